@@ -1,0 +1,104 @@
+#include "platform/foundation/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+#include "platform/foundation/Scheduler.h"
+
+namespace platform {
+
+void Dispatch::main(std::function<void()> fn) {
+  QObject* app = QCoreApplication::instance();
+  if (!app) return;
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+void Dispatch::main(const QObject* context, std::function<void()> fn) {
+  QPointer<const QObject> ctx(context);
+  main([ctx, fn = std::move(fn)] {
+    if (ctx) fn();
+  });
+}
+
+void Dispatch::mainOrNow(std::function<void()> fn) {
+  if (isMainThread())
+    fn();
+  else
+    main(std::move(fn));
+}
+
+void Dispatch::global(std::function<void()> fn) {
+  QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+void Dispatch::after(qint64 ms, std::function<void()> fn, const QObject* context) {
+  Scheduler::shared().after(ms, std::move(fn), context);
+}
+
+bool Dispatch::isMainThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+SerialQueue::~SerialQueue() { shutdown(); }
+
+void SerialQueue::async(std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    jobs_.push_back(std::move(fn));
+  }
+  cv_.notify_one();
+}
+
+void SerialQueue::sync(std::function<void()> fn) {
+  std::mutex m;
+  std::condition_variable done;
+  bool finished = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    jobs_.push_back([&] {
+      fn();
+      std::lock_guard l(m);
+      finished = true;
+      done.notify_one();
+    });
+  }
+  cv_.notify_one();
+  std::unique_lock lock(m);
+  done.wait(lock, [&] { return finished; });
+}
+
+void SerialQueue::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) thread_.join();
+}
+
+bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+void SerialQueue::run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;  // stopping and drained
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace platform

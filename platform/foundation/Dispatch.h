@@ -1,0 +1,56 @@
+#pragma once
+// The queues of the application: the main queue (the GUI thread), the global queue
+// (the thread pool) and named serial queues with an orderly shutdown.
+
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+namespace Dispatch {
+// Posts `fn` to the main thread. Never runs inline, even when called on the main thread.
+void main(std::function<void()> fn);
+// As above; dropped when `context` (living on the main thread) is destroyed first.
+void main(const QObject* context, std::function<void()> fn);
+// Runs `fn` on the main thread: inline when already there, else posted.
+void mainOrNow(std::function<void()> fn);
+// Runs `fn` on the global thread pool.
+void global(std::function<void()> fn);
+// Delayed main-thread call through the shared scheduler.
+void after(qint64 ms, std::function<void()> fn, const QObject* context = nullptr);
+bool isMainThread();
+}  // namespace Dispatch
+
+// A dedicated thread running its jobs one at a time in FIFO order.
+class SerialQueue {
+ public:
+  explicit SerialQueue(QString label);
+  ~SerialQueue();  // drains the queued jobs, then joins
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
+  const QString& label() const { return label_; }
+  void async(std::function<void()> fn);
+  // Runs `fn` on the queue and waits for it. Must not be called from the queue itself.
+  void sync(std::function<void()> fn);
+  // Finishes every queued job and stops the thread; later async calls are dropped.
+  void shutdown();
+  bool isCurrent() const;
+
+ private:
+  void run();
+  QString label_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace platform

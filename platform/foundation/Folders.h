@@ -1,0 +1,15 @@
+#pragma once
+// The application's folders. Each is created on first use.
+
+#include <QString>
+
+namespace platform::Folders {
+// The caches folder (may be emptied by the system; here: the XDG cache home).
+QString caches();
+// The documents folder of the application (inside its own data folder, never the user's).
+QString documents();
+// Where the user defaults live.
+QString settings();
+// Points every folder under `root` (tests); an empty text restores the standard places.
+void setRootForTesting(const QString& root);
+}  // namespace platform::Folders

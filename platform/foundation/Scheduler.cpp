@@ -1,0 +1,156 @@
+#include "platform/foundation/Scheduler.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+
+namespace platform {
+namespace {
+
+class QtTimer : public Timer {
+ public:
+  QtTimer(qint64 intervalMs, std::function<void()> fn) : timer_(new QTimer) {
+    timer_->setInterval(int(intervalMs));
+    timer_->setSingleShot(false);
+    if (QCoreApplication::instance()) timer_->moveToThread(QCoreApplication::instance()->thread());
+    QObject::connect(timer_, &QTimer::timeout, timer_, [fn = std::move(fn)] { fn(); });
+    QMetaObject::invokeMethod(timer_, [t = timer_] { t->start(); }, Qt::QueuedConnection);
+  }
+  ~QtTimer() override { invalidate(); }
+  void invalidate() override {
+    if (timer_) {
+      QTimer* t = timer_;
+      timer_ = nullptr;
+      QMetaObject::invokeMethod(t, [t] { t->stop(); t->deleteLater(); }, Qt::QueuedConnection);
+    }
+  }
+  bool isValid() const override { return timer_ != nullptr; }
+
+ private:
+  QTimer* timer_;
+};
+
+class RealScheduler : public Scheduler {
+ public:
+  RealScheduler() { clock_.start(); }
+  void after(qint64 ms, std::function<void()> fn, const QObject* context) override {
+    QObject* app = QCoreApplication::instance();
+    if (!app) return;
+    const bool hasCtx = context != nullptr;
+    QPointer<const QObject> ctx(context);
+    auto run = [fn = std::move(fn), ctx, hasCtx, ms] {
+      QTimer::singleShot(int(ms), QCoreApplication::instance(), [fn, ctx, hasCtx] {
+        if (hasCtx && !ctx) return;
+        fn();
+      });
+    };
+    // Timers belong to the main thread; arm them there whatever thread asks.
+    QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
+  }
+  std::shared_ptr<Timer> repeating(qint64 intervalMs, std::function<void()> fn) override {
+    return std::make_shared<QtTimer>(intervalMs, std::move(fn));
+  }
+  qint64 monotonicMs() const override { return clock_.elapsed(); }
+  qint64 wallClockMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+RealScheduler& realScheduler() {
+  static RealScheduler s;
+  return s;
+}
+
+std::atomic<Scheduler*> g_override{nullptr};
+
+}  // namespace
+
+Scheduler& Scheduler::shared() {
+  Scheduler* s = g_override.load();
+  return s ? *s : realScheduler();
+}
+
+void Scheduler::setShared(Scheduler* s) { g_override.store(s); }
+
+struct VirtualScheduler::Entry {
+  qint64 at;
+  quint64 seq;
+  std::function<void()> fn;
+  QPointer<const QObject> ctx;
+  bool hasCtx;
+};
+
+struct VirtualScheduler::RepeatingTimer : Timer, std::enable_shared_from_this<RepeatingTimer> {
+  VirtualScheduler* owner;
+  qint64 interval;
+  std::function<void()> fn;
+  bool valid = true;
+  void invalidate() override { valid = false; }
+  bool isValid() const override { return valid; }
+  void arm() {
+    std::weak_ptr<RepeatingTimer> weak = shared_from_this();
+    owner->schedule(owner->now_ + interval, [weak] {
+      auto self = weak.lock();
+      if (!self || !self->valid) return;
+      self->arm();
+      self->fn();
+    }, {}, false);
+  }
+};
+
+VirtualScheduler::VirtualScheduler(qint64 wallClockStartMs) : wallStart_(wallClockStartMs) {}
+VirtualScheduler::~VirtualScheduler() = default;
+
+void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, QPointer<const QObject> ctx,
+                                bool hasCtx) {
+  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), ctx, hasCtx}));
+}
+
+void VirtualScheduler::after(qint64 ms, std::function<void()> fn, const QObject* context) {
+  schedule(now_ + std::max<qint64>(0, ms), std::move(fn), QPointer<const QObject>(context),
+           context != nullptr);
+}
+
+std::shared_ptr<Timer> VirtualScheduler::repeating(qint64 intervalMs, std::function<void()> fn) {
+  auto t = std::make_shared<RepeatingTimer>();
+  t->owner = this;
+  t->interval = std::max<qint64>(1, intervalMs);
+  t->fn = std::move(fn);
+  t->arm();
+  timers_.push_back(t);
+  return t;
+}
+
+void VirtualScheduler::advance(qint64 ms) {
+  const qint64 target = now_ + std::max<qint64>(0, ms);
+  QCoreApplication::sendPostedEvents();
+  for (;;) {
+    auto it = std::min_element(entries_.begin(), entries_.end(), [](auto& a, auto& b) {
+      return a->at != b->at ? a->at < b->at : a->seq < b->seq;
+    });
+    if (it == entries_.end() || (*it)->at > target) break;
+    auto e = *it;
+    entries_.erase(it);
+    now_ = e->at;
+    if (!e->hasCtx || e->ctx) e->fn();
+    QCoreApplication::sendPostedEvents();
+  }
+  now_ = target;
+  QCoreApplication::sendPostedEvents();
+}
+
+int VirtualScheduler::pendingCount() const { return int(entries_.size()); }
+
+int VirtualScheduler::activeTimerCount() const {
+  int n = 0;
+  for (auto& w : timers_)
+    if (auto t = w.lock(); t && t->valid) ++n;
+  return n;
+}
+
+}  // namespace platform

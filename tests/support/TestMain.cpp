@@ -1,0 +1,31 @@
+// Test entry: every test process gets its own temporary home, caches, data and settings
+// folders, and a QApplication on the offscreen platform unless one is chosen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+
+int main(int argc, char** argv) {
+  QTemporaryDir home(QDir::tempPath() + "/pellora-test-XXXXXX");
+  if (!home.isValid()) return 2;
+  const QByteArray root = home.path().toUtf8();
+  qputenv("HOME", root);
+  qputenv("XDG_CACHE_HOME", root + "/cache");
+  qputenv("XDG_DATA_HOME", root + "/data");
+  qputenv("XDG_CONFIG_HOME", root + "/config");
+  qputenv("XDG_PICTURES_DIR", root + "/pictures");
+  qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+  QDir().mkpath(home.path() + "/runtime");
+  QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Never talk to a real service from a test.
+  qunsetenv("PELLORA_SERVICE_URL");
+
+  QApplication app(argc, argv);
+  QCoreApplication::setOrganizationName("PelloraTests");
+  QCoreApplication::setApplicationName("pellora-tests");
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
