@@ -1,0 +1,4 @@
+#include "Core/CrashHandler.h"
+
+// Minimal body until crash capture lands.
+void CrashHandler::install() {}

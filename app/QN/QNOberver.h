@@ -1,0 +1,36 @@
+#pragma once
+// The listener list of the managers that have listeners. Listeners are not owned: whoever
+// adds one removes it before destroying it.
+
+#include <QList>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/foundation/Dispatch.h"
+
+template <typename Listener>
+class QNOberver {
+ public:
+  virtual ~QNOberver() = default;
+
+  // Appends `l` unless the same object is already in the list.
+  void addListener(Listener* l) {
+    if (l && !mListenerList.contains(l)) mListenerList.append(l);
+  }
+  void removeListener(Listener* l) { mListenerList.removeOne(l); }
+  const QList<Listener*>& listeners() const { return mListenerList; }
+
+  // One pass over a copy of the list, taken when the pass runs, asynchronously on the
+  // main queue. A listener removed before its turn is skipped.
+  void notifyListenersOnMain(std::function<void(Listener*)> op) {
+    platform::Dispatch::main([this, op = std::move(op)] {
+      const QList<Listener*> copy = mListenerList;
+      for (Listener* l : copy)
+        if (mListenerList.contains(l)) op(l);
+    });
+  }
+
+ protected:
+  QList<Listener*> mListenerList;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The phone-sized top-level window, sized from the device profile, holding one root
+// screen and the stack of screens presented over it.
+
+#include <QMargins>
+#include <QWidget>
+
+namespace platform {
+
+class ViewController;
+
+class Window : public QWidget {
+  Q_OBJECT
+ public:
+  explicit Window(QWidget* parent = nullptr);
+  ~Window() override;
+
+  // Takes ownership; the previous root is destroyed.
+  void setRootViewController(ViewController* vc);
+  ViewController* rootViewController() const { return root_; }
+  void makeKeyAndVisible();
+  bool isKeyWindow() const;
+  QMargins safeAreaInsets() const;
+
+  // Windows of the application, oldest first, and the key one.
+  static QList<Window*> windows();
+  static Window* keyWindow();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  ViewController* root_ = nullptr;
+};
+
+}  // namespace platform
