@@ -18,3 +18,18 @@ QString deviceId() {
   }
   return id;
 }
+
+QString appAccountToken() {
+  static std::mutex m;
+  std::lock_guard lock(m);
+  QString token = UtilsKV::getString("key_app_acount_token", "");
+  if (token.isEmpty()) {
+    token = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    platform::UserDefaults::standard().set("key_app_acount_token", token);
+  }
+  return token.toLower();
+}
+
+QVariantMap commonParams() { return {{"device_id", deviceId()}}; }
+
+QVariantMap headerParams() { return {{"device_id", deviceId()}, {"token", appAccountToken()}}; }
