@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-// Minimal body until the event log lands: events reach only the test sink.
+#include "QN/QNLog.h"
+
 namespace UtilsLog {
 namespace {
 std::mutex g_mutex;
@@ -10,6 +11,7 @@ Sink g_sink;
 }  // namespace
 
 void log(const QString& key1, const QString& key2, const QVariantMap& params) {
+  QNLog::shared().log(key1, key2, params);
   Sink sink;
   {
     std::lock_guard lock(g_mutex);
