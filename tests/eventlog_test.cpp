@@ -175,8 +175,10 @@ TEST_F(EventLogTest, UploadAskedWhileAnotherWaitsToStartIsNotQueuedTwice) {
   log->log("one", "event");
   log->uploadLog();
   ASSERT_TRUE(waitForRequests(1));  // in flight: the queue is blocked
-  log->log("two", "event");
-  for (int i = 0; i < 3; ++i) log->uploadLog();
+  log->uploadLog();
+  log->log("two", "event");  // its append is queued behind the waiting upload...
+  log->uploadLog();           // ...which this request is folded into: it must still carry it
+  log->uploadLog();
   server.reply(0, R"({"code":0})");
   ASSERT_TRUE(waitForRequests(2));
   EXPECT_TRUE(server.at(1).params.contains("two"));

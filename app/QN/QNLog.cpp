@@ -345,6 +345,10 @@ void QNLog::queueUpload(Channel& ch) {
 
 void QNLog::runUpload(Channel& ch) {
   ch.uploadQueued.store(false);
+  // Requests folded into this upload may have come after records whose appends are still
+  // queued behind it: write those first, so an upload always covers what was logged
+  // before it was asked for.
+  ch.drain();
   QByteArray bytes;
   {
     std::lock_guard lock(ch.fileMutex);

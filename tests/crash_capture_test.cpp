@@ -1,0 +1,245 @@
+// Crash capture: a crash in a child process (this test binary started again in a crash
+// mode) leaves one crash record and ends the child by the crash's own signal; the next
+// launch uploads the record. SIGTERM and SIGINT quit normally and are not crashes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "Core/CrashHandler.h"
+#include "Core/DeviceIdentity.h"
+#include "Core/UtilsHttp.h"
+#include "QN/QNLog.h"
+#include "support/FakePoster.h"
+#include "support/LogFiles.h"
+
+namespace crashtest {
+struct Oops {};
+}  // namespace crashtest
+
+namespace {
+
+// ---- the child side ------------------------------------------------------------------
+
+constexpr const char* kModeVar = "PELLORA_CRASH_CHILD";
+constexpr const char* kDirVar = "PELLORA_CRASH_DIR";
+
+__attribute__((noinline)) void throwRuntimeError() {
+  throw std::runtime_error("disk \"full\" --*-- \xc3\xa9");
+}
+
+[[noreturn]] void runChild(const QByteArray& mode, const QString& dir) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  auto* log = new QNLog(dir);  // never released: the process ends inside this function
+  CrashHandler::install(*log);
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [log] { log->shutdown(); });
+
+  if (mode == "segv") {
+    volatile int* p = reinterpret_cast<int*>(static_cast<quintptr>(qEnvironmentVariableIntValue("PELLORA_NO_SUCH_VAR")));
+    *p = 1;
+  } else if (mode == "abort") {
+    std::abort();
+  } else if (mode == "throw") {
+    throwRuntimeError();
+  } else if (mode == "oops") {
+    throw crashtest::Oops{};
+  } else if (mode == "pipe") {
+    std::raise(SIGPIPE);
+    std::_Exit(0);
+  } else if (mode == "quit") {
+    // Hold the log queue with an upload that is never answered, so the next event is still
+    // waiting in it when the quit signal comes.
+    log->setPosterForTesting([](const QString&, const QString&, std::function<void(const HttpResponse&)>) {});
+    log->log("uploaded", "event");
+    log->uploadLog();
+    QThread::msleep(100);
+    log->log("pending", "event");
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QCoreApplication::exec();
+    std::_Exit(0);
+  }
+  std::_Exit(3);
+}
+
+class CrashChildEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const QByteArray mode = qgetenv(kModeVar);
+    if (!mode.isEmpty()) runChild(mode, QString::fromLocal8Bit(qgetenv(kDirVar)));
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kChildEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CrashChildEnvironment);
+
+// ---- the parent side -----------------------------------------------------------------
+
+class CrashCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    caches = dir.path() + "/Caches";
+    QDir().mkpath(dir.path() + "/tmp");
+  }
+
+  // Starts the child in `mode`; `whileRunning` gets the started process.
+  void startChild(QProcess& child, const char* mode) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kModeVar, mode);
+    env.insert(kDirVar, caches);
+    env.insert("TMPDIR", dir.path() + "/tmp");  // the child's own temporary home dies with it
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // gtest would otherwise catch the child's uncaught exception itself.
+    child.setArguments({QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name()),
+                        "--gtest_catch_exceptions=0"});
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(10000));
+  }
+  QString crashPath() const { return caches + "/crashFile.txt"; }
+  QString logPath() const { return caches + "/logFile.txt"; }
+
+  QTemporaryDir dir;
+  QString caches;
+};
+
+TEST_F(CrashCaptureTest, CrashInChildLeavesOneRecordAndEndsByItsSignal) {
+  struct Case {
+    const char* mode;
+    int signal;
+    const char* head;  // the text before the stack; empty for a signal
+  } cases[] = {
+      {"segv", SIGSEGV, ""},
+      {"abort", SIGABRT, ""},
+      {"throw", SIGABRT, "std::runtime_error\r\ndisk \"full\" --*-- \xc3\xa9\r\n"},
+      {"oops", SIGABRT, "crashtest::Oops\r\n\r\n"},
+  };
+  const QStringList runtimeKeys = QJsonObject::fromVariantMap(commonParams()).keys();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QFile::remove(crashPath());
+    QProcess child;
+    startChild(child, c.mode);
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(child.exitCode(), c.signal) << child.readAllStandardError().toStdString();
+
+    const QList<QJsonObject> records = logfiles::recordsOf(crashPath());
+    ASSERT_EQ(records.size(), 1) << logfiles::readBytes(crashPath()).toStdString();
+    const QJsonObject record = records.first();
+    EXPECT_EQ(record.keys(), (QStringList{"crash", "runtime"}));
+    const QJsonObject runtime = record["runtime"].toObject();
+    EXPECT_EQ(runtime.keys(), runtimeKeys);
+
+    const QString text = record["crash"].toString();
+    const QString head = QString::fromUtf8(c.head);
+    ASSERT_TRUE(text.startsWith(head)) << text.toStdString();
+    const QStringList frames = text.mid(head.size()).split("\r\n");
+    EXPECT_GE(frames.size(), 3) << text.toStdString();
+    for (const QString& frame : frames) EXPECT_TRUE(frame.endsWith("]")) << frame.toStdString();
+  }
+}
+
+TEST_F(CrashCaptureTest, NextLaunchUploadsTheCrashLeftBehind) {
+  QProcess child;
+  startChild(child, "segv");
+  ASSERT_TRUE(child.waitForFinished(20000));
+  const QByteArray left = logfiles::readBytes(crashPath());
+  ASSERT_FALSE(left.isEmpty());
+
+  FakePoster server;
+  QNLog next(caches);
+  next.setPosterForTesting(server.poster());
+  next.uploadCrash();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 5000));
+  EXPECT_EQ(server.at(0).url, UtilsLogic::serverUrl(2));
+  const logfiles::Upload upload = logfiles::splitUpload(server.at(0).params);
+  ASSERT_TRUE(upload.wellFormed);
+  EXPECT_EQ(upload.fileText.toUtf8(), left);
+  server.reply(0, R"({"code":1})");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(crashPath()); }, 5000));
+}
+
+TEST_F(CrashCaptureTest, QuitSignalsEndNormallyAndWriteWhatWasQueued) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    QFile::remove(logPath());
+    QProcess child;
+    startChild(child, "quit");
+    // gtest's own lines come first.
+    bool ready = false;
+    while (!ready && child.waitForReadyRead(20000))
+      while (!ready && child.canReadLine()) ready = child.readLine().trimmed() == "ready";
+    ASSERT_TRUE(ready);
+    ::kill(static_cast<pid_t>(child.processId()), sig);
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(crashPath()));
+    const QList<QJsonObject> records = logfiles::recordsOf(logPath());
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[1]["key1"], "pending");
+  }
+}
+
+TEST_F(CrashCaptureTest, BrokenPipeIsIgnored) {
+  QProcess child;
+  startChild(child, "pipe");
+  ASSERT_TRUE(child.waitForFinished(20000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
+  EXPECT_FALSE(QFile::exists(crashPath()));
+}
+
+// The record the handlers write by hand must be JSON that gives back the very text.
+TEST_F(CrashCaptureTest, HandlerRecordKeepsAnyTextIntact) {
+  QNLog log(caches);
+  log.armCrashCapture();
+  const QByteArray texts[] = {
+      "plain",
+      "quote \" backslash \\ tab \t cr \r lf \n bell \x07",
+      "--*--*--&-- and --&--",
+      "caf\xc3\xa9 \xe2\x82\xac",
+      "",
+  };
+  for (const QByteArray& t : texts) QNLog::writeCrashFromHandler(t.constData(), t.size());
+
+  const QByteArray file = logfiles::readBytes(crashPath());
+  EXPECT_FALSE(file.contains("--&--"));
+  const QList<QJsonObject> records = logfiles::records(file);
+  ASSERT_EQ(records.size(), std::size(texts));
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    EXPECT_EQ(records[i]["crash"].toString(), QString::fromUtf8(texts[i]));
+    const QJsonObject runtime = records[i]["runtime"].toObject();
+    EXPECT_EQ(runtime.keys(), QJsonObject::fromVariantMap(commonParams()).keys());
+    // "time" and "date" are written by the handler itself, from the clock of the crash.
+    if (runtime.contains("time")) {
+      const qint64 time = runtime["time"].toInteger();
+      EXPECT_LE(std::llabs(time - now), 60'000);
+      if (runtime.contains("date")) {
+        EXPECT_EQ(runtime["date"].toString(),
+                  QDateTime::fromMSecsSinceEpoch(time).toString("yyyy-MM-dd HH:mm:ss"));
+      }
+    }
+  }
+}
+
+}  // namespace
