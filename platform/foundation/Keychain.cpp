@@ -111,7 +111,7 @@ Keychain::Status runBounded(int timeoutMs, std::atomic<bool>& broken, QByteArray
   }).detach();
   std::unique_lock lock(call->mutex);
   if (call->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->done; })) {
-    if (out) *out = call->data;
+    if (out && call->status == Keychain::Status::Success) *out = call->data;
     return call->status;
   }
   // The service does not answer: cancel, and stop asking it in this process. The thread
