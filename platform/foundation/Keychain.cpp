@@ -52,7 +52,9 @@ Keychain::Status statusOf(GError* error) {
   // An error of the Secret Service itself is a refusal; anything on the way (no bus, no
   // service on it, a cancelled call) means there is no keychain to talk to.
   const bool serviceError = error->domain == SECRET_ERROR;
-  qWarning().noquote() << "keychain:" << error->message;
+  // The identity code retries on every call while the keychain fails: say it once.
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) qWarning().noquote() << "keychain:" << error->message;
   g_error_free(error);
   return serviceError ? Keychain::Status::Failed : Keychain::Status::Unavailable;
 }
