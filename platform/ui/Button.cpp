@@ -252,3 +252,7 @@ void Button::changeEvent(QEvent* e) {
 }
 
 }  // namespace platform
+
+// Compiled here rather than in the library-wide moc unit, so linking the button does not
+// drag in the meta-objects of every other platform header.
+#include "moc_Button.cpp"
