@@ -220,6 +220,16 @@ TEST(ShippedTables, ParseAndEnglishIsComplete) {
   EXPECT_EQ(zh.localized("age_flow"), english->value("age_flow"));
 }
 
+TEST(SharedLocalization, LanguageOfTheRunFromTheEnvironment) {
+  // Each test runs in its own process, so the shared tables are made here first.
+  qputenv("PELLORA_LANGUAGE", "zh-Hans");
+  EXPECT_EQ(Localization::shared().language(), "zh-Hans");
+  EXPECT_EQ(localized("request_timed_out"), QString::fromUtf8("请求超时，请重试。"));
+  EXPECT_EQ(localized("choose_target_age"), "Choose the target age");
+  EXPECT_EQ(localized("no_such_key"), "no_such_key");
+  qunsetenv("PELLORA_LANGUAGE");
+}
+
 // ---- screen metrics -------------------------------------------------------------
 
 TEST(ScreenMetrics, FollowTheDeviceProfile) {
