@@ -1,15 +1,45 @@
 #include "Core/DebugLog.h"
 
 #include <QDateTime>
-#include <QFileInfo>
-#include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
+#include <mutex>
+
+namespace {
+std::mutex g_sinkMutex;
+std::function<void(const QString&)>& sink() {
+  static std::function<void(const QString&)> s;
+  return s;
+}
+
+// The last path component, whichever separator the compiler used.
+QString lastPathComponent(const char* path) {
+  const QString p = QString::fromUtf8(path ? path : "");
+  const qsizetype cut = std::max(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\')));
+  return cut < 0 ? p : p.mid(cut + 1);
+}
+}  // namespace
+
+void debugPrint(const QString& line) {
+  std::lock_guard lock(g_sinkMutex);
+  if (sink()) {
+    sink()(line);
+    return;
+  }
+  const QByteArray bytes = line.toUtf8() + '\n';
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
 
 void debugLog(const QString& message, const char* file, const char* function) {
-  // Minimal form; the settings-helpers work gives the exact line.
-  const QString time = QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).toString("HH:mm:ss.zzz");
-  const QString line = time + " [" + QFileInfo(QString::fromUtf8(file)).fileName() + "] [" +
-                       QString::fromUtf8(function) + "] " + message;
-  std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+  // A fixed offset, not a named zone: the traces must read the same on every machine.
+  const QString time =
+      QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600).toString(QStringLiteral("HH:mm:ss.zzz"));
+  debugPrint(time + QStringLiteral(" [") + lastPathComponent(file) + QStringLiteral("] [") +
+             QString::fromUtf8(function ? function : "") + QStringLiteral("] ") + message);
+}
+
+void setDebugSinkForTesting(std::function<void(const QString&)> s) {
+  std::lock_guard lock(g_sinkMutex);
+  sink() = std::move(s);
 }

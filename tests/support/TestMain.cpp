@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/PathMonitor.h"
+
 
 int main(int argc, char** argv) {
   QTemporaryDir home(QDir::tempPath() + "/pellora-test-XXXXXX");
@@ -22,6 +25,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never talk to a real service from a test.
   qunsetenv("PELLORA_SERVICE_URL");
+
+  // Nor with the user's keychain or the machine's network state: a test that needs
+  // another keychain or path installs its own.
+  platform::InMemoryKeychain keychain;
+  platform::Keychain::setSharedForTesting(&keychain);
+  platform::ScriptedPathSource path;
+  platform::PathSource::setSharedForTesting(&path);
 
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("PelloraTests");

@@ -1,0 +1,63 @@
+#include "Core/UtilsText.h"
+
+#include <QCryptographicHash>
+#include <QFontMetricsF>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+#include "Core/DebugLog.h"
+#include "platform/foundation/Bundle.h"
+
+QString appVersionText() {
+  const QVariant v = platform::Bundle::main().infoValue(QStringLiteral("CFBundleShortVersionString"));
+  const QString version = v.typeId() == QMetaType::QString ? v.toString() : QString();
+  debugPrint(QStringLiteral("应用版本号为: ") + version);
+  return version.isEmpty() ? QString() : QStringLiteral("v") + version;
+}
+
+QStringList splitJSONObjects(const QString& text) {
+  QStringList result;
+  QString buffer;
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const QChar c : text) {
+    if (inString) {
+      buffer.append(c);
+    } else if (c == QLatin1Char('{')) {
+      if (depth != 0)
+        buffer.append(c);
+      else
+        buffer = QStringLiteral("{");
+      ++depth;
+    } else if (c == QLatin1Char('}')) {
+      // A stray "}" between objects must not push the depth below zero: that would hide
+      // every later object of the stream.
+      if (depth > 0) {
+        --depth;
+        buffer.append(c);
+        if (depth == 0) {
+          QJsonParseError error;
+          QJsonDocument::fromJson(buffer.toUtf8(), &error);
+          if (error.error == QJsonParseError::NoError) result.append(buffer);
+          buffer.clear();
+        }
+      }
+    } else if (depth > 0) {
+      buffer.append(c);
+    }
+    if (c == QLatin1Char('"') && !escaped) inString = !inString;
+    escaped = c == QLatin1Char('\\') ? !escaped : false;
+  }
+  return result;
+}
+
+QString sha256Hex(const QString& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+qreal textWidth(const QFont& font, const QString& text) {
+  return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}

@@ -1,0 +1,260 @@
+#include "platform/foundation/PathMonitor.h"
+
+#include <QCoreApplication>
+#include <QNetworkInformation>
+#include <QObject>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/foundation/Dispatch.h"
+
+namespace platform {
+namespace {
+
+std::atomic<PathSource*> g_installed{nullptr};
+
+NetworkPath pathOf(const QNetworkInformation* info) {
+  NetworkPath p;  // no backend: usable, interface unknown
+  if (!info) return p;
+  p.status = info->reachability() == QNetworkInformation::Reachability::Disconnected
+                 ? NetworkPath::Status::Unsatisfied
+                 : NetworkPath::Status::Satisfied;
+  switch (info->transportMedium()) {
+    case QNetworkInformation::TransportMedium::WiFi:
+      p.interface = NetworkPath::Interface::WiFi;
+      break;
+    case QNetworkInformation::TransportMedium::Cellular:
+      p.interface = NetworkPath::Interface::Cellular;
+      break;
+    case QNetworkInformation::TransportMedium::Ethernet:
+      p.interface = NetworkPath::Interface::Wired;
+      break;
+    default:
+      p.interface = NetworkPath::Interface::Other;
+      break;
+  }
+  return p;
+}
+
+// The system's path, from QNetworkInformation. The backend lives on the main thread; the
+// last path it reported is kept here so any thread can read it.
+class SystemPathSource : public PathSource {
+ public:
+  SystemPathSource() {
+    if (Dispatch::isMainThread())
+      load();
+    else
+      Dispatch::main([this] { load(); });
+  }
+
+  NetworkPath currentPath() const override {
+    std::lock_guard lock(pathMutex_);
+    return path_;
+  }
+
+ private:
+  void load() {
+    if (!QNetworkInformation::loadDefaultBackend()) return;  // no backend: stays usable
+    QNetworkInformation* info = QNetworkInformation::instance();
+    if (!info) return;
+    auto changed = [this, info] { update(pathOf(info)); };
+    QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, changed);
+    QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, changed);
+    update(pathOf(info));
+  }
+
+  void update(const NetworkPath& p) {
+    {
+      std::lock_guard lock(pathMutex_);
+      if (p == path_) return;
+      path_ = p;
+    }
+    publish(p);
+  }
+
+  mutable std::mutex pathMutex_;
+  NetworkPath path_;
+};
+
+// A serial queue must not be destroyed by its own thread (it joins that thread). When the
+// last owner lets go from inside the queue, another thread finishes the job.
+void releaseQueue(std::unique_ptr<SerialQueue> queue) {
+  if (queue && queue->isCurrent())
+    std::thread([q = std::move(queue)]() mutable { q.reset(); }).detach();
+}
+
+}  // namespace
+
+// ---- source ------------------------------------------------------------------------
+
+PathSource::~PathSource() = default;
+
+PathSource::ObserverId PathSource::addObserver(Observer fn) {
+  std::lock_guard lock(mutex_);
+  const ObserverId id = next_++;
+  observers_.emplace_back(id, std::make_shared<Observer>(std::move(fn)));
+  return id;
+}
+
+void PathSource::removeObserver(ObserverId id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(observers_, [id](const auto& e) { return e.first == id; });
+}
+
+int PathSource::observerCount() const {
+  std::lock_guard lock(mutex_);
+  return int(observers_.size());
+}
+
+void PathSource::publish(const NetworkPath& path) {
+  std::vector<std::shared_ptr<Observer>> targets;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : observers_) targets.push_back(e.second);
+  }
+  for (const auto& fn : targets) (*fn)(path);
+}
+
+PathSource& PathSource::shared() {
+  if (PathSource* s = g_installed.load()) return *s;
+  static SystemPathSource system;
+  return system;
+}
+
+void PathSource::setSharedForTesting(PathSource* s) { g_installed.store(s); }
+
+ScriptedPathSource::ScriptedPathSource(NetworkPath initial) : path_(initial) {}
+
+NetworkPath ScriptedPathSource::currentPath() const {
+  std::lock_guard lock(pathMutex_);
+  return path_;
+}
+
+void ScriptedPathSource::setPath(const NetworkPath& path) {
+  {
+    std::lock_guard lock(pathMutex_);
+    path_ = path;
+  }
+  publish(path);
+}
+
+void ScriptedPathSource::setSatisfied(bool satisfied, NetworkPath::Interface via) {
+  setPath({satisfied ? NetworkPath::Status::Satisfied : NetworkPath::Status::Unsatisfied, via});
+}
+
+// ---- monitor -------------------------------------------------------------------------
+
+struct PathMonitor::State {
+  mutable std::mutex mutex;
+  bool started = false;
+  bool cancelled = false;
+  UpdateHandler handler;
+  std::unique_ptr<SerialQueue> queue;
+  QString label;
+  PathSource::ObserverId observerId = 0;
+  NetworkPath current;
+
+  ~State() { releaseQueue(std::move(queue)); }
+
+  // Queues one update; the queue job holds the state only weakly, so an update queued for
+  // a monitor that is gone is dropped.
+  static void enqueue(const std::shared_ptr<State>& self, const NetworkPath& path) {
+    std::lock_guard lock(self->mutex);
+    if (self->cancelled || !self->queue) return;
+    std::weak_ptr<State> weak = self;
+    self->queue->async([weak, path] {
+      std::shared_ptr<State> s = weak.lock();
+      if (!s) return;
+      UpdateHandler handler;
+      {
+        std::lock_guard l(s->mutex);
+        if (s->cancelled) return;
+        s->current = path;
+        handler = s->handler;  // a copy: the handler may end the monitor while it runs
+      }
+      if (handler) handler(path);
+    });
+  }
+};
+
+PathMonitor::PathMonitor(PathSource& source) : source_(source), state_(std::make_shared<State>()) {}
+
+PathMonitor::~PathMonitor() {
+  cancel();
+  SerialQueue* queue = nullptr;
+  {
+    std::lock_guard lock(state_->mutex);
+    queue = state_->queue.get();
+  }
+  // Wait for an update in progress elsewhere: its handler may use whoever owns us.
+  if (queue && !queue->isCurrent()) queue->sync([] {});
+}
+
+void PathMonitor::setUpdateHandler(UpdateHandler handler) {
+  std::lock_guard lock(state_->mutex);
+  state_->handler = std::move(handler);
+}
+
+void PathMonitor::start(const QString& queueLabel) {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->started || state_->cancelled) return;
+    state_->started = true;
+    state_->label = queueLabel;
+    state_->queue = std::make_unique<SerialQueue>(queueLabel);
+  }
+  std::weak_ptr<State> weak = state_;
+  const PathSource::ObserverId id = source_.addObserver([weak](const NetworkPath& path) {
+    if (std::shared_ptr<State> s = weak.lock()) State::enqueue(s, path);
+  });
+  bool cancelledMeanwhile = false;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->observerId = id;
+    cancelledMeanwhile = state_->cancelled;
+  }
+  if (cancelledMeanwhile) {
+    source_.removeObserver(id);
+    return;
+  }
+  // The current path first; a change racing with this is reported again, never lost.
+  State::enqueue(state_, source_.currentPath());
+}
+
+void PathMonitor::cancel() {
+  PathSource::ObserverId id = 0;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->cancelled) return;
+    state_->cancelled = true;
+    id = state_->observerId;
+  }
+  if (id) source_.removeObserver(id);
+}
+
+bool PathMonitor::isCancelled() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->cancelled;
+}
+
+NetworkPath PathMonitor::currentPath() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->current;
+}
+
+QString PathMonitor::queueLabel() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->label;
+}
+
+void PathMonitor::drainForTesting() {
+  SerialQueue* queue = nullptr;
+  {
+    std::lock_guard lock(state_->mutex);
+    queue = state_->queue.get();
+  }
+  if (queue && !queue->isCurrent()) queue->sync([] {});
+}
+
+}  // namespace platform
