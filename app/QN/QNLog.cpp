@@ -273,10 +273,12 @@ void QNLog::writeCrashFromHandler(const char* text, std::size_t len) {
 QNLog& QNLog::shared() {
   static QNLog* const instance = [] {
     auto* log = new QNLog(platform::Folders::caches());
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      // Records still waiting in the queue are written before the process ends.
+    // Records still waiting in the queues are written before the process ends, and the
+    // queue threads stop before the statics they use are destroyed: at quit when the
+    // event loop ends, at the latest when the application object goes.
+    if (QCoreApplication* app = QCoreApplication::instance())
       QObject::connect(app, &QCoreApplication::aboutToQuit, app, [log] { log->shutdown(); });
-    }
+    qAddPostRoutine([] { QNLog::shared().shutdown(); });
     return log;
   }();
   return *instance;
