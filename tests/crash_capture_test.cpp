@@ -43,6 +43,14 @@ __attribute__((noinline)) void throwRuntimeError() {
   throw std::runtime_error("disk \"full\" --*-- \xc3\xa9");
 }
 
+// Runs the stack out: the handler has to run on its own stack.
+__attribute__((noinline)) int recurse(int depth) {
+  if (depth < 0) return 0;
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return recurse(depth + 1) + frame[0];
+}
+
 [[noreturn]] void runChild(const QByteArray& mode, const QString& dir) {
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -53,6 +61,8 @@ __attribute__((noinline)) void throwRuntimeError() {
   if (mode == "segv") {
     volatile int* p = reinterpret_cast<int*>(static_cast<quintptr>(qEnvironmentVariableIntValue("PELLORA_NO_SUCH_VAR")));
     *p = 1;
+  } else if (mode == "overflow") {
+    recurse(0);
   } else if (mode == "abort") {
     std::abort();
   } else if (mode == "throw") {
@@ -127,6 +137,7 @@ TEST_F(CrashCaptureTest, CrashInChildLeavesOneRecordAndEndsByItsSignal) {
     const char* head;  // the text before the stack; empty for a signal
   } cases[] = {
       {"segv", SIGSEGV, ""},
+      {"overflow", SIGSEGV, ""},
       {"abort", SIGABRT, ""},
       {"throw", SIGABRT, "std::runtime_error\r\ndisk \"full\" --*-- \xc3\xa9\r\n"},
       {"oops", SIGABRT, "crashtest::Oops\r\n\r\n"},
