@@ -186,10 +186,11 @@ TEST_F(ScreenFixture, DismissRemovesTheWholePresentedStack) {
   b->present(c, false);
   EXPECT_EQ(b->presentedViewController(), c.data());
   journal.clear();
-  bool done = false;
-  nav->dismiss(true, [&] { done = true; });
-  EXPECT_FALSE(done);  // completion comes after the transition
-  QTRY_VERIFY(done);
+  int done = 0;
+  nav->dismiss(true, [&] { ++done; });
+  EXPECT_EQ(done, 0);  // completion comes after the transition
+  c->dismiss(true, [&] { ++done; });  // a repeated tap while it runs is dropped
+  QTRY_COMPARE(done, 1);
   EXPECT_EQ(journal, QStringList({"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"}));
   drainEvents();
   EXPECT_TRUE(b.isNull());

@@ -259,6 +259,9 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     if (completion) completion();
     return;
   }
+  // A second request while the first is still under way (a repeated tap) is dropped, so
+  // its completion cannot run a follow-up twice.
+  if (presenter->presented_ && presenter->presented_->beingDismissed_) return;
   presenter->dismissPresentedStack(animated, std::move(completion));
 }
 
@@ -271,6 +274,7 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
   QList<QPointer<ViewController>> stack;
   for (ViewController* p = presented_; p; p = p->presented_) {
     p->finishModalTransition();
+    p->beingDismissed_ = true;
     stack.append(p);
   }
   ViewController* top = stack.last();

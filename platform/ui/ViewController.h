@@ -125,6 +125,7 @@ class ViewController : public QObject {
   bool appeared_ = false;
   bool transitionAnimated_ = false;
   bool beingPresented_ = false;
+  bool beingDismissed_ = false;
   bool hidPresenter_ = false;  // this presentation hid the presenter's view
   QPointer<QObject> modalTransition_;
 };
