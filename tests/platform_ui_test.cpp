@@ -188,8 +188,8 @@ TEST_F(ScreenFixture, DismissRemovesTheWholePresentedStack) {
   journal.clear();
   int done = 0;
   nav->dismiss(true, [&] { ++done; });
-  EXPECT_EQ(done, 0);  // completion comes after the transition
-  c->dismiss(true, [&] { ++done; });  // a repeated tap while it runs is dropped
+  c->dismiss(false, [&] { ++done; });  // a repeated tap while it runs is dropped
+  EXPECT_EQ(done, 0);                  // completion comes after the transition
   QTRY_COMPARE(done, 1);
   EXPECT_EQ(journal, QStringList({"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"}));
   drainEvents();
