@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -108,6 +109,22 @@ TEST_F(ScreenFixture, AnimatedPushSendsTheDidCallbacksWhenTheSlideEnds) {
   EXPECT_EQ(shown, b);
   EXPECT_EQ(b->view()->pos(), QPoint(0, 0));
   EXPECT_FALSE(a->view()->isVisible());
+
+  // Taps on the screens are held off while they slide.
+  auto* back = new QPushButton("back", b->view());
+  back->setGeometry(40, 40, 80, 40);
+  back->show();
+  int taps = 0;
+  QObject::connect(back, &QPushButton::clicked, [&] {
+    ++taps;
+    nav->popViewController(true);
+  });
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_TRUE(nav->isAnimating());
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+  QTRY_VERIFY(!nav->isAnimating());
+  EXPECT_EQ(nav->topViewController(), a);
 }
 
 TEST_F(ScreenFixture, PopToRootAndReplacingTheStackDestroyEveryScreenThatLeft) {

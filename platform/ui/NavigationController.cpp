@@ -31,12 +31,17 @@ class NavigationController::EdgeSwipeFilter : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* e) override {
     const QEvent::Type type = e->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
       return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     QWidget* navView = nav_->viewIfLoaded();
     if (!widget || !navView || !navView->isVisible()) return false;
     if (widget != navView && !navView->isAncestorOf(widget)) return false;
+    // While screens slide, touches are held off, so a repeated tap on a back button cannot
+    // pop a second screen.
+    if (state_ == State::Idle && nav_->animating_) return type != QEvent::MouseMove;
+    if (type == QEvent::MouseButtonDblClick) return false;
     auto* me = static_cast<QMouseEvent*>(e);
     const QPoint local = navView->mapFromGlobal(me->globalPosition().toPoint());
     const int width = std::max(1, navView->width());
