@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Core/Localized.h"
 #include "Module/Index/IndexViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -14,12 +15,12 @@ void GuidePageVC::viewDidLoad() {
   v->setStyleSheet(QStringLiteral("background: black;"));
   auto* layout = new QVBoxLayout(v);
   layout->setContentsMargins(32, 0, 32, 60);
-  auto* title = new QLabel(QStringLiteral("Welcome to Pellora"), v);
+  auto* title = new QLabel(localized("guide_welcome"), v);
   title->setTextFormat(Qt::PlainText);
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   title->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: bold;"));
-  auto* button = new QPushButton(QStringLiteral("Continue"), v);
+  auto* button = new QPushButton(localized("continue"), v);
   button->setObjectName(QStringLiteral("guideContinueButton"));
   button->setFixedHeight(52);
   button->setStyleSheet(QStringLiteral(
