@@ -1,6 +1,16 @@
+// Program entry: the application main with the application delegate and the scene delegate.
+
 #include <QApplication>
 
+#include "AppDelegate.h"
+#include "SceneDelegate.h"
+#include "platform/ui/Application.h"
+
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  return 0;
+  QApplication qtApp(argc, argv);
+  QCoreApplication::setOrganizationName(QStringLiteral("Pellora"));
+  QCoreApplication::setApplicationName(QStringLiteral("pellora"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));
+  return platform::Application::main([] { return std::make_unique<AppDelegate>(); },
+                                     [] { return std::make_unique<SceneDelegate>(); });
 }

@@ -10,6 +10,7 @@
 #include "Core/FeatureLog.h"
 #include "Core/UtilsLog.h"
 #include "QN/MediationTypes.h"
+#include "QN/QNMediationMgr.h"
 #include "QN/UtilsMediation.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -32,7 +33,6 @@ class FeatureLogTest : public ::testing::Test {
   }
   void TearDown() override {
     UtilsLog::setSinkForTesting(nullptr);
-    UtilsMediation::setPlatformNameLookup(nullptr);
     platform::UserDefaults::resetStandardForTesting();
   }
   QTemporaryDir dir_;
@@ -130,7 +130,6 @@ TEST_F(FeatureLogTest, TriggerRecords) {
 }
 
 TEST_F(FeatureLogTest, AdEventRecordTakesExtraFieldsOverItsOwn) {
-  UtilsMediation::setPlatformNameLookup([](quint8 i) { return i == 3 ? QString("max") : QString("unknown"); });
   UtilsMediation::logAdEvent(AdEventKind::paid, "page_ad_inter", AD_FORMAT::INTERSTITIAL, 3, "unit-1", "only-1",
                              {{"key", "replaced"}, {"revenue", 0.25}});
   UtilsMediation::logAdEvent(AdEventKind::load_failed, "page_ad_new", AD_FORMAT::UNKNOWN, 99, "unit-2", "only-2");
@@ -139,13 +138,13 @@ TEST_F(FeatureLogTest, AdEventRecordTakesExtraFieldsOverItsOwn) {
   EXPECT_EQ(events_[0].key2, "paid");
   EXPECT_EQ(events_[0].params, (QVariantMap{{"key", "replaced"},
                                             {"format", "interstitial"},
-                                            {"platform", "max"},
+                                            {"platform", mediationPlatformName(3)},
                                             {"id", "unit-1"},
                                             {"only_id", "only-1"},
                                             {"revenue", 0.25}}));
   EXPECT_EQ(events_[1].key2, "load_failed");
   EXPECT_EQ(events_[1].params.value("format"), "unknown");
-  EXPECT_EQ(events_[1].params.value("platform"), "unknown");
+  EXPECT_EQ(events_[1].params.value("platform"), mediationPlatformName(99));
 }
 
 TEST(EventTimeFormatterTest, WritesShanghaiTimeWhateverTheLocalZone) {

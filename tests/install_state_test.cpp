@@ -9,8 +9,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/AppEventsService.h"
-#include "platform/services/AttributionService.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Attribution.h"
 
 using platform::UserDefaults;
 
@@ -29,8 +29,8 @@ class InstallStateTest : public ::testing::Test {
     UtilsLog::setSinkForTesting([this](const QString& k1, const QString& k2, const QVariantMap& p) {
       if (k1 == "alive") events_.push_back({k1, k2, p});
     });
-    platform::AttributionService::shared().resetForTesting();
-    platform::AppEventsService::shared().resetForTesting();
+    platform::Attribution::shared().clearEvents();
+    platform::SocialEvents::shared().clearCalls();
     time_.scheduler.setWallClockMs(1'700'000'123'456LL);
   }
   void TearDown() override {
@@ -64,10 +64,10 @@ TEST_F(InstallStateTest, NewInstallThenRunThenUpdateThenDowngrade) {
   EXPECT_EQ(defaults().integerForKey("key_install_time"), 1'700'000'123LL) << "whole seconds";
   EXPECT_EQ(defaults().integerForKey("key_app_version"), 5);
   EXPECT_FALSE(defaults().boolForKey("key_is_new_user"));
-  ASSERT_EQ(platform::AttributionService::shared().loggedEvents().size(), 1);
-  EXPECT_EQ(platform::AttributionService::shared().loggedEvents()[0].name, "new");
-  EXPECT_TRUE(platform::AttributionService::shared().loggedEvents()[0].values.isEmpty());
-  EXPECT_EQ(platform::AppEventsService::shared().loggedEvents(), QStringList{"custom_new"});
+  ASSERT_EQ(platform::Attribution::shared().loggedEvents().size(), 1);
+  EXPECT_EQ(platform::Attribution::shared().loggedEvents()[0].name, "new");
+  EXPECT_TRUE(platform::Attribution::shared().loggedEvents()[0].values.isEmpty());
+  EXPECT_EQ(platform::SocialEvents::shared().calls(), QStringList{"logEvent:custom_new"});
   EXPECT_EQ(QNLog::shared().uploadRequestCount(), uploads + 1);
 
   time_.scheduler.advance(86'400'000);
@@ -89,8 +89,8 @@ TEST_F(InstallStateTest, NewInstallThenRunThenUpdateThenDowngrade) {
   EXPECT_EQ(installState(), 2) << "a downgrade is an ordinary run";
 
   // Attribution and the social service hear of the install only once.
-  EXPECT_EQ(platform::AttributionService::shared().loggedEvents().size(), 1);
-  EXPECT_EQ(platform::AppEventsService::shared().loggedEvents().size(), 1);
+  EXPECT_EQ(platform::Attribution::shared().loggedEvents().size(), 1);
+  EXPECT_EQ(platform::SocialEvents::shared().calls().size(), 1);
   EXPECT_EQ(QNLog::shared().uploadRequestCount(), uploads + 4);
 }
 
@@ -101,7 +101,7 @@ TEST_F(InstallStateTest, KnownUserWithoutStoredVersionIsAnUpdateFromMinusOne) {
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].params.value("old_version").toLongLong(), -1);
   EXPECT_FALSE(defaults().contains("key_install_time"));
-  EXPECT_TRUE(platform::AttributionService::shared().loggedEvents().isEmpty());
+  EXPECT_TRUE(platform::Attribution::shared().loggedEvents().isEmpty());
 }
 
 TEST_F(InstallStateTest, ReinstallWithEmptyDefaultsIsNewAgain) {

@@ -1,1 +1,184 @@
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/UserDefaults.h"
+
+using namespace platform;
+
+TEST(UserDefaults, TypedValuesSurviveAReload) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("defaults.json");
+  {
+    UserDefaults d(path);
+    d.set("flag", true);
+    d.set("count", QVariant::fromValue<qint64>(1700000000123LL));
+    d.set("ratio", 0.25);
+    d.set("name", "Ada");
+    d.set("blob", QByteArray("\x00\x01\xff", 3));
+    d.set("https://i4.example.com/i4/a:b", "cached reply");  // any text is a key
+    d.set("list", QVariantList{1, "two"});
+  }
+  UserDefaults d(path);
+  EXPECT_TRUE(d.boolForKey("flag"));
+  EXPECT_EQ(d.integerForKey("count"), 1700000000123LL);
+  EXPECT_DOUBLE_EQ(d.doubleForKey("ratio"), 0.25);
+  EXPECT_EQ(d.stringForKey("name"), "Ada");
+  EXPECT_EQ(d.dataForKey("blob"), QByteArray("\x00\x01\xff", 3));
+  EXPECT_EQ(d.stringForKey("https://i4.example.com/i4/a:b"), "cached reply");
+  EXPECT_EQ(d.object("list").toList().size(), 2);
+}
+
+TEST(UserDefaults, RegisteredDefaultsAnswerOnlyUntilSetAndAreNotStored) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("defaults.json");
+  UserDefaults d(path);
+  d.registerDefaults({{"shown", true}});
+  EXPECT_TRUE(d.boolForKey("shown"));
+  EXPECT_FALSE(d.contains("shown"));
+  d.set("shown", false);
+  EXPECT_FALSE(d.boolForKey("shown"));
+  d.remove("shown");
+  EXPECT_TRUE(d.boolForKey("shown"));
+  UserDefaults reloaded(path);
+  EXPECT_FALSE(reloaded.object("shown").isValid());
+}
+
+TEST(UserDefaults, AnUnreadableFileIsKeptAsideNotOverwritten) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("defaults.json");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"torn\": tr");
+  }
+  UserDefaults d(path);
+  EXPECT_FALSE(d.object("torn").isValid());
+  d.set("fresh", 1);
+  QFile aside(path + ".corrupt");
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), QByteArray("{\"torn\": tr"));
+  EXPECT_EQ(UserDefaults(path).integerForKey("fresh"), 1);
+}
+
+TEST(UserDefaults, ConcurrentWritersLoseNothing) {
+  QTemporaryDir dir;
+  UserDefaults d(dir.filePath("defaults.json"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&d, t] {
+      for (int i = 0; i < 25; ++i) d.set(QString("k%1_%2").arg(t).arg(i), i);
+    });
+  for (auto& th : threads) th.join();
+  UserDefaults reloaded(dir.filePath("defaults.json"));
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(reloaded.integerForKey(QString("k%1_%2").arg(t).arg(i)), i);
+}
+
+TEST(VirtualScheduler, FiresInTimeOrderAndRepeats) {
+  ScopedVirtualTime time;
+  QStringList order;
+  Dispatch::after(300, [&] { order << "b"; });
+  Dispatch::after(100, [&] { order << "a"; });
+  auto timer = Scheduler::shared().repeating(200, [&] { order << "tick"; });
+  time.scheduler.advance(99);
+  EXPECT_TRUE(order.isEmpty());
+  time.scheduler.advance(401);
+  EXPECT_EQ(order, (QStringList{"a", "tick", "b", "tick"}));
+  timer->invalidate();
+  time.scheduler.advance(1000);
+  EXPECT_EQ(order.size(), 4);
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
+}
+
+TEST(VirtualScheduler, DropsACallWhoseContextIsGone) {
+  ScopedVirtualTime time;
+  bool ran = false;
+  auto* ctx = new QObject;
+  Dispatch::after(10, [&] { ran = true; }, ctx);
+  delete ctx;
+  time.scheduler.advance(20);
+  EXPECT_FALSE(ran);
+}
+
+TEST(Dispatch, MainAlwaysPostsEvenOnTheMainThread) {
+  bool ran = false;
+  Dispatch::main([&] { ran = true; });
+  EXPECT_FALSE(ran);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(ran);
+}
+
+TEST(SerialQueue, RunsJobsInOrderAndDrainsAtShutdown) {
+  QStringList seen;
+  std::mutex m;
+  {
+    SerialQueue q("logQueue");
+    for (int i = 0; i < 50; ++i)
+      q.async([&, i] {
+        std::lock_guard lock(m);
+        seen << QString::number(i);
+      });
+    int value = 0;
+    q.sync([&] { value = 7; });
+    EXPECT_EQ(value, 7);
+    q.async([&] {
+      std::lock_guard lock(m);
+      seen << "last";
+    });
+  }
+  ASSERT_EQ(seen.size(), 51);
+  EXPECT_EQ(seen.first(), "0");
+  EXPECT_EQ(seen.last(), "last");
+}
+
+TEST(NotificationCenter, DeliversByNameSenderAndContextLifetime) {
+  NotificationCenter center;
+  int any = 0, fromA = 0, withCtx = 0;
+  int a = 0, b = 0;
+  center.addObserver("n", [&](const Notification&) { ++any; });
+  center.addObserver("n", [&](const Notification&) { ++fromA; }, nullptr, &a);
+  auto* ctx = new QObject;
+  center.addObserver("n", [&](const Notification& n) { withCtx += n.userInfo.value("v").toInt(); }, ctx);
+  center.post("n", &a, {{"v", 2}});
+  center.post("n", &b, {{"v", 3}});
+  center.post("other");
+  delete ctx;
+  center.post("n", &a, {{"v", 100}});
+  EXPECT_EQ(any, 3);
+  EXPECT_EQ(fromA, 2);
+  EXPECT_EQ(withCtx, 5);
+}
+
+TEST(NotificationCenter, AnObserverRemovedDuringAPostIsNotCalled) {
+  NotificationCenter center;
+  NotificationCenter::ObserverId second = 0;
+  bool secondCalled = false;
+  center.addObserver("n", [&](const Notification&) { center.removeObserver(second); });
+  second = center.addObserver("n", [&](const Notification&) { secondCalled = true; });
+  center.post("n");
+  EXPECT_FALSE(secondCalled);
+}
+
+TEST(SerialQueue, MayBeReleasedByOneOfItsOwnJobsAndStillDrains) {
+  auto queue = std::make_shared<SerialQueue>("selfRelease");
+  std::promise<void> laterJobRan;
+  SerialQueue* q = queue.get();
+  std::promise<void> go;
+  std::shared_future<void> goSignal = go.get_future().share();
+  q->async([goSignal] { goSignal.wait(); });
+  q->async([queue = std::move(queue)]() mutable { queue.reset(); });  // the last reference dies here
+  q->async([&laterJobRan] { laterJobRan.set_value(); });
+  go.set_value();
+  EXPECT_EQ(laterJobRan.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}

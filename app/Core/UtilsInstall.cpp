@@ -8,8 +8,8 @@
 #include "QN/QNLog.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/AppEventsService.h"
-#include "platform/services/AttributionService.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Attribution.h"
 
 namespace {
 std::atomic<int> g_installState{-1};
@@ -30,8 +30,8 @@ void UtilsInstall::check() {
     g_installState.store(0);
     defaults.set("key_install_time", platform::Scheduler::shared().wallClockMs() / 1000);
     UtilsLog::log("alive", "new");
-    platform::AttributionService::shared().logEvent("new", {});
-    platform::AppEventsService::shared().logEvent("custom_new");
+    platform::Attribution::shared().logEvent("new", {});
+    platform::SocialEvents::shared().logEvent("custom_new");
   } else if (previousBuild < build) {
     g_installState.store(1);
     UtilsLog::log("alive", "update", {{"old_version", previousBuild}});

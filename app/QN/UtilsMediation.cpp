@@ -6,20 +6,11 @@
 
 #include "Core/DeviceIdentity.h"
 #include "Core/UtilsLog.h"
+#include "QN/QNMediationMgr.h"
 #include "platform/foundation/Scheduler.h"
 
 namespace {
-std::mutex g_lookupMutex;
-std::function<QString(quint8)> g_platformName;
-
-QString platformName(quint8 index) {
-  std::function<QString(quint8)> lookup;
-  {
-    std::lock_guard lock(g_lookupMutex);
-    lookup = g_platformName;
-  }
-  return lookup ? lookup(index) : QStringLiteral("unknown");
-}
+QString platformName(quint8 index) { return mediationPlatformName(index); }
 
 void logTrigger(const QString& key, bool success, const QString& message, const QString& action,
                 const QString& idKey) {
@@ -98,7 +89,3 @@ void UtilsMediation::logAdEvent(AdEventKind kind, const QString& key, AD_FORMAT 
   UtilsLog::log("mediation", adEventKindText(kind), record);
 }
 
-void UtilsMediation::setPlatformNameLookup(std::function<QString(quint8)> lookup) {
-  std::lock_guard lock(g_lookupMutex);
-  g_platformName = std::move(lookup);
-}

@@ -26,8 +26,4 @@ void logShowTrigger(const QString& key, bool success, const QString& message);
 // One ad event; members of `extra` replace the base members of the same name.
 void logAdEvent(AdEventKind kind, const QString& key, AD_FORMAT format, quint8 platform, const QString& adUnitId,
                 const QString& onlyId, const QVariantMap& extra = {});
-
-// The names of the ad platforms live with the mediation manager, which registers its
-// lookup here; until then every platform reads "unknown".
-void setPlatformNameLookup(std::function<QString(quint8)> lookup);
 }  // namespace UtilsMediation

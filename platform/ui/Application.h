@@ -5,6 +5,7 @@
 // window activation is active/inactive. Tests drive the transitions directly.
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <functional>
@@ -26,12 +27,12 @@ class ApplicationDelegate {
 // A window scene; the scene delegate creates its window when it connects.
 class Scene {
  public:
-  QList<Window*> windows() const;
+  QList<Window*> windows() const;  // the live ones, in the order they were added
   void addWindow(Window* w);
   bool isWindowScene() const { return true; }
 
  private:
-  QList<Window*> windows_;
+  QList<QPointer<QObject>> windows_;
 };
 
 class SceneDelegate {
@@ -69,7 +70,10 @@ class Application : public QObject {
 
   // Lifecycle, in the platform's order.
   // launch: delegate's didFinishLaunching, DidFinishLaunching notification, scene
-  // connection, then becomeActive.
+  // connection, then becomeActive. Runs once; returns the delegate's answer.
+  // Each transition happens once: repeating one posts nothing, and a transition that
+  // skips a state passes through it (background from active resigns first; active from
+  // the background enters the foreground first).
   bool launch(const QVariantMap& options = {});
   void resignActive();     // Active -> Inactive: WillResignActive
   void enterBackground();  // -> Background: (resign first if active) DidEnterBackground
@@ -85,6 +89,7 @@ class Application : public QObject {
   std::unique_ptr<SceneDelegate> sceneDelegate_;
   QList<Scene*> scenes_;
   State state_ = State::Inactive;
+  bool launched_ = false;
   bool registeredForRemote_ = false;
 };
 

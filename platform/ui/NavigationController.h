@@ -3,14 +3,19 @@
 // can be hidden, and the interactive back swipe from the left edge.
 
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
 #include "platform/ui/ViewController.h"
 
+class QAbstractButton;
+class QLabel;
+
 namespace platform {
 
 class NavigationController;
+class ViewTransition;
 
 // The back-swipe gesture: disabled or enabled, with an optional delegate that may veto a
 // swipe before it begins.
@@ -49,7 +54,9 @@ class NavigationController : public ViewController {
 
   InteractivePopGesture* interactivePopGestureRecognizer() { return &gesture_; }
   // Drives the back swipe as a finger would: from the left edge, by `fraction` of the
-  // width; released past the middle it pops, else it springs back.
+  // width; released past the middle it pops, else it springs back. The release completes
+  // at once. Returns true when the swipe popped a screen (false when it could not begin or
+  // sprang back).
   bool simulateEdgeSwipe(double fraction);
   bool isAnimating() const { return animating_; }
 
@@ -61,16 +68,36 @@ class NavigationController : public ViewController {
   void viewDidLayoutSubviews() override;
 
  private:
+  class EdgeSwipeFilter;
+  QList<ViewController*> appearanceChildren() const override;
+  void childDestroyed(ViewController* child) override;
+  void adopt(ViewController* vc);
   void transition(ViewController* from, ViewController* to, bool push, bool animated,
                   QList<ViewController*> removed);
+  void finishRemoval(const QList<ViewController*>& removed);
+  void finishTransition();
+  void installView(ViewController* vc);
+  void showTopOnly();
   void layoutTop();
+  void updateBar();
+  QRect contentRect() const;
+  bool canBeginSwipe();
+  void beginSwipe();
+  void updateSwipe(double fraction);
+  void endSwipe(bool pop, bool animated);
+
   QList<ViewController*> stack_;
   bool barHidden_ = false;
   bool animating_ = false;
   InteractivePopGesture gesture_;
   QWidget* bar_ = nullptr;
+  QLabel* barTitle_ = nullptr;
+  QAbstractButton* barBack_ = nullptr;
   QWidget* content_ = nullptr;
   QObject* swipeFilter_ = nullptr;
+  QPointer<ViewTransition> transition_;
+  QPointer<ViewController> swipeFrom_;
+  QPointer<ViewController> swipeTo_;
 };
 
 }  // namespace platform

@@ -46,8 +46,10 @@ class ViewController : public QObject {
   // screen (or on its presenter) removes the presented stack and destroys it.
   void present(ViewController* vc, bool animated, std::function<void()> completion = {});
   void dismiss(bool animated, std::function<void()> completion = {});
-  ViewController* presentedViewController() const { return presented_; }
-  ViewController* presentingViewController() const { return presenting_; }
+  // As on the phone, a screen inside a container sees what its outermost container presents
+  // or is presented by.
+  ViewController* presentedViewController() const;
+  ViewController* presentingViewController() const;
   ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
   void setModalPresentationStyle(ModalPresentationStyle s) { presentationStyle_ = s; }
   TransitioningDelegate* transitioningDelegate() const { return transitioning_; }
@@ -68,6 +70,8 @@ class ViewController : public QObject {
   void beginAppearance(bool appearing, bool animated);
   void endAppearance();
 
+  bool event(QEvent* e) override;
+
  protected:
   // The platform's overridable steps. Overrides call the base first.
   virtual void loadView();  // default: a plain widget filling the window
@@ -86,7 +90,28 @@ class ViewController : public QObject {
   friend class NavigationController;
   friend class TabBarController;
   friend class Window;
-  QWidget* view_ = nullptr;
+  class ViewObserver;
+  enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+
+  // The screens whose appearance follows this one's: all children, or the one a container
+  // shows.
+  virtual QList<ViewController*> appearanceChildren() const { return children_; }
+  // A child is being destroyed without being removed first.
+  virtual void childDestroyed(ViewController* child);
+  // Remembers the most derived class name while the object is whole, so that destructors
+  // (where typeid names the class being torn down) still report the screen's own name.
+  void captureClassName() const;
+  ViewController* outermost() const;
+  QWidget* presentationHost() const;
+  static QRect presentedFrame(const QWidget* host, ModalPresentationStyle style);
+  void dismissPresentedStack(bool animated, std::function<void()> completion);
+  void finishModalTransition();
+  bool isOnScreen() const {
+    return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing;
+  }
+
+  QPointer<QWidget> view_;
+  ViewObserver* viewObserver_ = nullptr;
   ViewController* parent_ = nullptr;
   QList<ViewController*> children_;
   ViewController* presented_ = nullptr;
@@ -95,12 +120,14 @@ class ViewController : public QObject {
   TransitioningDelegate* transitioning_ = nullptr;
   Window* window_ = nullptr;
   QString title_;
+  mutable QString className_;
+  Appearance appearance_ = Appearance::Disappeared;
   bool appeared_ = false;
-  bool appearing_ = false;
-  bool transitionAppearing_ = false;
   bool transitionAnimated_ = false;
-  bool inTransition_ = false;
   bool beingPresented_ = false;
+  bool beingDismissed_ = false;
+  bool hidPresenter_ = false;  // this presentation hid the presenter's view
+  QPointer<QObject> modalTransition_;
 };
 
 }  // namespace platform

@@ -3,11 +3,12 @@
 // screen and the stack of screens presented over it.
 
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
-namespace platform {
+#include "platform/ui/ViewController.h"
 
-class ViewController;
+namespace platform {
 
 class Window : public QWidget {
   Q_OBJECT
@@ -33,7 +34,10 @@ class Window : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
-  ViewController* root_ = nullptr;
+  friend class ViewController;
+  void layoutScreens();
+  bool speaksForApplication() const;
+  QPointer<ViewController> root_;
 };
 
 }  // namespace platform

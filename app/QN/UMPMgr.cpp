@@ -1,0 +1,21 @@
+#include "QN/UMPMgr.h"
+
+#include "Core/UtilsLog.h"
+#include "QN/QNMediationMgr.h"
+#include "platform/services/Consent.h"
+
+UMPMgr& UMPMgr::shared() {
+  static UMPMgr mgr;
+  return mgr;
+}
+
+void UMPMgr::start() {
+  UtilsLog::log("ump", "start", {});
+  platform::Consent& consent = platform::Consent::shared();
+  consent.requestInfoUpdate([](bool) {
+    platform::Consent::shared().loadAndPresentIfRequired([](bool) {
+      if (platform::Consent::shared().canRequestAds()) QNMediationMgr::shared().initSdk();
+      platform::TrackingAuthorization::shared().requestAuthorization([](platform::TrackingAuthorization::Status) {});
+    });
+  });
+}

@@ -1,0 +1,40 @@
+#include "platform/services/Consent.h"
+
+#include "platform/foundation/Dispatch.h"
+
+namespace platform {
+
+Consent& Consent::shared() {
+  static Consent c;
+  return c;
+}
+
+void Consent::requestInfoUpdate(std::function<void(bool)> completion) {
+  record("requestInfoUpdate");
+  Dispatch::main([completion = std::move(completion)] {
+    if (completion) completion(true);
+  });
+}
+
+void Consent::loadAndPresentIfRequired(std::function<void(bool)> completion) {
+  record("loadAndPresentIfRequired");
+  Dispatch::main([completion = std::move(completion)] {
+    if (completion) completion(true);
+  });
+}
+
+TrackingAuthorization& TrackingAuthorization::shared() {
+  static TrackingAuthorization t;
+  return t;
+}
+
+void TrackingAuthorization::requestAuthorization(std::function<void(Status)> completion) {
+  record("requestAuthorization");
+  if (status_ == Status::NotDetermined) status_ = answer_;
+  const Status s = status_;
+  Dispatch::main([completion = std::move(completion), s] {
+    if (completion) completion(s);
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+namespace {
+Application* g_shared = nullptr;
+
+void post(const QString& name, const Application* app, const QVariantMap& info = {}) {
+  NotificationCenter::defaultCenter().post(name, app, info);
+}
+}  // namespace
+
+QList<Window*> Scene::windows() const {
+  QList<Window*> live;
+  for (const auto& w : windows_)
+    if (w) live.append(static_cast<Window*>(w.data()));
+  return live;
+}
+
+void Scene::addWindow(Window* w) {
+  if (!w || windows().contains(w)) return;
+  windows_.append(w);
+}
+
+int Application::main(std::function<std::unique_ptr<ApplicationDelegate>()> delegateFactory,
+                       std::function<std::unique_ptr<SceneDelegate>()> sceneDelegateFactory) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    qCritical("platform: Application::main needs a QApplication");
+    return 1;
+  }
+  Application app(delegateFactory ? delegateFactory() : nullptr,
+                  sceneDelegateFactory ? sceneDelegateFactory() : nullptr);
+  app.launch();
+  return QApplication::exec();
+}
+
+Application::Application(std::unique_ptr<ApplicationDelegate> delegate, std::unique_ptr<SceneDelegate> sceneDelegate)
+    : delegate_(std::move(delegate)), sceneDelegate_(std::move(sceneDelegate)) {
+  g_shared = this;
+}
+
+Application::~Application() {
+  if (g_shared == this) g_shared = nullptr;
+  for (Scene* scene : scenes_)
+    if (sceneDelegate_) sceneDelegate_->didDisconnect(*scene);
+  qDeleteAll(scenes_);
+  scenes_.clear();
+}
+
+Application* Application::shared() { return g_shared; }
+
+bool Application::launch(const QVariantMap& options) {
+  if (launched_) return false;
+  launched_ = true;
+  const bool ok = delegate_ ? delegate_->didFinishLaunching(*this, options) : true;
+  post(Notifications::kDidFinishLaunching, this, options);
+  auto* scene = new Scene;
+  scenes_.append(scene);
+  if (sceneDelegate_) sceneDelegate_->willConnect(*scene);
+  becomeActive();
+  return ok;
+}
+
+void Application::resignActive() {
+  if (state_ != State::Active) return;
+  state_ = State::Inactive;
+  if (sceneDelegate_)
+    for (Scene* scene : scenes_) sceneDelegate_->willResignActive(*scene);
+  post(Notifications::kWillResignActive, this);
+}
+
+void Application::enterBackground() {
+  if (state_ == State::Background) return;
+  if (state_ == State::Active) resignActive();
+  if (state_ == State::Background) return;  // an observer got there first
+  state_ = State::Background;
+  if (sceneDelegate_)
+    for (Scene* scene : scenes_) sceneDelegate_->didEnterBackground(*scene);
+  post(Notifications::kDidEnterBackground, this);
+}
+
+void Application::enterForeground() {
+  if (state_ != State::Background) return;
+  state_ = State::Inactive;
+  if (sceneDelegate_)
+    for (Scene* scene : scenes_) sceneDelegate_->willEnterForeground(*scene);
+  post(Notifications::kWillEnterForeground, this);
+}
+
+void Application::becomeActive() {
+  if (state_ == State::Active) return;
+  if (state_ == State::Background) enterForeground();
+  if (state_ == State::Active) return;
+  state_ = State::Active;
+  if (sceneDelegate_)
+    for (Scene* scene : scenes_) sceneDelegate_->didBecomeActive(*scene);
+  post(Notifications::kDidBecomeActive, this);
+}
+
+void Application::registerForRemoteNotifications() { registeredForRemote_ = true; }
+
+}  // namespace platform

@@ -1,0 +1,369 @@
+#include "platform/ui/ViewController.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPalette>
+#include <QPointer>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewTransition.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+namespace {
+
+// Posted to every new screen: by the time it arrives the object is whole, so typeid
+// names its own class.
+QEvent::Type captureEventType() {
+  static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+QString unqualifiedName(const std::type_info& type) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString::fromLatin1(type.name());
+  std::free(demangled);
+  const qsizetype templateStart = name.indexOf(QLatin1Char('<'));
+  if (templateStart > 0) name.truncate(templateStart);
+  const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+  if (scope >= 0) name = name.mid(scope + 2);
+  return name;
+}
+
+bool keepsPresenterVisible(ModalPresentationStyle style) {
+  return style != ModalPresentationStyle::FullScreen;
+}
+
+}  // namespace
+
+QRect ViewController::presentedFrame(const QWidget* host, ModalPresentationStyle style) {
+  QRect r = host->rect();
+  if (style == ModalPresentationStyle::PageSheet) {
+    // A card below the status bar, the screen beneath still showing at the top.
+    r.setTop(DeviceProfile::current().safeArea.top() + 10);
+  }
+  return r;
+}
+
+// Tells the screen when its view changes size, so it can lay out its subviews.
+class ViewController::ViewObserver : public QObject {
+ public:
+  explicit ViewObserver(ViewController* vc) : QObject(vc), vc_(vc) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Resize && watched == vc_->view_) vc_->viewDidLayoutSubviews();
+    return false;
+  }
+
+ private:
+  ViewController* vc_;
+};
+
+ViewController::ViewController(QObject* parent) : QObject(parent) {
+  QCoreApplication::postEvent(this, new QEvent(captureEventType()));
+}
+
+ViewController::~ViewController() {
+  // A transition under way is dropped, not finished: its callbacks would reach a screen
+  // that is already half gone.
+  delete modalTransition_.data();
+  // What this screen presents goes with it.
+  if (presented_) {
+    ViewController* p = presented_;
+    presented_ = nullptr;
+    p->presenting_ = nullptr;
+    delete p;
+  }
+  if (presenting_) {
+    ViewController* presenter = presenting_;
+    presenting_ = nullptr;
+    if (presenter->presented_ == this) presenter->presented_ = nullptr;
+    if (hidPresenter_ && presenter->view_) presenter->view_->show();
+  }
+  if (parent_) {
+    ViewController* parent = parent_;
+    parent_ = nullptr;
+    parent->childDestroyed(this);
+  }
+  const QList<ViewController*> children = children_;
+  children_.clear();
+  for (ViewController* child : children) {
+    child->parent_ = nullptr;
+    delete child;
+  }
+  if (window_ && window_->root_ == this) window_->root_ = nullptr;
+  delete view_.data();
+}
+
+bool ViewController::event(QEvent* e) {
+  if (e->type() == captureEventType()) {
+    captureClassName();
+    return true;
+  }
+  if (e->type() == QEvent::DeferredDelete) captureClassName();
+  return QObject::event(e);
+}
+
+void ViewController::captureClassName() const { className_ = unqualifiedName(typeid(*this)); }
+
+QString ViewController::className() const {
+  if (!className_.isEmpty()) return className_;
+  return unqualifiedName(typeid(*this));
+}
+
+QWidget* ViewController::view() {
+  if (!view_) {
+    captureClassName();
+    loadView();
+    if (!view_) setView(new QWidget);
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void ViewController::loadView() {
+  auto* v = new QWidget;
+  v->setAutoFillBackground(true);
+  setView(v);
+}
+
+void ViewController::setView(QWidget* v) {
+  if (v == view_) return;
+  if (view_ && viewObserver_) view_->removeEventFilter(viewObserver_);
+  delete view_.data();
+  view_ = v;
+  if (!v) return;
+  if (!viewObserver_) viewObserver_ = new ViewObserver(this);
+  v->installEventFilter(viewObserver_);
+}
+
+ViewController* ViewController::parentViewController() const { return parent_; }
+
+NavigationController* ViewController::navigationController() const {
+  for (ViewController* p = parent_; p; p = p->parent_)
+    if (auto* nav = qobject_cast<NavigationController*>(p)) return nav;
+  return nullptr;
+}
+
+TabBarController* ViewController::tabBarController() const {
+  for (ViewController* p = parent_; p; p = p->parent_)
+    if (auto* tab = qobject_cast<TabBarController*>(p)) return tab;
+  return nullptr;
+}
+
+ViewController* ViewController::outermost() const {
+  const ViewController* vc = this;
+  while (vc->parent_) vc = vc->parent_;
+  return const_cast<ViewController*>(vc);
+}
+
+ViewController* ViewController::presentedViewController() const {
+  if (presented_) return presented_;
+  return outermost()->presented_;
+}
+
+ViewController* ViewController::presentingViewController() const {
+  if (presenting_) return presenting_;
+  return outermost()->presenting_;
+}
+
+Window* ViewController::window() const {
+  const ViewController* vc = this;
+  while (vc) {
+    if (vc->window_) return vc->window_;
+    vc = vc->parent_ ? vc->parent_ : vc->presenting_;
+  }
+  return nullptr;
+}
+
+QWidget* ViewController::presentationHost() const {
+  if (Window* w = window()) return w;
+  // Not in a window: cover the top-level widget the view sits in.
+  auto* self = const_cast<ViewController*>(this);
+  return self->view()->window();
+}
+
+void ViewController::finishModalTransition() {
+  if (auto* t = qobject_cast<ViewTransition*>(modalTransition_.data())) t->finish();
+}
+
+void ViewController::present(ViewController* vc, bool animated, std::function<void()> completion) {
+  if (!vc || vc == this) return;
+  ViewController* context = outermost();
+  context->finishModalTransition();
+  if (context->presented_ || vc->presenting_ || vc->parent_ || vc->window_) {
+    qWarning("platform: %s cannot present %s: %s", qPrintable(className()), qPrintable(vc->className()),
+             context->presented_ ? "already presenting" : "it is shown elsewhere");
+    // Ownership was handed over: a refused screen that nothing else holds goes away.
+    if (!vc->parent() && !vc->presenting_ && !vc->parent_ && !vc->window_) vc->deleteLater();
+    return;
+  }
+  vc->captureClassName();
+  vc->setParent(context);
+  context->presented_ = vc;
+  vc->presenting_ = context;
+  vc->beingPresented_ = true;
+
+  QWidget* host = context->presentationHost();
+  QWidget* v = vc->view();
+  v->setParent(host);
+  const QRect frame = presentedFrame(host, vc->presentationStyle_);
+  v->setGeometry(frame);
+  v->raise();
+  v->show();
+
+  QPointer<ViewController> presenter(context);
+  QPointer<ViewController> presented(vc);
+  QPointer<QWidget> presenterView(context->view_);
+  const bool coverPresenter = !keepsPresenterVisible(vc->presentationStyle_) && context->isOnScreen();
+  vc->hidPresenter_ = !keepsPresenterVisible(vc->presentationStyle_) && presenterView &&
+                      !presenterView->isAncestorOf(v);
+
+  // The screen being presented hears first, then the one it covers.
+  vc->beginAppearance(true, animated);
+  if (coverPresenter) context->beginAppearance(false, animated);
+
+  QPointer<QWidget> view(v);
+  const int travel = host->height() - frame.top();
+  auto* transition = new ViewTransition(
+      [view, frame, travel](qreal p) {
+        if (view) view->move(frame.left(), frame.top() + int((1.0 - p) * travel));
+      },
+      context);
+  context->modalTransition_ = transition;
+  transition->setProgress(0);
+  const bool hide = vc->hidPresenter_;
+  transition->run(1, animated, [=] {
+    transition->deleteLater();
+    if (hide && presenterView && presented) presenterView->hide();
+    if (presenter && coverPresenter) presenter->endAppearance();
+    if (presented) {
+      presented->endAppearance();
+      presented->beingPresented_ = false;
+    }
+    if (completion) completion();
+  });
+}
+
+void ViewController::dismiss(bool animated, std::function<void()> completion) {
+  ViewController* root = outermost();
+  ViewController* presenter = root->presented_ ? root : root->presenting_;
+  if (!presenter) {
+    if (completion) completion();
+    return;
+  }
+  // A second request while the first is still under way (a repeated tap) is dropped, so
+  // its completion cannot run a follow-up twice.
+  if (presenter->presented_ && presenter->presented_->beingDismissed_) return;
+  presenter->dismissPresentedStack(animated, std::move(completion));
+}
+
+void ViewController::dismissPresentedStack(bool animated, std::function<void()> completion) {
+  finishModalTransition();
+  if (!presented_) {
+    if (completion) completion();
+    return;
+  }
+  QList<QPointer<ViewController>> stack;
+  for (ViewController* p = presented_; p; p = p->presented_) {
+    p->finishModalTransition();
+    p->beingDismissed_ = true;
+    stack.append(p);
+  }
+  ViewController* top = stack.last();
+  ViewController* first = stack.first();
+  const bool uncover = first->hidPresenter_;
+  const bool reappear = !keepsPresenterVisible(first->presentationStyle_);
+
+  // Only the top-most presented screen and the presenter take part in the animation.
+  for (const auto& p : stack)
+    if (p != top && p->view_) p->view_->hide();
+  if (uncover && view_) view_->show();
+  top->beginAppearance(false, animated);
+  if (reappear) beginAppearance(true, animated);
+
+  QPointer<QWidget> topView(top->view_);
+  QWidget* host = presentationHost();
+  const QPoint start = topView ? topView->pos() : QPoint();
+  const int travel = host ? host->height() - start.y() : 0;
+  QPointer<ViewController> self(this);
+  QPointer<ViewController> topVc(top);
+  auto* transition = new ViewTransition(
+      [topView, start, travel](qreal p) {
+        if (topView) topView->move(start.x(), start.y() + int(p * travel));
+      },
+      this);
+  modalTransition_ = transition;
+  transition->run(1, animated, [=] {
+    transition->deleteLater();
+    if (topVc) topVc->endAppearance();
+    if (self && reappear) self->endAppearance();
+    if (self && self->presented_ == first) self->presented_ = nullptr;
+    for (const auto& p : stack) {
+      if (!p) continue;
+      p->presenting_ = nullptr;
+      p->presented_ = nullptr;
+      p->hidPresenter_ = false;
+      if (p->view_) p->view_->hide();
+      p->deleteLater();
+    }
+    if (completion) completion();
+  });
+}
+
+void ViewController::beginAppearance(bool appearing, bool animated) {
+  if (appearing) {
+    if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) return;
+    appearance_ = Appearance::Appearing;
+    transitionAnimated_ = animated;
+    view();  // a screen always has its view by the time it appears
+    viewWillAppear(animated);
+  } else {
+    if (appearance_ == Appearance::Disappearing || appearance_ == Appearance::Disappeared) return;
+    appearance_ = Appearance::Disappearing;
+    transitionAnimated_ = animated;
+    viewWillDisappear(animated);
+  }
+  for (ViewController* child : appearanceChildren()) child->beginAppearance(appearing, animated);
+}
+
+void ViewController::endAppearance() {
+  if (appearance_ == Appearance::Appearing) {
+    appearance_ = Appearance::Appeared;
+    appeared_ = true;
+    viewDidAppear(transitionAnimated_);
+  } else if (appearance_ == Appearance::Disappearing) {
+    appearance_ = Appearance::Disappeared;
+    appeared_ = false;
+    viewDidDisappear(transitionAnimated_);
+  } else {
+    return;
+  }
+  for (ViewController* child : appearanceChildren()) child->endAppearance();
+}
+
+void ViewController::addChildViewController(ViewController* child) {
+  if (!child || child == this || child->parent_ == this) return;
+  if (child->parent_) child->parent_->removeChildViewController(child);
+  child->captureClassName();
+  child->parent_ = this;
+  child->setParent(this);
+  children_.append(child);
+}
+
+void ViewController::removeChildViewController(ViewController* child) {
+  if (!child || child->parent_ != this) return;
+  children_.removeAll(child);
+  child->parent_ = nullptr;
+}
+
+void ViewController::childDestroyed(ViewController* child) { children_.removeAll(child); }
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+#include "platform/ui/Window.h"
+
+#include <QEvent>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QWindowStateChangeEvent>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+namespace {
+
+QList<Window*>& registry() {
+  static QList<Window*> windows;
+  return windows;
+}
+
+QPointer<Window>& keySlot() {
+  static QPointer<Window> key;
+  return key;
+}
+
+}  // namespace
+
+Window::Window(QWidget* parent) : QWidget(parent) {
+  // One point of the phone is one logical pixel of the desktop.
+  resize(DeviceProfile::current().pointSize);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::black);
+  setPalette(p);
+  setAutoFillBackground(true);
+  registry().append(this);
+}
+
+Window::~Window() {
+  registry().removeAll(this);
+  // The screens go first, while this window is still whole.
+  if (ViewController* root = root_) {
+    root_ = nullptr;
+    root->window_ = nullptr;
+    delete root;
+  }
+  for (QObject* child : children()) {
+    if (auto* vc = qobject_cast<ViewController*>(child)) vc->window_ = nullptr;
+  }
+}
+
+void Window::setRootViewController(ViewController* vc) {
+  if (vc == root_) return;
+  ViewController* old = root_;
+  const bool visible = isVisible();
+  root_ = vc;
+  if (vc) {
+    if (vc->parent_) vc->parent_->removeChildViewController(vc);
+    vc->captureClassName();
+    vc->window_ = this;
+    vc->setParent(this);
+    QWidget* v = vc->view();
+    v->setParent(this);
+    v->setGeometry(rect());
+    v->lower();
+    v->show();
+    if (visible) vc->beginAppearance(true, false);
+  }
+  if (old) {
+    if (visible) old->beginAppearance(false, false);
+    if (old->view_) old->view_->hide();
+    for (ViewController* p = old->presented_; p; p = p->presented_)
+      if (p->view_) p->view_->hide();
+    old->endAppearance();
+    old->window_ = nullptr;
+    old->deleteLater();
+  }
+  if (vc && visible) vc->endAppearance();
+}
+
+void Window::makeKeyAndVisible() {
+  keySlot() = this;
+  show();
+  raise();
+  activateWindow();
+}
+
+bool Window::isKeyWindow() const { return keySlot() == this; }
+
+QMargins Window::safeAreaInsets() const { return DeviceProfile::current().safeArea; }
+
+QList<Window*> Window::windows() { return registry(); }
+
+Window* Window::keyWindow() { return keySlot().data(); }
+
+void Window::layoutScreens() {
+  if (!root_) return;
+  if (root_->view_) root_->view_->setGeometry(rect());
+  for (ViewController* p = root_->outermost()->presented_; p; p = p->presented_)
+    if (p->view_ && !(p->presenting_ && p->presenting_->modalTransition_)) p->view_->setGeometry(ViewController::presentedFrame(this, p->presentationStyle_));
+}
+
+bool Window::speaksForApplication() const {
+  return Application::shared() && (isKeyWindow() || !keyWindow());
+}
+
+void Window::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layoutScreens();
+}
+
+void Window::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (!speaksForApplication()) return;
+  Application* app = Application::shared();
+  if (e->type() == QEvent::WindowStateChange) {
+    const bool wasMinimized = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMinimized;
+    const bool minimized = windowState() & Qt::WindowMinimized;
+    if (minimized && !wasMinimized) {
+      app->enterBackground();
+    } else if (!minimized && wasMinimized) {
+      app->enterForeground();
+      app->becomeActive();
+    }
+  } else if (e->type() == QEvent::ActivationChange) {
+    if (isActiveWindow()) {
+      if (!isMinimized()) app->becomeActive();
+    } else {
+      app->resignActive();
+    }
+  }
+}
+
+void Window::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (speaksForApplication()) Application::shared()->enterBackground();
+}
+
+void Window::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (root_) {
+    root_->beginAppearance(true, false);
+    root_->endAppearance();
+  }
+  if (speaksForApplication() && !isMinimized() &&
+      Application::shared()->applicationState() == Application::State::Background) {
+    Application::shared()->enterForeground();
+    Application::shared()->becomeActive();
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,533 @@
+// The screen layer: appearance order, presentation, destruction of screens that go away,
+// the back swipe, the window and the application lifecycle.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+namespace {
+
+void drainEvents() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+// A screen that writes its appearance callbacks to a shared journal.
+class Probe : public ViewController {
+ public:
+  Probe(QString name, QStringList* journal) : name_(std::move(name)), journal_(journal) {}
+  int loads = 0;
+
+ protected:
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    ++loads;
+  }
+  void viewWillAppear(bool a) override {
+    ViewController::viewWillAppear(a);
+    note("willAppear");
+  }
+  void viewDidAppear(bool a) override {
+    ViewController::viewDidAppear(a);
+    note("didAppear");
+  }
+  void viewWillDisappear(bool a) override {
+    ViewController::viewWillDisappear(a);
+    note("willDisappear");
+  }
+  void viewDidDisappear(bool a) override {
+    ViewController::viewDidDisappear(a);
+    note("didDisappear");
+  }
+
+ private:
+  void note(const char* what) { journal_->append(name_ + " " + what); }
+  QString name_;
+  QStringList* journal_;
+};
+
+// A navigation stack with root A shown in a key window.
+class ScreenFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = std::make_unique<Window>();
+    a = new Probe("A", &journal);
+    nav = new NavigationController(a);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    journal.clear();
+  }
+  void TearDown() override { window.reset(); }
+
+  QStringList journal;
+  std::unique_ptr<Window> window;
+  NavigationController* nav = nullptr;
+  Probe* a = nullptr;
+};
+
+TEST_F(ScreenFixture, PushAndPopDeliverAppearanceInOrderAndDestroyThePoppedScreen) {
+  EXPECT_TRUE(a->isAppeared());
+  QPointer<Probe> b = new Probe("B", &journal);
+  nav->pushViewController(b, false);
+  EXPECT_EQ(journal, QStringList({"B willAppear", "A willDisappear", "A didDisappear", "B didAppear"}));
+  EXPECT_EQ(b->navigationController(), nav);
+  EXPECT_EQ(b->loads, 1);
+
+  journal.clear();
+  EXPECT_EQ(nav->popViewController(false), b.data());
+  EXPECT_EQ(journal, QStringList({"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}));
+  EXPECT_EQ(nav->viewControllers(), QList<ViewController*>{a});
+  ASSERT_FALSE(b.isNull());  // goes once the transition is over and the loop turns
+  drainEvents();
+  EXPECT_TRUE(b.isNull());
+  EXPECT_EQ(nav->popViewController(false), nullptr);  // never the root
+}
+
+TEST_F(ScreenFixture, AnimatedPushSendsTheDidCallbacksWhenTheSlideEnds) {
+  auto* b = new Probe("B", &journal);
+  ViewController* shown = nullptr;
+  nav->didShowViewController = [&](NavigationController*, ViewController* vc, bool) { shown = vc; };
+  nav->pushViewController(b, true);
+  EXPECT_TRUE(nav->isAnimating());
+  EXPECT_EQ(journal, QStringList({"B willAppear", "A willDisappear"}));
+  QTRY_VERIFY(!nav->isAnimating());
+  EXPECT_EQ(journal, QStringList({"B willAppear", "A willDisappear", "A didDisappear", "B didAppear"}));
+  EXPECT_EQ(shown, b);
+  EXPECT_EQ(b->view()->pos(), QPoint(0, 0));
+  EXPECT_FALSE(a->view()->isVisible());
+
+  // Taps on the screens are held off while they slide.
+  auto* back = new QPushButton("back", b->view());
+  back->setGeometry(40, 40, 80, 40);
+  back->show();
+  int taps = 0;
+  QObject::connect(back, &QPushButton::clicked, [&] {
+    ++taps;
+    nav->popViewController(true);
+  });
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_TRUE(nav->isAnimating());
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+  QTRY_VERIFY(!nav->isAnimating());
+  EXPECT_EQ(nav->topViewController(), a);
+}
+
+TEST_F(ScreenFixture, PopToRootAndReplacingTheStackDestroyEveryScreenThatLeft) {
+  QPointer<Probe> b = new Probe("B", &journal);
+  QPointer<Probe> c = new Probe("C", &journal);
+  nav->pushViewController(b, false);
+  nav->pushViewController(c, false);
+  journal.clear();
+  nav->popToRootViewController(false);
+  // Only the screen on top takes part; the one in the middle was never visible.
+  EXPECT_EQ(journal, QStringList({"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"}));
+  drainEvents();
+  EXPECT_TRUE(b.isNull());
+  EXPECT_TRUE(c.isNull());
+
+  QPointer<Probe> d = new Probe("D", &journal);
+  QPointer<Probe> oldRoot = a;
+  nav->setViewControllers({d}, false);
+  EXPECT_EQ(nav->topViewController(), d.data());
+  drainEvents();
+  EXPECT_TRUE(oldRoot.isNull());
+  EXPECT_FALSE(d.isNull());
+  EXPECT_TRUE(d->isAppeared());
+}
+
+struct PresentCase {
+  ModalPresentationStyle style;
+  QStringList presentJournal;
+  QStringList dismissJournal;
+  bool presenterVisibleBeneath;
+};
+
+TEST_F(ScreenFixture, PresentAndDismissFollowThePresentationStyle) {
+  const PresentCase cases[] = {
+      {ModalPresentationStyle::FullScreen,
+       {"C willAppear", "A willDisappear", "A didDisappear", "C didAppear"},
+       {"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"},
+       false},
+      {ModalPresentationStyle::OverFullScreen, {"C willAppear", "C didAppear"}, {"C willDisappear", "C didDisappear"}, true},
+      {ModalPresentationStyle::Custom, {"C willAppear", "C didAppear"}, {"C willDisappear", "C didDisappear"}, true},
+  };
+  for (const PresentCase& tc : cases) {
+    SCOPED_TRACE(int(tc.style));
+    journal.clear();
+    QPointer<Probe> c = new Probe("C", &journal);
+    c->setModalPresentationStyle(tc.style);
+    bool presented = false;
+    a->present(c, false, [&] { presented = true; });
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(journal, tc.presentJournal);
+    EXPECT_EQ(c->parent(), nav);  // ownership moved to the presenter
+    EXPECT_EQ(nav->presentedViewController(), c.data());
+    EXPECT_EQ(a->presentedViewController(), c.data());
+    EXPECT_EQ(c->presentingViewController(), nav);
+    EXPECT_EQ(nav->visibleViewController(), c.data());
+    EXPECT_EQ(c->window(), window.get());
+    EXPECT_EQ(c->view()->geometry(), window->rect());  // covers the window
+    EXPECT_EQ(nav->view()->isVisible(), tc.presenterVisibleBeneath);
+
+    journal.clear();
+    int dismissed = 0;
+    c->dismiss(false, [&] { ++dismissed; });
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(journal, tc.dismissJournal);
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_TRUE(nav->view()->isVisible());
+    drainEvents();
+    EXPECT_TRUE(c.isNull());
+  }
+}
+
+TEST_F(ScreenFixture, DismissRemovesTheWholePresentedStack) {
+  QPointer<Probe> b = new Probe("B", &journal);
+  QPointer<Probe> c = new Probe("C", &journal);
+  a->present(b, false);
+  b->present(c, false);
+  EXPECT_EQ(b->presentedViewController(), c.data());
+  journal.clear();
+  int done = 0;
+  nav->dismiss(true, [&] { ++done; });
+  c->dismiss(false, [&] { ++done; });  // a repeated tap while it runs is dropped
+  EXPECT_EQ(done, 0);                  // completion comes after the transition
+  QTRY_COMPARE(done, 1);
+  EXPECT_EQ(journal, QStringList({"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"}));
+  drainEvents();
+  EXPECT_TRUE(b.isNull());
+  EXPECT_TRUE(c.isNull());
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+}
+
+TEST_F(ScreenFixture, PresentingOverAPresentationIsRefused) {
+  auto* b = new Probe("B", &journal);
+  QPointer<Probe> second = new Probe("X", &journal);
+  a->present(b, false);
+  nav->present(second, false);  // nav already presents b
+  EXPECT_EQ(nav->presentedViewController(), b);
+  drainEvents();
+  EXPECT_TRUE(second.isNull());  // handed over and refused: not leaked
+}
+
+TEST(ScreenLifetime, ScreensWithoutAViewAreDestroyedCleanly) {
+  QStringList journal;
+  QPointer<Probe> lone = new Probe("L", &journal);
+  delete lone.data();
+  EXPECT_TRUE(lone.isNull());
+
+  // A stack never shown: nothing is loaded, and everything goes with the container.
+  auto* nav = new NavigationController(new Probe("R", &journal));
+  QPointer<Probe> pushed = new Probe("P", &journal);
+  nav->pushViewController(pushed, true);
+  EXPECT_FALSE(pushed->isViewLoaded());
+  QPointer<Probe> popped = static_cast<Probe*>(nav->popViewController(true));
+  EXPECT_EQ(popped.data(), pushed.data());
+  EXPECT_FALSE(popped->isViewLoaded());
+  drainEvents();
+  EXPECT_TRUE(popped.isNull());
+  delete nav;
+  EXPECT_TRUE(journal.isEmpty());
+}
+
+namespace deep::inside {
+// Records the name its base reports from the destructor, where typeid names the base.
+class NamedBase : public ViewController {
+ public:
+  explicit NamedBase(QString* sink) : sink_(sink) {}
+  ~NamedBase() override { *sink_ = className(); }
+
+ private:
+  QString* sink_;
+};
+class FancyScreen : public NamedBase {
+ public:
+  using NamedBase::NamedBase;
+};
+}  // namespace deep::inside
+
+TEST(ScreenLifetime, ClassNameIsTheUnqualifiedMostDerivedNameEvenInDestructors) {
+  QString name;
+  {
+    deep::inside::FancyScreen s(&name);
+    EXPECT_EQ(s.className(), "FancyScreen");
+  }
+  enum class End { AfterLoopTurn, DeleteLaterOnly, AfterViewLoaded };
+  for (End end : {End::AfterLoopTurn, End::DeleteLaterOnly, End::AfterViewLoaded}) {
+    SCOPED_TRACE(int(end));
+    name.clear();
+    auto* s = new deep::inside::FancyScreen(&name);
+    switch (end) {
+      case End::AfterLoopTurn:
+        QCoreApplication::processEvents();
+        delete s;
+        break;
+      case End::DeleteLaterOnly:
+        s->deleteLater();
+        drainEvents();
+        break;
+      case End::AfterViewLoaded:
+        s->view();
+        delete s;
+        break;
+    }
+    EXPECT_EQ(name, "FancyScreen");
+  }
+  NavigationController nav;
+  EXPECT_EQ(nav.className(), "NavigationController");
+}
+
+struct SwipeCase {
+  const char* label;
+  int screens;
+  bool enabled;
+  bool veto;
+  double fraction;
+  bool pops;
+};
+
+TEST_F(ScreenFixture, BackSwipePopsOnlyAboveTheRootWhenAllowedAndPastHalfway) {
+  const SwipeCase cases[] = {
+      {"root only", 1, true, false, 0.9, false},
+      {"two screens", 2, true, false, 0.8, true},
+      {"disabled", 2, false, false, 0.8, false},
+      {"vetoed", 2, true, true, 0.8, false},
+      {"short of half", 2, true, false, 0.3, false},
+  };
+  for (const SwipeCase& tc : cases) {
+    SCOPED_TRACE(tc.label);
+    nav->popToRootViewController(false);
+    QPointer<Probe> b;
+    if (tc.screens > 1) {
+      b = new Probe("B", &journal);
+      nav->pushViewController(b, false);
+    }
+    InteractivePopGesture* g = nav->interactivePopGestureRecognizer();
+    g->setEnabled(tc.enabled);
+    int asked = 0;
+    g->shouldBegin = [&] {
+      ++asked;
+      return !tc.veto;
+    };
+    journal.clear();
+    EXPECT_EQ(nav->simulateEdgeSwipe(tc.fraction), tc.pops);
+    EXPECT_EQ(nav->viewControllers().size(), tc.pops ? 1 : tc.screens);
+    if (tc.pops) {
+      EXPECT_EQ(journal, QStringList({"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}));
+    }
+    if (!tc.pops && tc.screens > 1 && tc.enabled && !tc.veto) {
+      // Sprang back: the screen beneath came and went, the top one stays.
+      EXPECT_EQ(journal, QStringList({"B willDisappear", "A willAppear", "A willDisappear", "B willAppear",
+                                      "A didDisappear", "B didAppear"}));
+      EXPECT_TRUE(b->isAppeared());
+      EXPECT_EQ(b->view()->pos(), QPoint(0, 0));
+    }
+    if (tc.screens > 1 && tc.enabled) {
+      EXPECT_EQ(asked, 1);
+    }
+    g->shouldBegin = nullptr;
+    g->setEnabled(true);
+  }
+}
+
+TEST_F(ScreenFixture, MouseDragFromTheLeftEdgePops) {
+  QPointer<Probe> b = new Probe("B", &journal);
+  nav->pushViewController(b, false);
+  QWidget* target = b->view();
+  const int y = target->height() / 2;
+  // A drag that starts away from the edge is no back swipe.
+  QTest::mousePress(target, Qt::LeftButton, {}, QPoint(100, y));
+  QTest::mouseMove(target, QPoint(350, y));
+  QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(350, y));
+  EXPECT_EQ(nav->viewControllers().size(), 2);
+
+  QTest::mousePress(target, Qt::LeftButton, {}, QPoint(5, y));
+  QTest::mouseMove(target, QPoint(120, y));
+  QTest::mouseMove(target, QPoint(300, y));
+  QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(300, y));
+  EXPECT_EQ(nav->viewControllers().size(), 1);
+  QTRY_VERIFY(!nav->isAnimating());
+  drainEvents();
+  EXPECT_TRUE(b.isNull());
+}
+
+TEST(WindowTest, PhoneSizedWithTheProfileInsetsAndTracksTheKeyWindow) {
+  Window first;
+  Window second;
+  EXPECT_EQ(first.size(), QSize(390, 844));
+  EXPECT_EQ(first.safeAreaInsets(), QMargins(0, 47, 0, 34));
+  EXPECT_EQ(Window::windows(), (QList<Window*>{&first, &second}));
+  second.makeKeyAndVisible();
+  EXPECT_TRUE(second.isKeyWindow());
+  EXPECT_EQ(Window::keyWindow(), &second);
+
+  QStringList journal;
+  QPointer<Probe> root = new Probe("R", &journal);
+  second.setRootViewController(root);
+  EXPECT_EQ(journal, QStringList({"R willAppear", "R didAppear"}));
+  EXPECT_EQ(root->view()->geometry(), second.rect());
+  QPointer<Probe> next = new Probe("N", &journal);
+  second.setRootViewController(next);
+  drainEvents();
+  EXPECT_TRUE(root.isNull());
+  EXPECT_EQ(next->window(), &second);
+}
+
+TEST(TabBarTest, SelectingATabMovesTheAppearance) {
+  QStringList journal;
+  Window window;
+  auto* tabs = new TabBarController;
+  auto* one = new Probe("1", &journal);
+  auto* two = new Probe("2", &journal);
+  tabs->setViewControllers({one, two});
+  window.setRootViewController(tabs);
+  window.makeKeyAndVisible();
+  EXPECT_EQ(tabs->selectedViewController(), one);
+  EXPECT_EQ(one->tabBarController(), tabs);
+  journal.clear();
+  tabs->setSelectedIndex(1);
+  EXPECT_EQ(journal, QStringList({"2 willAppear", "1 willDisappear", "1 didDisappear", "2 didAppear"}));
+  EXPECT_TRUE(two->view()->isVisible());
+  EXPECT_FALSE(one->view()->isVisible());
+}
+
+// ---- application lifecycle -------------------------------------------------------
+
+struct Journal {
+  QStringList entries;
+};
+
+class RecordingDelegate : public ApplicationDelegate {
+ public:
+  explicit RecordingDelegate(Journal* j) : j_(j) {}
+  bool didFinishLaunching(Application&, const QVariantMap&) override {
+    j_->entries << "delegate didFinishLaunching";
+    return true;
+  }
+
+ private:
+  Journal* j_;
+};
+
+class RecordingSceneDelegate : public SceneDelegate {
+ public:
+  RecordingSceneDelegate(Journal* j, bool makeWindow) : j_(j), makeWindow_(makeWindow) {}
+  void willConnect(Scene& scene) override {
+    j_->entries << "scene willConnect";
+    if (!makeWindow_) return;
+    window = std::make_unique<Window>();
+    scene.addWindow(window.get());
+    window->setRootViewController(new ViewController);
+    window->makeKeyAndVisible();
+  }
+  std::unique_ptr<Window> window;
+
+ private:
+  Journal* j_;
+  bool makeWindow_;
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const QString& name : {Notifications::kDidFinishLaunching, Notifications::kWillEnterForeground,
+                                Notifications::kDidEnterBackground, Notifications::kDidBecomeActive,
+                                Notifications::kWillResignActive}) {
+      NotificationCenter::defaultCenter().addObserver(
+          name, [this](const Notification& n) { journal.entries << n.name; }, &context);
+    }
+  }
+  Journal journal;
+  QObject context;
+};
+
+TEST_F(LifecycleTest, TransitionsPostOnceInThePlatformsOrder) {
+  auto scene = std::make_unique<RecordingSceneDelegate>(&journal, false);
+  Application app(std::make_unique<RecordingDelegate>(&journal), std::move(scene));
+  EXPECT_EQ(Application::shared(), &app);
+  EXPECT_TRUE(app.launch());
+  EXPECT_EQ(journal.entries, QStringList({"delegate didFinishLaunching", Notifications::kDidFinishLaunching,
+                                          "scene willConnect", Notifications::kDidBecomeActive}));
+  EXPECT_EQ(app.connectedScenes().size(), 1);
+  EXPECT_FALSE(app.launch());  // once
+
+  struct Step {
+    void (Application::*call)();
+    QStringList posts;
+    Application::State after;
+  };
+  const Step steps[] = {
+      {&Application::enterBackground,
+       {Notifications::kWillResignActive, Notifications::kDidEnterBackground},
+       Application::State::Background},
+      {&Application::enterBackground, {}, Application::State::Background},
+      {&Application::resignActive, {}, Application::State::Background},
+      {&Application::enterForeground, {Notifications::kWillEnterForeground}, Application::State::Inactive},
+      {&Application::enterForeground, {}, Application::State::Inactive},
+      {&Application::becomeActive, {Notifications::kDidBecomeActive}, Application::State::Active},
+      {&Application::becomeActive, {}, Application::State::Active},
+      {&Application::resignActive, {Notifications::kWillResignActive}, Application::State::Inactive},
+      {&Application::enterBackground, {Notifications::kDidEnterBackground}, Application::State::Background},
+      {&Application::becomeActive,
+       {Notifications::kWillEnterForeground, Notifications::kDidBecomeActive},
+       Application::State::Active},
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(i++);
+    journal.entries.clear();
+    (app.*step.call)();
+    EXPECT_EQ(journal.entries, step.posts);
+    EXPECT_EQ(app.applicationState(), step.after);
+  }
+  app.registerForRemoteNotifications();
+  EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
+}
+
+TEST_F(LifecycleTest, MinimisingOrHidingTheWindowIsTheBackground) {
+  auto sceneDelegate = std::make_unique<RecordingSceneDelegate>(&journal, true);
+  RecordingSceneDelegate* scenes = sceneDelegate.get();
+  Application app(std::make_unique<RecordingDelegate>(&journal), std::move(sceneDelegate));
+  app.launch();
+  Window* w = scenes->window.get();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(app.connectedScenes().first()->windows(), QList<Window*>{w});
+  EXPECT_EQ(app.applicationState(), Application::State::Active);
+
+  journal.entries.clear();
+  w->setWindowState(Qt::WindowMinimized);
+  EXPECT_EQ(app.applicationState(), Application::State::Background);
+  EXPECT_EQ(journal.entries.count(Notifications::kDidEnterBackground), 1);
+  EXPECT_EQ(journal.entries.last(), Notifications::kDidEnterBackground);
+
+  journal.entries.clear();
+  w->setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(app.applicationState(), Application::State::Active);
+  EXPECT_EQ(journal.entries, QStringList({Notifications::kWillEnterForeground, Notifications::kDidBecomeActive}));
+
+  journal.entries.clear();
+  w->hide();
+  EXPECT_EQ(app.applicationState(), Application::State::Background);
+  w->show();
+  EXPECT_EQ(app.applicationState(), Application::State::Active);
+  EXPECT_EQ(journal.entries.count(Notifications::kDidEnterBackground), 1);
+  EXPECT_EQ(journal.entries.count(Notifications::kDidBecomeActive), 1);
+  EXPECT_EQ(journal.entries.last(), Notifications::kDidBecomeActive);
+}
+
+}  // namespace
