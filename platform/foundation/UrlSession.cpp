@@ -46,6 +46,7 @@ class UrlSession::Task : public UrlTask {
   Task(UrlSession::Worker* worker, QUrl url, ChunkHandler onChunk, DataCompletion dataDone,
        StreamCompletion streamDone)
       : worker_(worker),
+        workerGuard_(worker),
         url_(std::move(url)),
         onChunk_(std::move(onChunk)),
         dataDone_(std::move(dataDone)),
@@ -53,11 +54,11 @@ class UrlSession::Task : public UrlTask {
 
   void cancel() override {
     cancelled_ = true;
-    QPointer<QObject> worker(worker_);
     auto self = weak_.lock();
-    if (!worker || !self) return;
+    QObject* worker = workerGuard_.data();
+    if (!worker || !self) return;  // the session is gone; nothing runs any more
     QMetaObject::invokeMethod(
-        worker_,
+        worker,
         [self] {
           if (self->reply_) self->reply_->abort();
         },
@@ -75,6 +76,7 @@ class UrlSession::Task : public UrlTask {
   static std::optional<UrlError> classify(QNetworkReply* reply, bool cancelled, bool hasStatus);
 
   UrlSession::Worker* worker_;
+  QPointer<QObject> workerGuard_;
   QUrl url_;
   ChunkHandler onChunk_;
   DataCompletion dataDone_;
