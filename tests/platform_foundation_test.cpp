@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -167,4 +168,17 @@ TEST(NotificationCenter, AnObserverRemovedDuringAPostIsNotCalled) {
   second = center.addObserver("n", [&](const Notification&) { secondCalled = true; });
   center.post("n");
   EXPECT_FALSE(secondCalled);
+}
+
+TEST(SerialQueue, MayBeReleasedByOneOfItsOwnJobsAndStillDrains) {
+  auto queue = std::make_shared<SerialQueue>("selfRelease");
+  std::promise<void> laterJobRan;
+  SerialQueue* q = queue.get();
+  std::promise<void> go;
+  std::shared_future<void> goSignal = go.get_future().share();
+  q->async([goSignal] { goSignal.wait(); });
+  q->async([queue = std::move(queue)]() mutable { queue.reset(); });  // the last reference dies here
+  q->async([&laterJobRan] { laterJobRan.set_value(); });
+  go.set_value();
+  EXPECT_EQ(laterJobRan.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }

@@ -42,19 +42,19 @@ bool Dispatch::isMainThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)) {
-  thread_ = std::thread([this] { run(); });
+SerialQueue::SerialQueue(QString label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+  thread_ = std::thread(&SerialQueue::run, state_);
 }
 
 SerialQueue::~SerialQueue() { shutdown(); }
 
 void SerialQueue::async(std::function<void()> fn) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    jobs_.push_back(std::move(fn));
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->jobs.push_back(std::move(fn));
   }
-  cv_.notify_one();
+  state_->cv.notify_one();
 }
 
 void SerialQueue::sync(std::function<void()> fn) {
@@ -62,40 +62,44 @@ void SerialQueue::sync(std::function<void()> fn) {
   std::condition_variable done;
   bool finished = false;
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;
-    jobs_.push_back([&] {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopping) return;
+    state_->jobs.push_back([&] {
       fn();
       std::lock_guard l(m);
       finished = true;
       done.notify_one();
     });
   }
-  cv_.notify_one();
+  state_->cv.notify_one();
   std::unique_lock lock(m);
   done.wait(lock, [&] { return finished; });
 }
 
 void SerialQueue::shutdown() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
   }
-  cv_.notify_all();
-  if (thread_.joinable() && std::this_thread::get_id() != thread_.get_id()) thread_.join();
+  state_->cv.notify_all();
+  if (!thread_.joinable()) return;
+  if (std::this_thread::get_id() == thread_.get_id())
+    thread_.detach();  // the thread owns its state and ends once the jobs are drained
+  else
+    thread_.join();
 }
 
 bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-void SerialQueue::run() {
+void SerialQueue::run(std::shared_ptr<State> state) {
   for (;;) {
     std::function<void()> job;
     {
-      std::unique_lock lock(mutex_);
-      cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;  // stopping and drained
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      std::unique_lock lock(state->mutex);
+      state->cv.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
+      if (state->jobs.empty()) return;  // stopping and drained
+      job = std::move(state->jobs.front());
+      state->jobs.pop_front();
     }
     job();
   }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -31,7 +32,9 @@ bool isMainThread();
 class SerialQueue {
  public:
   explicit SerialQueue(QString label);
-  ~SerialQueue();  // drains the queued jobs, then joins
+  // Drains the queued jobs, then joins. When the last reference goes from one of its own
+  // jobs, the queue still drains, on its thread, after that job returns.
+  ~SerialQueue();
   SerialQueue(const SerialQueue&) = delete;
   SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -44,12 +47,16 @@ class SerialQueue {
   bool isCurrent() const;
 
  private:
-  void run();
+  // Shared with the thread, so a queue released by one of its own jobs stays sound.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+  };
+  static void run(std::shared_ptr<State> state);
   QString label_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 
