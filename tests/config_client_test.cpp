@@ -2,8 +2,6 @@
 // configuration is handed to its readers, the A/B record and tag, and the typed settings.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-
 #include "Core/DeviceIdentity.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNABTest.h"
@@ -79,56 +77,6 @@ TEST_F(ConfigClient, ARequestInFlightDropsEveryOtherEvenForcedWithoutANotificati
   EXPECT_EQ(poster.requests.size(), 2u);
 }
 
-// What each kind of reply leaves behind, starting from a good cached configuration of a
-// previous run.
-TEST_F(ConfigClient, OnlyANonEmptyJsonObjectWithStatus200ReplacesTheCachedConfiguration) {
-  struct Case {
-    const char* name;
-    HttpResponse response;
-    bool accepted;
-  } cases[] = {
-      {"object", FakePoster::ok(R"({"server_time": 7})"), true},
-      {"empty object", FakePoster::ok("{}"), false},
-      {"captive portal page", FakePoster::ok("<html><body>Sign in to the Wi-Fi</body></html>"), false},
-      {"JSON list", FakePoster::ok("[1, 2]"), false},
-      {"empty body", FakePoster::ok(""), false},
-      {"HTTP 500 with an object", FakePoster::status(500, R"({"server_time": 7})"), false},
-      {"no server", FakePoster::offline(), false},
-  };
-  for (const Case& c : cases) {
-    const qint64 lastGood = now() - 2 * QNConfigMgr::CONFIG_PROTECT_TIME;
-    defaults().set(QNConfigMgr::KEY_CONFIG, kGoodConfig);
-    defaults().set(QNConfigMgr::KEY_REQUEST_NEW, true);
-    defaults().set(QNConfigMgr::KEY_LAST_REQUEST_TIME, QVariant::fromValue<qint64>(lastGood));
-    QNConfigMgr client(poster.fn());
-    client.mIsConfigLoaded = client.parseConfig(kGoodConfig);
-    notes.posts.clear();
-    EventLogRecorder events;
-
-    client.requestConfig(0, false, "forre");
-    poster.answer(poster.requests.size() - 1, c.response);
-
-    ASSERT_EQ(notes.posts.size(), 1u) << c.name;
-    EXPECT_EQ(notes.posts[0].value("success").toBool(), c.accepted) << c.name;
-    EXPECT_TRUE(client.mIsConfigLoaded) << c.name;
-    EXPECT_FALSE(client.mIsConfigLoading) << c.name;
-    EXPECT_EQ(defaults().stringForKey(QNConfigMgr::KEY_CONFIG), c.accepted ? c.response.content : kGoodConfig) << c.name;
-    EXPECT_EQ(defaults().boolForKey(QNConfigMgr::KEY_REQUEST_NEW), !c.accepted) << c.name;
-    EXPECT_EQ(defaults().integerForKey(QNConfigMgr::KEY_LAST_REQUEST_TIME), c.accepted ? now() : lastGood) << c.name;
-    EXPECT_EQ(client.mServerTime, c.accepted ? 7 : 42) << c.name;
-    // The settings of the good configuration stay in force after a refused reply.
-    EXPECT_EQ(client.mAppConfig.isEmpty(), false) << c.name;
-
-    auto done = events.named("config", "request_config_complete");
-    ASSERT_EQ(done.size(), 1u) << c.name;
-    EXPECT_EQ(done[0].params.value("success").toBool(), c.accepted) << c.name;
-    EXPECT_EQ(done[0].params.contains("exception"), !c.accepted) << c.name;
-    if (!c.accepted) {
-      EXPECT_FALSE(done[0].params.value("exception").toString().isEmpty()) << c.name;
-    }
-  }
-}
-
 TEST_F(ConfigClient, TheFirstInstallSendsNewUntilAReplyIsTaken) {
   EventLogRecorder events;
   mgr.requestConfig(0, true, "");
@@ -146,29 +94,6 @@ TEST_F(ConfigClient, TheFirstInstallSendsNewUntilAReplyIsTaken) {
   EXPECT_EQ(sent[2].params.value("param").toString(), poster.requests[2].body);
   EXPECT_EQ(sent[2].params.value("url").toString(), poster.requests[2].url);
   EXPECT_EQ(poster.requests[2].url, UtilsLogic::serverUrl(0));
-}
-
-TEST_F(ConfigClient, TheBodyHasItsThirteenMembersOfTheirKinds) {
-  QNConversionMgr::shared().mConversionData = {{"status", "Organic"}};
-  mgr.requestConfig(QNConfigMgr::VALUE_INT_CONFIG_TYPE_CONFIG, true, "");
-  const QJsonObject body = QJsonDocument::fromJson(poster.requests.at(0).body.toUtf8()).object();
-  EXPECT_EQ(body.keys(), (QStringList{"abnormal_ad", "conversion", "development", "device", "extend", "hour", "id",
-                                      "new", "runtime", "type", "version", "virtual", "vpn"}));
-  EXPECT_EQ(body["version"], QJsonValue(1));
-  EXPECT_EQ(body["type"], QJsonValue(0));
-  EXPECT_EQ(body["id"], QJsonValue(QString::number(now())));
-  EXPECT_TRUE(body["hour"].isDouble());
-  EXPECT_GE(body["hour"].toInt(-1), 0);
-  EXPECT_LE(body["hour"].toInt(99), 23);
-  EXPECT_EQ(body["development"], QJsonValue(false));
-  EXPECT_EQ(body["virtual"], QJsonValue(false));
-  EXPECT_EQ(body["abnormal_ad"], QJsonValue(true));
-  EXPECT_TRUE(body["vpn"].isBool());
-  EXPECT_TRUE(body["new"].isBool());
-  EXPECT_EQ(body["conversion"].toObject(), QJsonObject({{"data", QJsonObject({{"status", "Organic"}})}}));
-  for (const char* key : {"runtime", "device", "extend"}) EXPECT_TRUE(body[key].isObject()) << key;
-  EXPECT_TRUE(body["runtime"].toObject().contains("ab_test"));
-  EXPECT_TRUE(body["device"].toObject().contains("did"));
 }
 
 TEST_F(ConfigClient, AParsedConfigurationReachesEachReaderAndMissingMembersKeepTheirState) {

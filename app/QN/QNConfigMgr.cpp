@@ -16,6 +16,7 @@
 #include "QN/QNABTest.h"
 #include "QN/QNConversionMgr.h"
 #include "QN/QNMediationMgr.h"
+#include "envelope/Envelope.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,10 +26,6 @@
 namespace {
 
 qint64 nowMs() { return platform::Scheduler::shared().wallClockMs(); }
-
-QString compactJson(const QVariantMap& map) {
-  return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
 
 // The object a JSON text holds; nothing when the text is not a JSON object.
 std::optional<QVariantMap> jsonObject(const QString& text) {
@@ -107,7 +104,7 @@ void QNConfigMgr::requestConfig(int type, bool force, const QString& tag) {
   mIsConfigLoading = true;
 
   const QString url = UtilsLogic::serverUrl(0);
-  const QString body = compactJson(configParams(type));
+  const QString body = jsonText(configParams(type));
   UtilsLog::log("config", "request_config", {{"url", url}, {"param", body}, {"tag", tag}});
   const qint64 start = nowMs();
   poster_(url, body, [this, alive = std::weak_ptr<char>(alive_), start](const HttpResponse& response) {
@@ -198,7 +195,7 @@ void QNConfigMgr::applyAbTest(const QVariantMap& reply) {
   // The kept record changes only for a strictly newer build number.
   if (stored.mAppVersion < fresh.mAppVersion) {
     QNABTest::shared().parse(freshObject);
-    platform::UserDefaults::standard().set(QStringLiteral("key_abtest"), compactJson(freshObject));
+    platform::UserDefaults::standard().set(QStringLiteral("key_abtest"), jsonText(freshObject));
   } else {
     QNABTest::shared().parse(storedObject);
   }
