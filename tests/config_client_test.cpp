@@ -2,6 +2,7 @@
 // configuration is handed to its readers, the A/B record and tag, and the typed settings.
 #include <gtest/gtest.h>
 
+#include "Commercial/guide/GuidePageVC.h"
 #include "Core/DeviceIdentity.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNABTest.h"
@@ -11,6 +12,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "support/ConfigTestSupport.h"
 
 namespace {
@@ -94,6 +97,26 @@ TEST_F(ConfigClient, TheFirstInstallSendsNewUntilAReplyIsTaken) {
   EXPECT_EQ(sent[2].params.value("param").toString(), poster.requests[2].body);
   EXPECT_EQ(sent[2].params.value("url").toString(), poster.requests[2].url);
   EXPECT_EQ(poster.requests[2].url, UtilsLogic::serverUrl(0));
+}
+
+TEST_F(ConfigClient, TheCompletionNamesTheTopScreenOnlyWhenThereIsOne) {
+  EventLogRecorder events;
+  mgr.requestConfig(0, true, "");
+  poster.answer(0, FakePoster::ok(kGoodConfig));
+  {
+    platform::Window window;
+    auto* guide = new GuidePageVC();
+    window.setRootViewController(new platform::NavigationController(guide));
+    window.makeKeyAndVisible();
+    mgr.requestConfig(0, true, "");
+    poster.answer(1, FakePoster::ok(kGoodConfig));
+  }
+  const auto done = events.named("config", "request_config_complete");
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_FALSE(done[0].params.contains("page"));
+  EXPECT_EQ(done[1].params.value("page").toString(), "Pellora.GuidePageVC");
+  EXPECT_EQ(done[1].params.value("content").toString(), kGoodConfig);
+  EXPECT_EQ(done[1].params.value("duration").toLongLong(), 0);
 }
 
 TEST_F(ConfigClient, AParsedConfigurationReachesEachReaderAndMissingMembersKeepTheirState) {
