@@ -14,6 +14,9 @@
 #include "QN/QNConfigMgr.h"
 #include "QN/QNMediationMgr.h"
 #include "SceneDelegate.h"
+#include "platform/foundation/PathMonitor.h"
+#include "localservice/LocalService.h"
+#include <QtTest/QTest>
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AdNetwork.h"
@@ -201,4 +204,54 @@ TEST_F(LaunchAds, ClosingAnInterstitialRequestsItAgainAtImpression) {
   EXPECT_EQ(loads("unit-splash"), 0);
   delegate.advertisingListener()->onAdClosed(MediationInfo{"page_ad_inter", AD_FORMAT::INTERSTITIAL});
   EXPECT_EQ(loads("unit-inter"), 1);
+}
+
+// The two start-up monitors against a scripted network path and the local service.
+class StartupNetwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The application launches with the build's keys; so does this service.
+    ASSERT_TRUE(service.start());
+    qputenv("PELLORA_SERVICE_URL", service.baseUrl().toUtf8());
+    platform::PathSource::setSharedForTesting(&path);  // left installed: monitors outlive the test
+  }
+  void TearDown() override { qunsetenv("PELLORA_SERVICE_URL"); }
+  int probes() const {
+    int n = 0;
+    for (const auto& r : service.requests(localservice::Operation::Unknown))
+      if (r.path == "/") ++n;
+    return n;
+  }
+  int configRequests() const { return service.requests(localservice::Operation::Configuration).size(); }
+  void launch() {
+    app = std::make_unique<platform::Application>(std::make_unique<AppDelegate>(), std::make_unique<SceneDelegate>());
+    ASSERT_TRUE(app->launch());
+  }
+  localservice::LocalService service;
+  // Never destroyed: the probe monitor keeps watching it until the process ends.
+  platform::ScriptedPathSource& path = *new platform::ScriptedPathSource;
+  std::unique_ptr<platform::Application> app;
+};
+
+TEST_F(StartupNetwork, WithNetworkTheProbeWaitsForTheFirstLossAndIsSentOnce) {
+  path.setSatisfied(true);
+  launch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return configRequests() >= 1; }, 10000));
+  EXPECT_EQ(probes(), 0);
+  path.setSatisfied(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probes() == 1; }, 10000));
+  path.setSatisfied(true);
+  path.setSatisfied(false);
+  QTest::qWait(300);
+  EXPECT_EQ(probes(), 1);
+}
+
+TEST_F(StartupNetwork, WithoutNetworkTheStartWaitsForAPath) {
+  path.setSatisfied(false);
+  launch();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return probes() == 1; }, 10000));
+  QTest::qWait(200);
+  EXPECT_EQ(configRequests(), 0);
+  path.setSatisfied(true);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return configRequests() >= 1; }, 10000));
 }

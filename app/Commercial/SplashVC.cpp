@@ -9,7 +9,7 @@
 #include "platform/ui/NavigationController.h"
 
 void SplashVC::viewDidLoad() {
-  QNUIViewController::viewDidLoad();
+  QNSplashUIViewController::viewDidLoad();
   QWidget* v = view();
   v->setStyleSheet(QStringLiteral("background: black;"));
   auto* layout = new QVBoxLayout(v);
@@ -29,7 +29,7 @@ void SplashVC::viewDidLoad() {
 }
 
 void SplashVC::viewDidAppear(bool animated) {
-  QNUIViewController::viewDidAppear(animated);
+  QNSplashUIViewController::viewDidAppear(animated);
   if (started_) return;
   started_ = true;
   // The progress runs over the splash time in twenty steps, then the main screen follows.

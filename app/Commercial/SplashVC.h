@@ -4,11 +4,11 @@
 
 #include <QPointer>
 
-#include "Common/Controller/QNUIViewController.h"
+#include "Common/Controller/QNSplashUIViewController.h"
 
 class QProgressBar;
 
-class SplashVC : public QNUIViewController {
+class SplashVC : public QNSplashUIViewController {
  public:
   static constexpr qint64 kDefaultSplashTimeoutMs = 8000;
   // Goes on to the main screen (once).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "platform/foundation/Dispatch.h"
 
@@ -23,8 +24,10 @@ class QNOberver {
 
   // One pass over a copy of the list, taken when the pass runs, asynchronously on the
   // main queue. A listener removed before its turn is skipped.
+  // A pass still queued when the owner is destroyed is dropped.
   void notifyListenersOnMain(std::function<void(Listener*)> op) {
-    platform::Dispatch::main([this, op = std::move(op)] {
+    platform::Dispatch::main([this, alive = std::weak_ptr<char>(alive_), op = std::move(op)] {
+      if (alive.expired()) return;
       const QList<Listener*> copy = mListenerList;
       for (Listener* l : copy)
         if (mListenerList.contains(l)) op(l);
@@ -33,4 +36,7 @@ class QNOberver {
 
  protected:
   QList<Listener*> mListenerList;
+
+ private:
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

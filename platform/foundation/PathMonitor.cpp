@@ -118,8 +118,9 @@ void PathSource::publish(const NetworkPath& path) {
 
 PathSource& PathSource::shared() {
   if (PathSource* s = g_installed.load()) return *s;
-  static SystemPathSource system;
-  return system;
+  // Never destroyed: monitors on their own threads may still reach it while the process exits.
+  static SystemPathSource* system = new SystemPathSource;
+  return *system;
 }
 
 void PathSource::setSharedForTesting(PathSource* s) { g_installed.store(s); }

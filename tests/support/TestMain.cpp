@@ -29,10 +29,9 @@ int main(int argc, char** argv) {
 
   // Nor with the user's keychain or the machine's network state: a test that needs
   // another keychain or path installs its own.
-  platform::InMemoryKeychain keychain;
-  platform::Keychain::setSharedForTesting(&keychain);
-  platform::ScriptedPathSource path;
-  platform::PathSource::setSharedForTesting(&path);
+  // Both outlive everything: monitors on their own threads may reach them during exit.
+  platform::Keychain::setSharedForTesting(new platform::InMemoryKeychain);
+  platform::PathSource::setSharedForTesting(new platform::ScriptedPathSource);
 
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("PelloraTests");

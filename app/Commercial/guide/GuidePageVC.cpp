@@ -10,7 +10,7 @@
 #include "platform/ui/NavigationController.h"
 
 void GuidePageVC::viewDidLoad() {
-  QNUIViewController::viewDidLoad();
+  QNSplashUIViewController::viewDidLoad();
   QWidget* v = view();
   v->setStyleSheet(QStringLiteral("background: black;"));
   auto* layout = new QVBoxLayout(v);

@@ -2,9 +2,9 @@
 // The first-run guide: a welcome page with a continue button; finishing it stores
 // "hasShowGuide" and opens the main screen.
 
-#include "Common/Controller/QNUIViewController.h"
+#include "Common/Controller/QNSplashUIViewController.h"
 
-class GuidePageVC : public QNUIViewController {
+class GuidePageVC : public QNSplashUIViewController {
  public:
   void finishGuide();
 

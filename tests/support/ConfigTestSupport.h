@@ -1,0 +1,106 @@
+#pragma once
+// Fakes for the configuration client's tests: a poster that holds each request until the
+// test answers it, and recorders of events and notifications.
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "Core/UtilsHttp.h"
+#include "Core/UtilsLog.h"
+#include "platform/foundation/NotificationCenter.h"
+
+// Holds every post; answer() delivers a reply through the main queue, as the server client does.
+struct FakePoster {
+  struct Request {
+    QString url;
+    QString body;
+    std::function<void(const HttpResponse&)> completion;
+  };
+  std::vector<Request> requests;
+
+  std::function<void(const QString&, const QString&, std::function<void(const HttpResponse&)>)> fn() {
+    return [this](const QString& url, const QString& body, std::function<void(const HttpResponse&)> done) {
+      requests.push_back({url, body, std::move(done)});
+    };
+  }
+  QVariantMap body(size_t i = 0) const {
+    return QJsonDocument::fromJson(requests.at(i).body.toUtf8()).object().toVariantMap();
+  }
+  void answer(size_t i, const HttpResponse& r) { requests.at(i).completion(r); }
+  static HttpResponse ok(const QString& content) {
+    HttpResponse r;
+    r.statusCode = 200;
+    r.isSuccess = true;
+    r.content = content;
+    return r;
+  }
+  static HttpResponse status(int code, const QString& content = {}) {
+    HttpResponse r;
+    r.statusCode = code;
+    r.content = content;
+    return r;
+  }
+  static HttpResponse offline() {
+    HttpResponse r;
+    r.error = QStringLiteral("Could not connect to the server.");
+    return r;
+  }
+};
+
+struct LoggedEvent {
+  QString key1, key2;
+  QVariantMap params;
+  QString name() const { return key1 + "/" + key2; }
+};
+
+class EventLogRecorder {
+ public:
+  EventLogRecorder() {
+    UtilsLog::setSinkForTesting([this](const QString& a, const QString& b, const QVariantMap& p) {
+      std::lock_guard lock(mutex_);
+      events_.push_back({a, b, p});
+    });
+  }
+  ~EventLogRecorder() { UtilsLog::setSinkForTesting(nullptr); }
+  std::vector<LoggedEvent> named(const QString& k1, const QString& k2 = {}) {
+    std::lock_guard lock(mutex_);
+    std::vector<LoggedEvent> out;
+    for (const LoggedEvent& e : events_)
+      if (e.key1 == k1 && (k2.isEmpty() || e.key2 == k2)) out.push_back(e);
+    return out;
+  }
+  QStringList names(const QString& k1) {
+    QStringList out;
+    for (const LoggedEvent& e : named(k1)) out << e.name();
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<LoggedEvent> events_;
+};
+
+// Every post of one notification name, with its user info.
+class NotificationRecorder {
+ public:
+  explicit NotificationRecorder(const QString& name) {
+    id_ = platform::NotificationCenter::defaultCenter().addObserver(
+        name, [this](const platform::Notification& n) { posts.push_back(n.userInfo); });
+  }
+  ~NotificationRecorder() { platform::NotificationCenter::defaultCenter().removeObserver(id_); }
+  std::vector<QVariantMap> posts;
+
+ private:
+  platform::NotificationCenter::ObserverId id_;
+};
+
+inline void drainMainQueue() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
+}
