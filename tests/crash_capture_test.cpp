@@ -25,8 +25,10 @@
 #include "Core/DeviceIdentity.h"
 #include "Core/UtilsHttp.h"
 #include "QN/QNLog.h"
-#include "support/FakePoster.h"
+#include "BuildSettings.h"
+#include "localservice/DemoContent.h"
 #include "support/LogFiles.h"
+#include "support/ServiceHarness.h"
 
 namespace crashtest {
 struct Oops {};
@@ -175,17 +177,26 @@ TEST_F(CrashCaptureTest, NextLaunchUploadsTheCrashLeftBehind) {
   const QByteArray left = logfiles::readBytes(crashPath());
   ASSERT_FALSE(left.isEmpty());
 
-  FakePoster server;
-  QNLog next(caches);
-  next.setPosterForTesting(server.poster());
-  next.uploadCrash();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return server.count() == 1; }, 5000));
-  EXPECT_EQ(server.at(0).url, UtilsLogic::serverUrl(2));
-  const logfiles::Upload upload = logfiles::splitUpload(server.at(0).params);
-  ASSERT_TRUE(upload.wellFormed);
-  EXPECT_EQ(upload.fileText.toUtf8(), left);
-  server.reply(0, R"({"code":1})");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(crashPath()); }, 5000));
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  UtilsLogic::setInitConfig(InitCofnig{QString::fromUtf8(BuildSettings::kServiceDomain),
+                                       TestKeys::server().publicPem, TestKeys::app().privatePem});
+  qputenv("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
+  {
+    QNLog next(caches);
+    next.uploadCrash();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(crashPath()); }, 15000));
+  }
+  qunsetenv("PELLORA_SERVICE_URL");
+
+  const auto sent = h.service.requests(localservice::Operation::CrashUpload);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent.first().path.startsWith("/i2/"));
+  QList<QJsonObject> records;
+  ASSERT_TRUE(localservice::DemoContent::parseUpload(sent.first().openedBody, nullptr, &records));
+  EXPECT_EQ(logfiles::splitUpload(sent.first().openedBody).fileText.toUtf8(), left);
+  ASSERT_EQ(records.size(), 1);
+  EXPECT_TRUE(records.first().contains("crash"));
 }
 
 TEST_F(CrashCaptureTest, QuitSignalsEndNormallyAndWriteWhatWasQueued) {
