@@ -72,7 +72,8 @@ struct QNLog::Channel {
     QByteArray bytes;
     {
       std::lock_guard lock(pendingMutex);
-      for (const QByteArray& record : pending) bytes += record;
+      // Serialised here, on the file's queue, not on the thread that logged.
+      for (const QJsonObject& record : pending) bytes += compactJson(record) + QNLog::logSeparator;
       pending.clear();
     }
     if (!bytes.isEmpty()) appendToFile(path, bytes);
@@ -81,7 +82,7 @@ struct QNLog::Channel {
   const QString path;
   const int server;
   std::mutex pendingMutex;
-  std::deque<QByteArray> pending;  // record text with its separator
+  std::deque<QJsonObject> pending;  // records waiting for their append
   bool direct = false;             // after shutdown: append on the calling thread
   std::mutex fileMutex;            // every read, append and delete of the file
   std::atomic<bool> uploadQueued{false};
@@ -296,7 +297,7 @@ QNLog::QNLog(QString cacheDir)
 QNLog::~QNLog() {
   shutdown();
   const QNLog* self = this;
-  crashsink::g_armed.compare_exchange_strong(self, nullptr);
+  if (crashsink::g_armed.compare_exchange_strong(self, nullptr)) crashsink::g_pathSet.store(false);
 }
 
 QString QNLog::logFileURL() const { return log_->path; }
@@ -309,16 +310,16 @@ void QNLog::log(const QString& key1, const QString& key2, const QVariantMap& con
                            {"key2", key2},
                            {"content", QJsonObject::fromVariantMap(content)},
                            {"runtime", QJsonObject::fromVariantMap(runtime)}};
-  append(*log_, compactJson(record) + logSeparator);
+  append(*log_, record);
 }
 
 void QNLog::writeCrash(const QString& text) {
   const QJsonObject record{{"crash", text}, {"runtime", QJsonObject::fromVariantMap(commonParams())}};
-  append(*crash_, compactJson(record) + logSeparator);
+  append(*crash_, record);
   uploadCrash();
 }
 
-void QNLog::append(Channel& ch, const QByteArray& record) {
+void QNLog::append(Channel& ch, const QJsonObject& record) {
   bool direct;
   {
     std::lock_guard lock(ch.pendingMutex);

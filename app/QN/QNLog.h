@@ -21,6 +21,7 @@
 #include <memory>
 
 class HttpResponse;
+class QJsonObject;
 
 class QNLog {
  public:
@@ -83,7 +84,7 @@ class QNLog {
 
  private:
   struct Channel;
-  void append(Channel& ch, const QByteArray& recordJson);
+  void append(Channel& ch, const QJsonObject& record);
   void queueUpload(Channel& ch);
   void runUpload(Channel& ch);
 
