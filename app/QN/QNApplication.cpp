@@ -74,6 +74,8 @@ bool QNApplication::didFinishLaunching(platform::Application& app, const QVarian
   // 2. The service configuration; the install check runs inside.
   trace("initConfig");
   UtilsLogic::setInitConfig(initConfig());
+  // A crash record left by the previous run goes to the crash server now that it is known.
+  QNLog::shared().uploadCrash();
 
   // 3. The previous run's configuration, without network.
   trace("cachedConfig");
