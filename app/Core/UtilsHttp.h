@@ -28,7 +28,12 @@ void setInitConfig(const InitCofnig& config);
 QString serverDomain();
 QString serverPublicKey();
 QString appPrivateKey();
+// "http://" when the bundle identifier contains "test" (case-sensitive), else "https://";
+// computed on first use and kept for the process.
 QString serverScheme();
+void resetServerSchemeForTesting();
+// Standard Base64 of the bundle identifier's UTF-8 bytes; empty without an identifier.
+QString appId();
 // The address of server 0 (configuration), 1 (log) or 2 (crash).
 QString serverUrl(int n);
 }  // namespace UtilsLogic

@@ -1,0 +1,263 @@
+#include "envelope/Envelope.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "envelope/Base64.h"
+#include "envelope/UtilsEncrypt.h"
+
+namespace {
+
+// Inside the JSON string the CR LF breaks of "d" are written as escapes.
+constexpr QByteArrayView kEscapedBreak("\\r\\n");
+constexpr int kLineLength = 64;
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+
+// Writes "d" straight into `out`: the body is encrypted a slice at a time and each slice
+// is Base64-encoded while it is still in cache, so a large body is read once and written
+// once. Returns the end of what was written, or nullptr when encryption failed.
+char* writeSealedBody(QByteArrayView plain, QByteArrayView key, char* out) {
+  if (key.size() != 16) return nullptr;
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
+                                 reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1)
+    return nullptr;
+  constexpr qsizetype kSlice = 48 * 1024;  // whole AES blocks and whole Base64 groups
+  unsigned char buf[kSlice + 32];
+  const auto* in = reinterpret_cast<const unsigned char*>(plain.data());
+  qsizetype left = plain.size();
+  int column = 0;
+  while (left > kSlice) {
+    int n = 0;
+    if (EVP_EncryptUpdate(ctx.get(), buf, &n, in, int(kSlice)) != 1) return nullptr;
+    out = Base64::encodeLinesTo(buf, std::size_t(n), out, kLineLength, kEscapedBreak, column);
+    in += kSlice;
+    left -= kSlice;
+  }
+  int n = 0;
+  int tail = 0;
+  if (EVP_EncryptUpdate(ctx.get(), buf, &n, in, int(left)) != 1 || EVP_EncryptFinal_ex(ctx.get(), buf + n, &tail) != 1)
+    return nullptr;
+  return Base64::encodeLinesTo(buf, std::size_t(n + tail), out, kLineLength, kEscapedBreak, column);
+}
+
+void jsonFailure(const QString& description) {
+  qWarning().noquote() << QStringLiteral("转换为JSON失败: ") + description;
+}
+
+// Converts one value, refusing what a strict JSON writer refuses.
+bool toJson(const QVariant& v, QJsonValue* out, QString* error);
+
+bool toJsonObject(const QVariantMap& map, QJsonObject* out, QString* error) {
+  for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    QJsonValue value;
+    if (!toJson(it.value(), &value, error)) return false;
+    out->insert(it.key(), value);
+  }
+  return true;
+}
+
+bool toJson(const QVariant& v, QJsonValue* out, QString* error) {
+  switch (v.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+      *out = QJsonValue(QJsonValue::Null);
+      return true;
+    case QMetaType::Bool:
+      *out = v.toBool();
+      return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      *out = QJsonValue::fromVariant(v);
+      return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = v.toDouble();
+      if (!std::isfinite(d)) {
+        *error = QStringLiteral("Invalid number value (%1) in JSON write").arg(d);
+        return false;
+      }
+      *out = d;
+      return true;
+    }
+    case QMetaType::QString:
+      *out = v.toString();
+      return true;
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+      QJsonArray array;
+      for (const QVariant& item : v.toList()) {
+        QJsonValue value;
+        if (!toJson(item, &value, error)) return false;
+        array.append(value);
+      }
+      *out = array;
+      return true;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+      QJsonObject object;
+      if (!toJsonObject(v.toMap(), &object, error)) return false;
+      *out = object;
+      return true;
+    }
+    case QMetaType::QJsonValue:
+      *out = v.toJsonValue();
+      return true;
+    case QMetaType::QJsonObject:
+      *out = v.toJsonObject();
+      return true;
+    case QMetaType::QJsonArray:
+      *out = v.toJsonArray();
+      return true;
+    case QMetaType::QJsonDocument: {
+      const QJsonDocument doc = v.toJsonDocument();
+      *out = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+      return true;
+    }
+    default:
+      *error = QStringLiteral("Invalid type in JSON write (%1)").arg(QLatin1String(v.typeName()));
+      return false;
+  }
+}
+
+QString compact(const QJsonObject& object) {
+  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString textOf(const QVariantMap& map) {
+  QJsonObject object;
+  QString error;
+  if (!toJsonObject(map, &object, &error)) {
+    jsonFailure(error);
+    return QStringLiteral("{}");
+  }
+  return compact(object);
+}
+
+}  // namespace
+
+QByteArray sealEnvelopeUtf8(QByteArrayView json, const QString& publicKeyPem) {
+  const QString key = UtilsEncrypt::randomKey();
+  const QByteArray k = UtilsEncrypt::rsaEncryptBytes(key.toUtf8(), publicKeyPem).toBase64();
+  if (k.isEmpty()) qWarning().noquote() << "encryptEnvelope: the message key could not be sealed";
+
+  static constexpr QByteArrayView kHead("{\"k\":\"");
+  static constexpr QByteArrayView kMiddle("\",\"d\":\"");
+  static constexpr QByteArrayView kEnd("\"}");
+  const std::size_t cipherSize = std::size_t(json.size()) / 16 * 16 + 16;
+  const std::size_t dSize = Base64::encodedSize(cipherSize, kLineLength, kEscapedBreak.size());
+  QByteArray body(qsizetype(kHead.size() + k.size() + kMiddle.size() + dSize + kEnd.size()), Qt::Uninitialized);
+  char* p = body.data();
+  std::memcpy(p, kHead.data(), kHead.size());
+  p += kHead.size();
+  std::memcpy(p, k.constData(), k.size());
+  p += k.size();
+  std::memcpy(p, kMiddle.data(), kMiddle.size());
+  p += kMiddle.size();
+  char* end = writeSealedBody(json, key.toUtf8(), p);
+  if (!end) {
+    // A failed AES step still sends the body, with an empty "d".
+    qWarning().noquote() << "encryptEnvelope: the body could not be sealed";
+    end = p;
+  }
+  std::memcpy(end, kEnd.data(), kEnd.size());
+  end += kEnd.size();
+  body.truncate(end - body.data());
+  return body;
+}
+
+QByteArray sealEnvelope(const QString& json, const QString& publicKeyPem) {
+  return sealEnvelopeUtf8(json.toUtf8(), publicKeyPem);
+}
+
+QByteArray encryptEnvelope(const QString& json) { return sealEnvelope(json, UtilsEncrypt::serverPublicKey()); }
+
+namespace {
+// The "k" and "d" of an envelope, or false when the text is not one.
+bool envelopeParts(const QString& reply, QString* k, QString* d) {
+  // Anything that is not an object is not an envelope; skip parsing what cannot be one.
+  const QStringView trimmed = QStringView(reply).trimmed();
+  if (!trimmed.startsWith(QLatin1Char('{'))) return false;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
+  const QJsonObject object = doc.object();
+  const QJsonValue kv = object.value(QLatin1String("k"));
+  const QJsonValue dv = object.value(QLatin1String("d"));
+  if (!kv.isString() || !dv.isString()) return false;
+  *k = kv.toString();
+  *d = dv.toString();
+  return true;
+}
+}  // namespace
+
+bool isEnvelope(const QString& reply) {
+  QString k, d;
+  return envelopeParts(reply, &k, &d);
+}
+
+QString openEnvelope(const QString& reply, const QString& privateKeyPem) {
+  QString k, d;
+  if (!envelopeParts(reply, &k, &d)) return reply;
+  if (privateKeyPem.isEmpty()) {
+    qWarning().noquote() << "decryptEnvelope: no private key to open the reply with";
+    return {};
+  }
+  const QString key = UtilsEncrypt::rsaDecrypt(k, privateKeyPem);
+  return UtilsEncrypt::aesDecrypt(d, key);
+}
+
+QString decryptEnvelope(const QString& reply) { return openEnvelope(reply, UtilsEncrypt::appPrivateKey()); }
+
+QString jsonText(const QVariantMap& dictionary) { return textOf(dictionary); }
+
+QString jsonText(const QVariantHash& dictionary) {
+  QVariantMap map;
+  for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) map.insert(it.key(), it.value());
+  return textOf(map);
+}
+
+QString jsonText(const QJsonObject& dictionary) { return compact(dictionary); }
+
+QString jsonText(const QMap<QString, QString>& dictionary) {
+  QJsonObject object;
+  for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) object.insert(it.key(), it.value());
+  return compact(object);
+}
+
+QString jsonText(const QMap<QString, QVariantMap>& dictionary) {
+  QVariantMap map;
+  for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) map.insert(it.key(), it.value());
+  return textOf(map);
+}
+
+QString jsonText(const AnyKeyDictionary& dictionary) {
+  QVariantMap map;
+  for (const auto& [key, value] : dictionary) {
+    if (key.metaType().id() != QMetaType::QString) {
+      jsonFailure(QStringLiteral("Invalid (non-string) key in JSON dictionary"));
+      return QStringLiteral("{}");
+    }
+    map.insert(key.toString(), value);
+  }
+  return textOf(map);
+}

@@ -1,0 +1,259 @@
+#include "platform/foundation/UrlSession.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+
+#include <mutex>
+#include <set>
+
+#include "BuildSettings.h"
+
+namespace platform {
+
+void UrlRequest::setHeader(const QByteArray& name, const QByteArray& value) {
+  for (auto& h : headers) {
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+      h.second = value;
+      return;
+    }
+  }
+  headers.append({name, value});
+}
+
+// Lives on the network thread; owns the access manager and the replies in flight.
+struct UrlSession::Worker : QObject {
+  QNetworkAccessManager* manager = nullptr;
+  std::set<QNetworkReply*> running;
+
+  QNetworkAccessManager* nam() {
+    if (!manager) manager = new QNetworkAccessManager(this);
+    return manager;
+  }
+  void abortAll() {
+    const auto replies = running;  // aborting finishes and removes them
+    for (QNetworkReply* r : replies) r->abort();
+    delete manager;
+    manager = nullptr;
+  }
+};
+
+class UrlSession::Task : public UrlTask {
+ public:
+  Task(UrlSession::Worker* worker, QUrl url, ChunkHandler onChunk, DataCompletion dataDone,
+       StreamCompletion streamDone)
+      : worker_(worker),
+        url_(std::move(url)),
+        onChunk_(std::move(onChunk)),
+        dataDone_(std::move(dataDone)),
+        streamDone_(std::move(streamDone)) {}
+
+  void cancel() override {
+    cancelled_ = true;
+    QPointer<QObject> worker(worker_);
+    auto self = weak_.lock();
+    if (!worker || !self) return;
+    QMetaObject::invokeMethod(
+        worker_,
+        [self] {
+          if (self->reply_) self->reply_->abort();
+        },
+        Qt::QueuedConnection);
+  }
+  QUrl url() const override { return url_; }
+
+  // Session thread only.
+  void run(const UrlRequest& request);
+
+  std::weak_ptr<Task> weak_;
+
+ private:
+  void finish(UrlResult result);
+  static std::optional<UrlError> classify(QNetworkReply* reply, bool cancelled, bool hasStatus);
+
+  UrlSession::Worker* worker_;
+  QUrl url_;
+  ChunkHandler onChunk_;
+  DataCompletion dataDone_;
+  StreamCompletion streamDone_;
+  std::atomic<bool> cancelled_{false};
+  bool finished_ = false;
+  QPointer<QNetworkReply> reply_;
+};
+
+namespace {
+UrlError makeError(int code, const char* text) { return UrlError{code, QString::fromUtf8(text)}; }
+}  // namespace
+
+std::optional<UrlError> UrlSession::Task::classify(QNetworkReply* reply, bool cancelled, bool hasStatus) {
+  const QNetworkReply::NetworkError e = reply->error();
+  if (e == QNetworkReply::NoError) return std::nullopt;
+  // Errors that only restate the HTTP status: the reply is the answer, not a failure.
+  const bool statusError = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+                           e == QNetworkReply::ProtocolInvalidOperationError ||
+                           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+  if (hasStatus && statusError) return std::nullopt;
+  switch (e) {
+    case QNetworkReply::OperationCanceledError:
+      // Our own transfer time-out aborts the reply the same way a cancel does.
+      return cancelled ? makeError(UrlError::Cancelled, "cancelled")
+                       : makeError(UrlError::TimedOut, "The request timed out.");
+    case QNetworkReply::TimeoutError:
+      return makeError(UrlError::TimedOut, "The request timed out.");
+    case QNetworkReply::ConnectionRefusedError:
+      return makeError(UrlError::CannotConnectToHost, "Could not connect to the server.");
+    case QNetworkReply::HostNotFoundError:
+      return makeError(UrlError::CannotFindHost, "A server with the specified hostname could not be found.");
+    case QNetworkReply::RemoteHostClosedError:
+      return makeError(UrlError::NetworkConnectionLost, "The network connection was lost.");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+      return makeError(UrlError::NotConnectedToInternet, "The Internet connection appears to be offline.");
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+      return makeError(UrlError::SecureConnectionFailed,
+                       "An SSL error has occurred and a secure connection to the server cannot be made.");
+    case QNetworkReply::ProtocolUnknownError:
+      return makeError(UrlError::UnsupportedUrl, "unsupported URL");
+    default:
+      return UrlError{UrlError::Unknown, reply->errorString()};
+  }
+}
+
+void UrlSession::Task::finish(UrlResult result) {
+  if (finished_) return;
+  finished_ = true;
+  if (dataDone_) {
+    auto done = std::move(dataDone_);
+    done(result);
+  } else if (streamDone_) {
+    auto done = std::move(streamDone_);
+    done(result.statusCode, result.error);
+  }
+  onChunk_ = nullptr;
+}
+
+void UrlSession::Task::run(const UrlRequest& request) {
+  if (cancelled_) {
+    finish(UrlResult{false, 0, {}, makeError(UrlError::Cancelled, "cancelled")});
+    return;
+  }
+  if (!url_.isValid() || url_.scheme().isEmpty()) {
+    finish(UrlResult{false, 0, {}, makeError(UrlError::BadUrl, "bad URL")});
+    return;
+  }
+  QNetworkRequest req(url_);
+  req.setTransferTimeout(request.timeoutMs);
+  for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+
+  QNetworkAccessManager* nam = worker_->nam();
+  QNetworkReply* reply = nullptr;
+  if (request.method == "GET" && request.body.isEmpty())
+    reply = nam->get(req);
+  else
+    reply = nam->sendCustomRequest(req, request.method, request.body);
+  reply_ = reply;
+  worker_->running.insert(reply);
+  auto self = weak_.lock();
+
+  if (onChunk_) {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, reply] {
+      const QByteArray chunk = reply->readAll();
+      if (!chunk.isEmpty() && self->onChunk_) self->onChunk_(chunk);
+    });
+  }
+  QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, worker = worker_] {
+    worker->running.erase(reply);
+    UrlResult result;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    result.hasResponse = status.isValid();
+    result.error = classify(reply, self->cancelled_, result.hasResponse);
+    if (result.hasResponse) result.statusCode = status.toInt();
+    const QByteArray rest = reply->readAll();
+    if (self->onChunk_) {
+      if (!rest.isEmpty()) self->onChunk_(rest);
+    } else {
+      result.data = rest;
+    }
+    reply->deleteLater();
+    self->finish(std::move(result));
+  });
+}
+
+UrlSession::UrlSession() : thread_(new QThread), worker_(new Worker) {
+  thread_->setObjectName(QStringLiteral("UrlSession"));
+  worker_->moveToThread(thread_);
+  thread_->start();
+}
+
+UrlSession::~UrlSession() {
+  if (thread_->isRunning()) {
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+  }
+  delete worker_;
+  delete thread_;
+}
+
+UrlSession& UrlSession::shared() {
+  // Kept for the whole process; its thread is stopped when the application object goes,
+  // before the globals it may touch are destroyed.
+  static UrlSession* session = [] {
+    auto* s = new UrlSession;
+    qAddPostRoutine([] {
+      UrlSession& me = UrlSession::shared();
+      if (me.thread_->isRunning()) {
+        QMetaObject::invokeMethod(me.worker_, [w = me.worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
+        me.thread_->quit();
+        me.thread_->wait();
+      }
+    });
+    return s;
+  }();
+  return *session;
+}
+
+QThread* UrlSession::thread() const { return thread_; }
+
+std::shared_ptr<UrlTask> UrlSession::dataTask(UrlRequest request, DataCompletion completion) {
+  return start(std::move(request), nullptr, std::move(completion), nullptr);
+}
+
+std::shared_ptr<UrlTask> UrlSession::streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion) {
+  if (!onChunk) onChunk = [](const QByteArray&) {};
+  return start(std::move(request), std::move(onChunk), nullptr, std::move(completion));
+}
+
+std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
+                                           StreamCompletion streamDone) {
+  auto task = std::make_shared<Task>(worker_, effectiveUrl(request.url), std::move(onChunk), std::move(dataDone),
+                                     std::move(streamDone));
+  task->weak_ = task;
+  QMetaObject::invokeMethod(
+      worker_, [task, request = std::move(request)] { task->run(request); }, Qt::QueuedConnection);
+  return task;
+}
+
+QUrl UrlSession::effectiveUrl(const QUrl& url) {
+  const QString base = qEnvironmentVariable("PELLORA_SERVICE_URL");
+  if (base.isEmpty()) return url;
+  const QString domain = QString::fromUtf8(BuildSettings::kServiceDomain).toLower();
+  const QString host = url.host().toLower();
+  const bool underDomain = !domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
+  const auto bare = [](const QUrl& u) { return u.adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments); };
+  const bool isProbe = bare(url) == bare(QUrl(QString::fromUtf8(BuildSettings::kProbeUrl)));
+  if (!underDomain && !isProbe) return url;
+  QUrl target(base);
+  QString path = target.path();
+  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+  target.setPath(path + url.path(QUrl::FullyEncoded), QUrl::TolerantMode);
+  target.setQuery(url.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+  return target;
+}
+
+}  // namespace platform

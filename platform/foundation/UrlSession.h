@@ -1,0 +1,104 @@
+#pragma once
+// The URL-loading session: data tasks (whole reply at once) and streamed tasks (pieces as
+// they come off the network) over HTTP, with a time-out per request. An HTTP status, any
+// status, is a reply and not a transport error. Completions run on the session's own
+// network thread; callers hop to the main queue themselves.
+//
+// Local runs: when the environment variable PELLORA_SERVICE_URL is set (for example
+// "http://127.0.0.1:8765"), every request to a host under the service domain, and to the
+// probe address, goes to that base instead, with its path and query kept.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace platform {
+
+// A transport failure, with the platform's codes and texts.
+struct UrlError {
+  enum Code {
+    Unknown = -1,
+    Cancelled = -999,
+    BadUrl = -1000,
+    TimedOut = -1001,
+    UnsupportedUrl = -1002,
+    CannotFindHost = -1003,
+    CannotConnectToHost = -1004,
+    NetworkConnectionLost = -1005,
+    NotConnectedToInternet = -1009,
+    SecureConnectionFailed = -1200,
+  };
+  int code = Unknown;
+  QString localizedDescription;
+};
+
+struct UrlRequest {
+  QUrl url;
+  QByteArray method = "GET";
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  int timeoutMs = 60000;  // longest wait for the next byte, as the platform counts it
+
+  void setHeader(const QByteArray& name, const QByteArray& value);
+};
+
+struct UrlResult {
+  bool hasResponse = false;  // an HTTP reply (any status) arrived
+  int statusCode = 0;
+  QByteArray data;
+  std::optional<UrlError> error;
+};
+
+// A running task; cancelling ends it with the Cancelled error (once, if not yet ended).
+class UrlTask {
+ public:
+  virtual ~UrlTask() = default;
+  virtual void cancel() = 0;
+  virtual QUrl url() const = 0;  // the address the request really went to
+};
+
+class UrlSession {
+ public:
+  using DataCompletion = std::function<void(const UrlResult&)>;
+  using ChunkHandler = std::function<void(const QByteArray&)>;
+  // Streamed completion: the reply's status (0 without a reply) and the error, if any.
+  using StreamCompletion = std::function<void(int statusCode, const std::optional<UrlError>&)>;
+
+  UrlSession();  // starts its own network thread
+  ~UrlSession();  // cancels what is running, then stops the thread
+  UrlSession(const UrlSession&) = delete;
+  UrlSession& operator=(const UrlSession&) = delete;
+
+  // The process-wide session.
+  static UrlSession& shared();
+
+  // Sends `request`; `completion` runs exactly once on the session's thread.
+  std::shared_ptr<UrlTask> dataTask(UrlRequest request, DataCompletion completion);
+  // Sends `request`; `onChunk` runs for every piece of the reply body as it arrives,
+  // then `completion` exactly once, all on the session's thread and in order.
+  std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion);
+
+  // The address a request for `url` goes to (the local-run redirect applied).
+  static QUrl effectiveUrl(const QUrl& url);
+
+  QThread* thread() const;
+
+ private:
+  struct Worker;
+  class Task;
+  std::shared_ptr<UrlTask> start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
+                                 StreamCompletion streamDone);
+  QThread* thread_;
+  Worker* worker_;
+};
+
+}  // namespace platform
