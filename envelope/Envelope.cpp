@@ -10,10 +10,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "envelope/Base64.h"
 #include "envelope/UtilsEncrypt.h"
+#include "envelope/Utf8.h"
 
 namespace {
 
@@ -192,38 +194,149 @@ QByteArray sealEnvelope(const QString& json, const QString& publicKeyPem) {
 QByteArray encryptEnvelope(const QString& json) { return sealEnvelope(json, UtilsEncrypt::serverPublicKey()); }
 
 namespace {
+
+enum class Scan { Envelope, NotEnvelope, Unsure };
+
+// A quick reading of the common shape, an object whose members are all plain ASCII strings
+// (as every envelope is), without building a JSON document for a body of megabytes.
+// Anything it does not fully understand is left to the JSON parser ("Unsure").
+Scan scanPlainObject(QByteArrayView s, QByteArray* k, QByteArray* d) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  const auto ws = [&] {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+  };
+  // Reads a string at p into `out`; false when it is not a plain one.
+  const auto string = [&](QByteArray* out) {
+    if (p >= end || *p != '"') return false;
+    ++p;
+    const char* runStart = p;
+    if (out) out->clear();
+    for (;;) {
+      // Copy runs of ordinary characters in one go.
+      while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+             static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+      if (out) out->append(runStart, p - runStart);
+      if (p >= end) return false;
+      if (*p == '"') {
+        ++p;
+        return true;
+      }
+      if (*p != '\\' || p + 1 >= end) return false;  // control or non-ASCII character
+      char c = p[1];
+      switch (c) {
+        case '"': case '\\': case '/': break;
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        case 't': c = '\t'; break;
+        case 'b': c = '\b'; break;
+        case 'f': c = '\f'; break;
+        default: return false;  // \u escapes and anything odd
+      }
+      if (out) out->append(c);
+      p += 2;
+      runStart = p;
+    }
+  };
+  ws();
+  if (p >= end || *p != '{') return Scan::NotEnvelope;  // not an object at all
+  ++p;
+  bool haveK = false, haveD = false;
+  QByteArray key;
+  ws();
+  if (p < end && *p == '}') {
+    ++p;
+  } else {
+    for (;;) {
+      ws();
+      if (!string(&key)) return Scan::Unsure;
+      ws();
+      if (p >= end || *p != ':') return Scan::Unsure;
+      ++p;
+      ws();
+      QByteArray* target = nullptr;
+      if (key == "k") {
+        if (haveK) return Scan::Unsure;  // repeated member: let the parser decide
+        haveK = true;
+        target = k;
+      } else if (key == "d") {
+        if (haveD) return Scan::Unsure;
+        haveD = true;
+        target = d;
+      }
+      if (!string(target)) return Scan::Unsure;
+      ws();
+      if (p < end && *p == ',') {
+        ++p;
+        continue;
+      }
+      if (p < end && *p == '}') {
+        ++p;
+        break;
+      }
+      return Scan::Unsure;
+    }
+  }
+  ws();
+  if (p != end) return Scan::Unsure;
+  return haveK && haveD ? Scan::Envelope : Scan::NotEnvelope;
+}
+
 // The "k" and "d" of an envelope, or false when the text is not one.
-bool envelopeParts(const QString& reply, QString* k, QString* d) {
+bool envelopeParts(const QString& reply, QByteArray* k, QByteArray* d) {
   // Anything that is not an object is not an envelope; skip parsing what cannot be one.
-  const QStringView trimmed = QStringView(reply).trimmed();
-  if (!trimmed.startsWith(QLatin1Char('{'))) return false;
+  if (!QStringView(reply).trimmed().startsWith(QLatin1Char('{'))) return false;
+  const QByteArray utf8 = reply.toUtf8();
+  switch (scanPlainObject(utf8, k, d)) {
+    case Scan::Envelope: return true;
+    case Scan::NotEnvelope: return false;
+    case Scan::Unsure: break;
+  }
   QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
   const QJsonObject object = doc.object();
   const QJsonValue kv = object.value(QLatin1String("k"));
   const QJsonValue dv = object.value(QLatin1String("d"));
   if (!kv.isString() || !dv.isString()) return false;
-  *k = kv.toString();
-  *d = dv.toString();
+  *k = kv.toString().toUtf8();
+  *d = dv.toString().toUtf8();
   return true;
 }
+
+// Base64 text to the UTF-8 text of its decryption; the empty text on any failure.
+QString openPart(const QByteArray& base64, const char* what, const std::function<QByteArray(const QByteArray&)>& decrypt) {
+  bool ok = false;
+  const QByteArray cipher = Base64::decode(base64, &ok);
+  if (!ok) {
+    qWarning().noquote() << QStringLiteral("decryptEnvelope: %1 is not Base64").arg(QLatin1String(what));
+    return {};
+  }
+  const QString text = Utf8::decode(decrypt(cipher), &ok);
+  if (!ok) qWarning().noquote() << QStringLiteral("decryptEnvelope: %1 is not UTF-8").arg(QLatin1String(what));
+  return text;
+}
+
 }  // namespace
 
 bool isEnvelope(const QString& reply) {
-  QString k, d;
+  QByteArray k, d;
   return envelopeParts(reply, &k, &d);
 }
 
 QString openEnvelope(const QString& reply, const QString& privateKeyPem) {
-  QString k, d;
+  QByteArray k, d;
   if (!envelopeParts(reply, &k, &d)) return reply;
   if (privateKeyPem.isEmpty()) {
     qWarning().noquote() << "decryptEnvelope: no private key to open the reply with";
     return {};
   }
-  const QString key = UtilsEncrypt::rsaDecrypt(k, privateKeyPem);
-  return UtilsEncrypt::aesDecrypt(d, key);
+  const QString key = openPart(k, "the key", [&](const QByteArray& c) {
+    return c.isEmpty() ? QByteArray() : UtilsEncrypt::rsaDecryptBytes(c, privateKeyPem);
+  });
+  if (key.isEmpty()) return {};
+  return openPart(d, "the body", [&](const QByteArray& c) { return UtilsEncrypt::aesDecryptBytes(c, key.toUtf8()); });
 }
 
 QString decryptEnvelope(const QString& reply) { return openEnvelope(reply, UtilsEncrypt::appPrivateKey()); }

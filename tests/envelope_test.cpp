@@ -172,6 +172,30 @@ TEST(Envelope, RepliesSealedForTheAppOpenWithTheProcessKey) {
   EXPECT_EQ(UtilsEncrypt::rsaDecrypt(parseBody(reply)["k"].toString()).size(), 16);  // default key
 }
 
+TEST(Envelope, OtherWritersFormsOfTheSameEnvelopeOpen) {
+  TestKeys::installAppKeys();
+  const QString json = QStringLiteral(R"({"code":1,"data":{"file_url":"http://h/a.jpg"}})");
+  const QJsonObject parts = parseBody(sealEnvelope(json, TestKeys::app().publicPem));
+  QString k = parts["k"].toString(), d = parts["d"].toString();
+  d.replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
+  const QString escapedSlashK = QString(k).replace('/', QStringLiteral("\\/"));
+  const QString escapedSlashD = QString(d).replace('/', QStringLiteral("\\/"));
+  QString unicodeK = k;
+  unicodeK.replace(0, 1, QStringLiteral("\\u%1").arg(k.at(0).unicode(), 4, 16, QLatin1Char('0')));
+  const QString forms[] = {
+      "{\"k\":\"" + k + "\",\"d\":\"" + d + "\"}",
+      "{\"d\":\"" + d + "\",\"k\":\"" + k + "\"}",                                       // other order
+      " {\n  \"k\" : \"" + escapedSlashK + "\",\n  \"d\" : \"" + escapedSlashD + "\"\n}\n",  // pretty, "\/"
+      "{\"v\":\"2\",\"k\":\"" + k + "\",\"d\":\"" + d + "\",\"n\":7}",                   // more members
+      "{\"k\":\"" + unicodeK + "\",\"d\":\"" + d + "\"}",                                // \u escape
+  };
+  for (const QString& form : forms) {
+    SCOPED_TRACE(form.left(60).toStdString());
+    EXPECT_TRUE(isEnvelope(form));
+    EXPECT_EQ(decryptEnvelope(form), json);
+  }
+}
+
 TEST(Envelope, WhatIsNotAnEnvelopeIsReturnedUnchanged) {
   TestKeys::installAppKeys();
   const char* replies[] = {

@@ -1,0 +1,166 @@
+// Sealing and opening request bodies of 64 KiB, 1 MiB and 8 MiB, measured against a floor
+// taken in the same run: one raw AES-128-ECB pass plus one Base64 encoding of the same
+// bytes, the least work any envelope must do. The "x_floor" counter and the summary at
+// the end give the ratio; the goal is sealing within 1.5x of the floor at 8 MiB.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "envelope/Envelope.h"
+#include "envelope/UtilsEncrypt.h"
+
+namespace {
+
+struct Pair {
+  QString publicPem;
+  QString privatePem;
+};
+
+QString bioText(BIO* bio) {
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  return QString::fromLatin1(data, n);
+}
+
+Pair makePair() {
+  EVP_PKEY* key = EVP_RSA_gen(1024);
+  BIO* pub = BIO_new(BIO_s_mem());
+  BIO* priv = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(pub, key);
+  PEM_write_bio_PrivateKey(priv, key, nullptr, nullptr, 0, nullptr, nullptr);
+  Pair p{bioText(pub), bioText(priv)};
+  BIO_free(pub);
+  BIO_free(priv);
+  EVP_PKEY_free(key);
+  return p;
+}
+
+const Pair& serverPair() {
+  static const Pair p = makePair();
+  return p;
+}
+const Pair& appPair() {
+  static const Pair p = makePair();
+  return p;
+}
+
+// A job request of the given size: mostly the Base64 of a photo, as real bodies are.
+QString body(qsizetype bytes) {
+  const QString head = QStringLiteral(R"({"request_id":"0123456789abcdef","api_type":"face-swap","swap_image":")");
+  const QString tail = QStringLiteral(R"("})");
+  QByteArray filler(bytes - head.size() - tail.size(), Qt::Uninitialized);
+  for (qsizetype i = 0; i < filler.size(); ++i)
+    filler[i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7919) % 64];
+  return head + QString::fromLatin1(filler) + tail;
+}
+
+// Seconds per iteration of each measured case, filled as the cases run.
+std::map<std::pair<std::string, qsizetype>, double>& timings() {
+  static std::map<std::pair<std::string, qsizetype>, double> t;
+  return t;
+}
+
+template <class F>
+void timed(benchmark::State& state, const char* name, qsizetype size, F&& work) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    work();
+    ++n;
+  }
+  const double perIteration = std::chrono::duration<double>(Clock::now() - start).count() / double(n);
+  timings()[{name, size}] = perIteration;
+  state.SetBytesProcessed(state.iterations() * size);
+  auto floor = timings().find({"floor", size});
+  if (floor != timings().end() && std::string(name) != "floor")
+    state.counters["x_floor"] = perIteration / floor->second;
+}
+
+void BM_Floor(benchmark::State& state) {
+  const qsizetype size = state.range(0);
+  const QByteArray plain = body(size).toUtf8();
+  const unsigned char key[16] = {'A', 'b', '3', '(', 'x', ')', '!', '@', '#', '$', '%', '^', '&', '*', 'Z', 'z'};
+  QByteArray cipher(plain.size() + 16, Qt::Uninitialized);
+  QByteArray text(plain.size() / 3 * 4 + 8, Qt::Uninitialized);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  timed(state, "floor", size, [&] {
+    int n = 0, tail = 0;
+    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr);
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &n,
+                      reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(cipher.data()) + n, &tail);
+    const int chars = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                      reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()));
+    benchmark::DoNotOptimize(chars);
+    benchmark::DoNotOptimize(cipher.data());
+    benchmark::ClobberMemory();
+  });
+  EVP_CIPHER_CTX_free(ctx);
+}
+
+void BM_Seal(benchmark::State& state) {
+  const qsizetype size = state.range(0);
+  const QString json = body(size);
+  UtilsEncrypt::setServerPublicKey(serverPair().publicPem);
+  timed(state, "seal", size, [&] {
+    QByteArray sealed = encryptEnvelope(json);
+    benchmark::DoNotOptimize(sealed.data());
+  });
+}
+
+void BM_Open(benchmark::State& state) {
+  const qsizetype size = state.range(0);
+  const QString reply = QString::fromUtf8(sealEnvelope(body(size), appPair().publicPem));
+  UtilsEncrypt::setAppPrivateKey(appPair().privatePem);
+  timed(state, "open", size, [&] {
+    QString opened = decryptEnvelope(reply);
+    benchmark::DoNotOptimize(opened.data());
+  });
+}
+
+constexpr std::int64_t kSizes[] = {64 << 10, 1 << 20, 8 << 20};
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (std::int64_t s : kSizes) b->Arg(s);
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Floor)->Apply(sizes);
+BENCHMARK(BM_Seal)->Apply(sizes);
+BENCHMARK(BM_Open)->Apply(sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nenvelope ratios to the floor (AES-128-ECB pass + Base64 of the same bytes):\n");
+  for (std::int64_t s : kSizes) {
+    const auto floor = timings().find({"floor", s});
+    if (floor == timings().end()) continue;
+    for (const char* name : {"seal", "open"}) {
+      const auto t = timings().find({name, s});
+      if (t != timings().end())
+        std::printf("  %-4s %5lld KiB: %.2fx (%.3f ms vs floor %.3f ms)\n", name, static_cast<long long>(s >> 10),
+                    t->second / floor->second, t->second * 1e3, floor->second * 1e3);
+    }
+  }
+  const auto seal8 = timings().find({"seal", 8 << 20});
+  const auto floor8 = timings().find({"floor", 8 << 20});
+  if (seal8 != timings().end() && floor8 != timings().end())
+    std::printf("goal: sealing 8 MiB within 1.5x of the floor: %s\n",
+                seal8->second / floor8->second <= 1.5 ? "met" : "NOT met");
+  return 0;
+}

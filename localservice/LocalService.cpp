@@ -1,0 +1,516 @@
+#include "localservice/LocalService.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHash>
+#include <QJsonDocument>
+#include <QMap>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <mutex>
+
+#include "LocalServiceKeys.h"
+#include "envelope/Envelope.h"
+#include "envelope/Utf8.h"
+#include "localservice/DemoContent.h"
+#include "localservice/HttpMessage.h"
+
+namespace localservice {
+
+QString operationName(Operation op) {
+  switch (op) {
+    case Operation::Configuration: return QStringLiteral("configuration");
+    case Operation::LogUpload: return QStringLiteral("log upload");
+    case Operation::CrashUpload: return QStringLiteral("crash upload");
+    case Operation::TaskCreate: return QStringLiteral("job creation");
+    case Operation::TaskInfo: return QStringLiteral("status query");
+    case Operation::ArtTemplates: return QStringLiteral("template catalogue");
+    case Operation::VorlixTools: return QStringLiteral("tool list");
+    case Operation::Chat: return QStringLiteral("chat question");
+    case Operation::Picture: return QStringLiteral("picture");
+    case Operation::Unknown: break;
+  }
+  return QStringLiteral("unknown");
+}
+
+Operation operationForPath(const QString& path) {
+  struct Route {
+    const char* prefix;
+    Operation op;
+  };
+  static const Route kRoutes[] = {
+      {"/i0/", Operation::Configuration},
+      {"/i1/", Operation::LogUpload},
+      {"/i2/", Operation::CrashUpload},
+      {"/i4/lensora/create_job/", Operation::TaskCreate},
+      {"/i4/lensora/task_info/", Operation::TaskInfo},
+      {"/i4/lensora/art_templates/", Operation::ArtTemplates},
+      {"/i4/lensora/vorlix_tools/", Operation::VorlixTools},
+      {"/i4/aichat_question_stream/", Operation::Chat},
+      {"/pictures/", Operation::Picture},
+  };
+  for (const Route& r : kRoutes)
+    if (path.startsWith(QLatin1String(r.prefix))) return r.op;
+  return Operation::Unknown;
+}
+
+Reply Reply::object(QJsonObject body, int status) {
+  Reply r;
+  r.kind = Kind::Json;
+  r.json = std::move(body);
+  r.status = status;
+  return r;
+}
+
+Reply Reply::code(int code) { return object(QJsonObject{{"code", code}}); }
+
+Reply Reply::raw(QByteArray bytes, int status) {
+  Reply r;
+  r.kind = Kind::Raw;
+  r.rawBody = std::move(bytes);
+  r.status = status;
+  return r;
+}
+
+Reply Reply::cutOff() {
+  Reply r;
+  r.kind = Kind::CutOff;
+  return r;
+}
+
+Reply& Reply::withStatus(int s) {
+  status = s;
+  return *this;
+}
+Reply& Reply::plain() {
+  sealed = false;
+  return *this;
+}
+Reply& Reply::sealedReply() {
+  sealed = true;
+  return *this;
+}
+Reply& Reply::delayed(int ms) {
+  delayMs = ms;
+  return *this;
+}
+Reply& Reply::cut() {
+  cutStream = true;
+  return *this;
+}
+Reply& Reply::withPieces(QStringList pieces) {
+  chatPieces = std::move(pieces);
+  return *this;
+}
+Reply& Reply::inChunksOf(int bytes) {
+  chunkSize = bytes;
+  return *this;
+}
+
+QByteArray RecordedRequest::header(const QByteArray& name) const {
+  for (const auto& [n, v] : headers)
+    if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+  return {};
+}
+
+QJsonObject RecordedRequest::json() const { return QJsonDocument::fromJson(openedBody.toUtf8()).object(); }
+
+struct Job {
+  QJsonObject record;
+  int queries = 0;
+  QByteArray picture;  // drawn at the first download
+};
+
+struct LocalService::State {
+  mutable std::mutex mutex;
+  Options options;
+  QMap<Operation, QList<Reply>> scripts;
+  QList<RecordedRequest> requests;
+  QHash<QString, Job> jobs;
+  int nextTask = 1;
+  QHash<QString, QByteArray> pictures;
+
+  Reply takeReply(Operation op) {
+    std::lock_guard lock(mutex);
+    auto it = scripts.find(op);
+    if (it == scripts.end() || it->isEmpty()) return Reply::standard();
+    return it->takeFirst();
+  }
+  Options snapshot() const {
+    std::lock_guard lock(mutex);
+    return options;
+  }
+};
+
+// Lives on the service thread; one parser per connection, one request per connection.
+class LocalService::Server : public QTcpServer {
+ public:
+  explicit Server(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  void abortAll() {
+    close();
+    for (QTcpSocket* s : findChildren<QTcpSocket*>()) s->abort();
+  }
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+      delete socket;
+      return;
+    }
+    auto parser = std::make_shared<HttpRequestParser>();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, parser] {
+      const auto state = parser->feed(socket->readAll());
+      if (state == HttpRequestParser::State::Bad) {
+        const QByteArray body = R"({"code":400,"msg":")" + parser->error() + R"("})";
+        socket->write(responseHead(400, "application/json", body.size()) + body);
+        socket->disconnectFromHost();
+      } else if (state == HttpRequestParser::State::Complete) {
+        socket->disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        handle(socket, parser->request());
+      }
+    });
+  }
+
+ private:
+  void handle(QTcpSocket* socket, const HttpRequest& request);
+  void respond(QPointer<QTcpSocket> socket, const HttpRequest& request, const RecordedRequest& recorded, Reply reply);
+  void sendJson(QTcpSocket* socket, int status, const QJsonObject& body, bool sealed);
+  void sendBytes(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body);
+  void stream(QPointer<QTcpSocket> socket, int status, QList<QByteArray> chunks, bool cut, int intervalMs);
+  QJsonObject standardAnswer(Operation op, const RecordedRequest& recorded, const QString& base, int* status);
+
+  std::shared_ptr<State> state_;
+};
+
+void LocalService::Server::handle(QTcpSocket* socket, const HttpRequest& request) {
+  const Options options = state_->snapshot();
+  RecordedRequest recorded;
+  recorded.method = request.method;
+  recorded.path = request.path();
+  recorded.query = request.query();
+  recorded.headers = request.headers;
+  recorded.body = request.body;
+  recorded.operation = operationForPath(recorded.path);
+  if (!request.body.isEmpty()) {
+    const QString text = Utf8::decode(request.body);
+    recorded.wasEnvelope = isEnvelope(text);
+    recorded.openedBody = openEnvelope(text, options.serverPrivateKeyPem);
+    recorded.opened = recorded.wasEnvelope && !recorded.openedBody.isEmpty();
+  }
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->requests.append(recorded);
+  }
+  if (options.logRequests) {
+    qInfo().noquote() << QStringLiteral("%1 %2 (%3)%4")
+                             .arg(QString::fromLatin1(request.method), recorded.path, operationName(recorded.operation),
+                                  recorded.wasEnvelope ? (recorded.opened ? QStringLiteral(" envelope opened")
+                                                                          : QStringLiteral(" envelope NOT opened"))
+                                                       : QString());
+  }
+  Reply reply = state_->takeReply(recorded.operation);
+  QPointer<QTcpSocket> guard(socket);
+  if (reply.delayMs > 0) {
+    QTimer::singleShot(reply.delayMs, socket, [this, guard, request, recorded, reply] {
+      respond(guard, request, recorded, reply);
+    });
+  } else {
+    respond(guard, request, recorded, reply);
+  }
+}
+
+void LocalService::Server::sendBytes(QTcpSocket* socket, int status, const QByteArray& contentType,
+                                     const QByteArray& body) {
+  socket->write(responseHead(status, contentType, body.size()));
+  socket->write(body);
+  socket->disconnectFromHost();
+}
+
+void LocalService::Server::sendJson(QTcpSocket* socket, int status, const QJsonObject& body, bool sealed) {
+  const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+  const Options options = state_->snapshot();
+  sendBytes(socket, status, "application/json", sealed ? sealEnvelopeUtf8(text, options.appPublicKeyPem) : text);
+}
+
+void LocalService::Server::stream(QPointer<QTcpSocket> socket, int status, QList<QByteArray> chunks, bool cut,
+                                  int intervalMs) {
+  if (!socket) return;
+  socket->write(chunkedHead(status, "application/json"));
+  if (cut) chunks = chunks.mid(0, (chunks.size() + 1) / 2);
+  // One chunk per tick, so the client sees the pieces arrive one by one.
+  auto next = std::make_shared<std::function<void(int)>>();
+  *next = [socket, chunks, cut, intervalMs, next](int i) {
+    if (!socket) return;
+    if (i < chunks.size()) {
+      socket->write(chunk(chunks[i]));
+      socket->flush();
+      QTimer::singleShot(intervalMs, socket, [next, i] { (*next)(i + 1); });
+      return;
+    }
+    if (!cut) socket->write(chunk({}));  // a cut stream never gets its final chunk
+    socket->disconnectFromHost();
+    *next = nullptr;  // break the self-reference
+  };
+  (*next)(0);
+}
+
+QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedRequest& recorded, const QString& base,
+                                                 int* status) {
+  *status = 200;
+  const QJsonObject body = recorded.json();
+  const Options options = state_->snapshot();
+  if (recorded.wasEnvelope && !recorded.opened) {
+    *status = 400;
+    return QJsonObject{{"code", 400}, {"msg", "the envelope does not open"}};
+  }
+  switch (op) {
+    case Operation::Configuration:
+      return DemoContent::configuration(QDateTime::currentMSecsSinceEpoch(), options.appBuildNumber);
+    case Operation::LogUpload:
+    case Operation::CrashUpload:
+      if (DemoContent::parseUpload(recorded.openedBody)) return QJsonObject{{"code", 1}};
+      return QJsonObject{{"code", 0}, {"msg", "the upload is not a device head followed by records"}};
+    case Operation::TaskCreate: {
+      const QString type = body.value("api_type").toString();
+      const bool known = type == QLatin1String("face-swap") || type == QLatin1String("ai-baby") ||
+                         type == QLatin1String("ai-ageify");
+      if (!known) return QJsonObject{{"code", 0}, {"msg", "unknown api_type"}};
+      std::lock_guard lock(state_->mutex);
+      const QString id = QStringLiteral("local-%1").arg(state_->nextTask++);
+      state_->jobs.insert(id, Job{body, 0, {}});
+      return QJsonObject{{"code", 1}, {"data", QJsonObject{{"task_id", id}}}};
+    }
+    case Operation::TaskInfo: {
+      const QString id = body.value("task_id").toString();
+      std::lock_guard lock(state_->mutex);
+      auto it = state_->jobs.find(id);
+      if (it == state_->jobs.end()) return QJsonObject{{"code", 0}, {"msg", "no such task"}};
+      if (it->queries++ < state_->options.jobFinishAfter)
+        return QJsonObject{{"code", 1}, {"data", QJsonObject{{"task_status", 0}}}};
+      return QJsonObject{
+          {"code", 1},
+          {"data", QJsonObject{{"task_status", 1},
+                               {"file_url", base + QStringLiteral("/pictures/result/%1.jpg").arg(id)}}}};
+    }
+    case Operation::ArtTemplates:
+      return QJsonObject{{"code", 1}, {"data", DemoContent::catalogue(base)}};
+    case Operation::VorlixTools:
+      return QJsonObject{{"code", 1}, {"data", DemoContent::tools(base)}};
+    case Operation::Chat:
+    case Operation::Picture:
+    case Operation::Unknown:
+      break;
+  }
+  *status = 404;
+  return QJsonObject{{"code", 404}, {"msg", "not found"}};
+}
+
+void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpRequest& request,
+                                   const RecordedRequest& recorded, Reply reply) {
+  if (!socket) return;
+  const Options options = state_->snapshot();
+  const bool sealed = reply.sealed.value_or(options.sealReplies);
+  const Operation op = recorded.operation;
+  // Addresses point back at whatever host the client reached us by.
+  const QByteArray host = request.header("Host");
+  const QString base = host.isEmpty() ? QStringLiteral("http://127.0.0.1:%1").arg(serverPort())
+                                      : QStringLiteral("http://") + QString::fromLatin1(host);
+
+  if (reply.kind == Reply::Kind::CutOff) {
+    socket->write(responseHead(reply.status ? reply.status : 200, "application/json", 4096));
+    socket->write(R"({"code":1,"da)");
+    socket->disconnectFromHost();
+    return;
+  }
+
+  if (op == Operation::Chat) {
+    const int status = reply.status ? reply.status : 200;
+    QByteArray text;
+    if (reply.kind == Reply::Kind::Raw) {
+      text = reply.rawBody;
+    } else {
+      QList<QJsonObject> blocks;
+      if (reply.kind == Reply::Kind::Json) {
+        blocks << reply.json;
+      } else {
+        const QStringList pieces = reply.chatPieces.isEmpty()
+                                       ? DemoContent::chatAnswer(recorded.json().value("queststion").toString())
+                                       : reply.chatPieces;
+        for (const QString& piece : pieces) blocks << QJsonObject{{"code", 1}, {"data", piece}};
+      }
+      QList<QByteArray> perBlock;
+      for (const QJsonObject& block : blocks) {
+        const QByteArray json = QJsonDocument(block).toJson(QJsonDocument::Compact);
+        perBlock << (sealed ? sealEnvelopeUtf8(json, options.appPublicKeyPem) : json) + "\n\n";
+      }
+      if (reply.chunkSize <= 0) {
+        stream(socket, status, perBlock, reply.cutStream, options.chatBlockIntervalMs);
+        return;
+      }
+      text = perBlock.join();
+    }
+    QList<QByteArray> chunks;
+    const int size = reply.chunkSize > 0 ? reply.chunkSize : int(qMax<qsizetype>(1, text.size()));
+    for (qsizetype i = 0; i < text.size(); i += size) chunks << text.mid(i, size);
+    stream(socket, status, chunks, reply.cutStream, options.chatBlockIntervalMs);
+    return;
+  }
+
+  if (reply.kind == Reply::Kind::Raw) {
+    sendBytes(socket, reply.status ? reply.status : 200, "application/json", reply.rawBody);
+    return;
+  }
+  if (reply.kind == Reply::Kind::Json) {
+    sendJson(socket, reply.status ? reply.status : 200, reply.json, sealed);
+    return;
+  }
+
+  if (op == Operation::Picture) {
+    static const QRegularExpression kPicture(QStringLiteral("^/pictures/(result|cover|template)/([^/]+)\\.jpg$"));
+    const QRegularExpressionMatch m = kPicture.match(recorded.path);
+    QByteArray bytes;
+    if (m.hasMatch()) {
+      const QString kind = m.captured(1);
+      const QString id = m.captured(2);
+      if (kind == QLatin1String("result")) {
+        QJsonObject record;
+        bool found = false;
+        {
+          std::lock_guard lock(state_->mutex);
+          auto it = state_->jobs.find(id);
+          if (it != state_->jobs.end()) {
+            found = true;
+            bytes = it->picture;
+            record = it->record;
+          }
+        }
+        if (found && bytes.isEmpty()) {
+          bytes = DemoContent::resultPicture(record);
+          std::lock_guard lock(state_->mutex);
+          state_->jobs[id].picture = bytes;
+        }
+      } else {
+        bool ok = false;
+        const qint64 templateId = id.toLongLong(&ok);
+        if (ok && DemoContent::isTemplate(templateId)) {
+          const QString key = kind + QLatin1Char('/') + id;
+          {
+            std::lock_guard lock(state_->mutex);
+            bytes = state_->pictures.value(key);
+          }
+          if (bytes.isEmpty()) {
+            bytes = kind == QLatin1String("cover") ? DemoContent::coverPicture(templateId)
+                                                   : DemoContent::templatePicture(templateId);
+            std::lock_guard lock(state_->mutex);
+            state_->pictures.insert(key, bytes);
+          }
+        }
+      }
+    }
+    if (bytes.isEmpty()) {
+      sendBytes(socket, reply.status ? reply.status : 404, "application/json", R"({"code":404,"msg":"not found"})");
+    } else {
+      sendBytes(socket, reply.status ? reply.status : 200, "image/jpeg",
+                request.method == "HEAD" ? QByteArray() : bytes);
+    }
+    return;
+  }
+
+  int status = 200;
+  const QJsonObject answer = standardAnswer(op, recorded, base, &status);
+  // Errors of our own (unknown path, unopenable body) are plain, as a web server's would be.
+  sendJson(socket, reply.status ? reply.status : status, answer, status == 200 && sealed);
+}
+
+LocalService::LocalService(Options options) : state_(std::make_shared<State>()), thread_(new QThread) {
+  if (options.serverPrivateKeyPem.isEmpty())
+    options.serverPrivateKeyPem = QString::fromUtf8(LocalServiceKeys::kServerPrivateKeyPem);
+  if (options.appPublicKeyPem.isEmpty()) options.appPublicKeyPem = QString::fromUtf8(LocalServiceKeys::kAppPublicKeyPem);
+  state_->options = std::move(options);
+  server_ = new Server(state_);
+  thread_->setObjectName(QStringLiteral("LocalService"));
+  server_->moveToThread(thread_);
+}
+
+LocalService::~LocalService() {
+  stop();
+  delete server_;
+  delete thread_;
+}
+
+bool LocalService::start(quint16 port, const QHostAddress& address) {
+  if (!thread_->isRunning()) thread_->start();
+  bool listening = false;
+  QMetaObject::invokeMethod(
+      server_,
+      [&] {
+        listening = server_->isListening() || server_->listen(address, port);
+        port_ = server_->serverPort();
+      },
+      Qt::BlockingQueuedConnection);
+  return listening;
+}
+
+void LocalService::stop() {
+  if (!thread_->isRunning()) return;
+  QMetaObject::invokeMethod(server_, [s = server_] { s->abortAll(); }, Qt::BlockingQueuedConnection);
+  thread_->quit();
+  thread_->wait();
+}
+
+quint16 LocalService::port() const { return port_; }
+
+QString LocalService::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+void LocalService::scriptNext(Operation op, Reply reply) {
+  std::lock_guard lock(state_->mutex);
+  state_->scripts[op].append(std::move(reply));
+}
+
+void LocalService::clearScripts() {
+  std::lock_guard lock(state_->mutex);
+  state_->scripts.clear();
+}
+
+void LocalService::setJobFinishAfter(int statusQueries) {
+  std::lock_guard lock(state_->mutex);
+  state_->options.jobFinishAfter = statusQueries;
+}
+
+void LocalService::setSealReplies(bool sealed) {
+  std::lock_guard lock(state_->mutex);
+  state_->options.sealReplies = sealed;
+}
+
+void LocalService::setChatBlockIntervalMs(int ms) {
+  std::lock_guard lock(state_->mutex);
+  state_->options.chatBlockIntervalMs = ms;
+}
+
+QList<RecordedRequest> LocalService::requests() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->requests;
+}
+
+QList<RecordedRequest> LocalService::requests(Operation op) const {
+  std::lock_guard lock(state_->mutex);
+  QList<RecordedRequest> out;
+  for (const RecordedRequest& r : state_->requests)
+    if (r.operation == op) out.append(r);
+  return out;
+}
+
+void LocalService::clearRequests() {
+  std::lock_guard lock(state_->mutex);
+  state_->requests.clear();
+}
+
+}  // namespace localservice

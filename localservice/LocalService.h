@@ -1,0 +1,139 @@
+#pragma once
+// A stand-in of the remote service on loopback, speaking its whole contract: the
+// configuration, log and crash servers, job creation and status, the template catalogue,
+// the tool list, the streamed chat answer and plain picture downloads. Requests are
+// opened with the server's private key, answers sealed for the application's public key.
+// It runs on a thread of its own, so a test's main thread may wait while it answers.
+//
+// For tests every operation can be scripted (the reply of its next calls) and every
+// request is recorded with its opened body.
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace localservice {
+
+enum class Operation {
+  Configuration,  // server 0
+  LogUpload,      // server 1
+  CrashUpload,    // server 2
+  TaskCreate,
+  TaskInfo,
+  ArtTemplates,
+  VorlixTools,
+  Chat,
+  Picture,  // plain GET of a result, cover or template picture
+  Unknown,
+};
+QString operationName(Operation op);
+// The operation a request path belongs to (the host does not matter).
+Operation operationForPath(const QString& path);
+
+// How the service answers one call.
+struct Reply {
+  enum class Kind {
+    Standard,  // the service's own answer for the operation
+    Json,      // the given object (a chat block for the chat stream)
+    Raw,       // the given bytes as they are (garbage, HTML, half an envelope...)
+    CutOff,    // the head and part of the body, then the connection closes: a transport
+               // failure. (A connection closed before any answer would be sent again by
+               // the client's HTTP stack, so the service always starts an answer.)
+  };
+  Kind kind = Kind::Standard;
+  int status = 0;  // 0: the operation's own status (200 for the standard answers)
+  QJsonObject json;
+  QByteArray rawBody;
+  std::optional<bool> sealed;  // unset: the service's setting
+  int delayMs = 0;             // wait before answering
+  // Chat stream only:
+  QStringList chatPieces;  // the answer's pieces, one block each (empty: the demo answer)
+  bool cutStream = false;  // stop after the first half of the pieces and close the connection
+  int chunkSize = 0;       // re-cut the stream text into pieces of this many bytes
+
+  static Reply standard() { return {}; }
+  static Reply object(QJsonObject body, int status = 0);
+  static Reply code(int code);  // {"code": code}
+  static Reply raw(QByteArray bytes, int status = 200);
+  static Reply empty(int status = 200) { return raw({}, status); }
+  static Reply cutOff();
+
+  Reply& withStatus(int s);
+  Reply& plain();
+  Reply& sealedReply();
+  Reply& delayed(int ms);
+  Reply& cut();
+  Reply& withPieces(QStringList pieces);
+  Reply& inChunksOf(int bytes);
+};
+
+struct RecordedRequest {
+  Operation operation = Operation::Unknown;
+  QByteArray method;
+  QString path;
+  QString query;
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;           // as received
+  bool wasEnvelope = false;  // the body was {"k", "d"}
+  bool opened = false;       // ... and it opened with the server's private key
+  QString openedBody;        // the opened text, or the body's text when it was not an envelope
+
+  QByteArray header(const QByteArray& name) const;
+  QJsonObject json() const;  // openedBody as an object ({} when it is not one)
+};
+
+struct Options {
+  QString serverPrivateKeyPem;  // empty: the development key generated with the build
+  QString appPublicKeyPem;      // empty: the development key generated with the build
+  bool sealReplies = true;
+  int jobFinishAfter = 2;      // status queries answered "running" before the picture is ready
+  int chatBlockIntervalMs = 40;
+  int appBuildNumber = 1;      // the build the A/B record of the configuration is meant for
+  bool logRequests = false;    // one line per request on the console
+};
+
+class LocalService {
+ public:
+  explicit LocalService(Options options = {});
+  ~LocalService();
+  LocalService(const LocalService&) = delete;
+  LocalService& operator=(const LocalService&) = delete;
+
+  // Listens on `address`:`port` (0: any free port). False when it cannot listen.
+  bool start(quint16 port = 0, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
+  void stop();
+  quint16 port() const;
+  QString baseUrl() const;  // "http://127.0.0.1:PORT"
+
+  // Queues the reply of the next call of `op`; queued replies are used in order, then
+  // the standard answer again.
+  void scriptNext(Operation op, Reply reply);
+  void clearScripts();
+  void setJobFinishAfter(int statusQueries);
+  void setSealReplies(bool sealed);
+  void setChatBlockIntervalMs(int ms);
+
+  QList<RecordedRequest> requests() const;
+  QList<RecordedRequest> requests(Operation op) const;
+  void clearRequests();
+
+  class Server;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+  QThread* thread_;
+  Server* server_;
+  quint16 port_ = 0;
+};
+
+}  // namespace localservice

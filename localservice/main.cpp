@@ -1,0 +1,77 @@
+// pellora-localservice: the stand-in of the remote service on loopback, for running and
+// demonstrating the application without internet.
+//
+//   pellora-localservice --port N [--server-private-key PEM] [--app-public-key PEM]
+//                        [--job-finish-after N] [--plain] [--quiet]
+//
+// The key options take a PEM file (or PEM text); by default the development keys made
+// with the build are used. The first line on standard output is the service's address.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+#include "localservice/LocalService.h"
+
+namespace {
+// A PEM option: the text itself, or the file it names.
+bool readPem(const QString& value, QString* pem) {
+  if (value.isEmpty()) return true;
+  if (value.contains(QLatin1String("-----BEGIN"))) {
+    *pem = value;
+    return true;
+  }
+  QFile file(value);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  *pem = QString::fromUtf8(file.readAll());
+  return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("pellora-localservice"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Local stand-in of the Pellora service on loopback."));
+  parser.addHelpOption();
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+  const QCommandLineOption serverKey(QStringLiteral("server-private-key"),
+                                     QStringLiteral("The service's RSA private key (PEM file)."), QStringLiteral("PEM"));
+  const QCommandLineOption appKey(QStringLiteral("app-public-key"),
+                                  QStringLiteral("The application's RSA public key (PEM file)."), QStringLiteral("PEM"));
+  const QCommandLineOption finish(QStringLiteral("job-finish-after"),
+                                  QStringLiteral("Status queries answered 'running' before a job is done."),
+                                  QStringLiteral("N"), QStringLiteral("2"));
+  const QCommandLineOption plain(QStringLiteral("plain"), QStringLiteral("Answer in plain JSON, not sealed."));
+  const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
+  parser.addOptions({port, serverKey, appKey, finish, plain, quiet});
+  parser.process(app);
+
+  localservice::Options options;
+  if (!readPem(parser.value(serverKey), &options.serverPrivateKeyPem) ||
+      !readPem(parser.value(appKey), &options.appPublicKeyPem)) {
+    std::fprintf(stderr, "pellora-localservice: cannot read a key file\n");
+    return 2;
+  }
+  bool ok = false;
+  const int portNumber = parser.value(port).toInt(&ok);
+  if (!ok || portNumber < 0 || portNumber > 65535) {
+    std::fprintf(stderr, "pellora-localservice: bad --port\n");
+    return 2;
+  }
+  options.jobFinishAfter = qMax(0, parser.value(finish).toInt());
+  options.sealReplies = !parser.isSet(plain);
+  options.logRequests = !parser.isSet(quiet);
+
+  localservice::LocalService service(options);
+  if (!service.start(quint16(portNumber))) {
+    std::fprintf(stderr, "pellora-localservice: cannot listen on port %d\n", portNumber);
+    return 1;
+  }
+  std::printf("%s\n", service.baseUrl().toUtf8().constData());
+  std::fflush(stdout);
+  return app.exec();
+}

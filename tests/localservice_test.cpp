@@ -1,0 +1,267 @@
+// The local service speaks the remote contract: jobs from creation to picture, the
+// catalogue and tool list with fetchable pictures, uploads, scripted replies, and the
+// standalone program with the development keys.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "BuildSettings.h"
+#include "envelope/Envelope.h"
+#include "envelope/UtilsEncrypt.h"
+#include "localservice/DemoContent.h"
+#include "support/ServiceHarness.h"
+
+namespace {
+
+using localservice::Operation;
+using localservice::Reply;
+
+QString photo(QColor color, int w = 320, int h = 400) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(color);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 80);
+  return QString::fromLatin1(bytes.toBase64());
+}
+
+QJsonObject postJson(const QString& url, const QJsonObject& body) {
+  const HttpResponse r = postAndWait(url, jsonText(body));
+  EXPECT_EQ(r.statusCode, 200) << url.toStdString();
+  return QJsonDocument::fromJson(r.content.toUtf8()).object();
+}
+
+QImage download(const QString& url) {
+  platform::UrlRequest get;
+  get.url = QUrl(url);
+  const platform::UrlResult r = fetchAndWait(get);
+  EXPECT_EQ(r.statusCode, 200) << url.toStdString();
+  return QImage::fromData(r.data);
+}
+
+TEST(LocalServiceJobs, EachKindFinishesAfterTheSetQueriesWithAPictureFromThePhotos) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.setJobFinishAfter(2);
+  struct Case {
+    const char* name;
+    QJsonObject record;
+    // Checks the finished picture against what was uploaded.
+    std::function<void(const QImage&)> check;
+  };
+  const QString red = photo(Qt::red), blue = photo(Qt::blue), green = photo(Qt::green);
+  const auto centreOfFace = [](const QImage& img) { return QColor(img.pixel(img.width() / 2, int(img.height() * 0.42))); };
+  const Case cases[] = {
+      {"template face swap",
+       {{"api_type", "face-swap"}, {"swap_image", red}, {"template_id", 203}, {"template_source", 1}},
+       [&](const QImage& img) {
+         EXPECT_GT(centreOfFace(img).red(), 200);  // the face photo sits in the template's oval
+         EXPECT_LT(centreOfFace(img).green(), 60);
+       }},
+      {"custom face swap",
+       {{"api_type", "face-swap"}, {"swap_image", red}, {"template_image", green}, {"template_source", 2}},
+       [&](const QImage& img) {
+         EXPECT_GT(centreOfFace(img).red(), 200);
+         EXPECT_GT(QColor(img.pixel(5, 5)).green(), 200);  // on the chosen picture
+       }},
+      {"baby face",
+       {{"api_type", "ai-baby"}, {"gender", "girl"}, {"mom_image", red}, {"dad_image", blue}},
+       [&](const QImage& img) {
+         const QColor c(img.pixel(img.width() / 2, img.height() / 2));
+         EXPECT_GT(c.red(), 100);  // both parents show through
+         EXPECT_GT(c.blue(), 100);
+       }},
+      {"age change",
+       {{"api_type", "ai-ageify"}, {"photo_image", blue}, {"target_age", "80"}},
+       [&](const QImage& img) {
+         const QColor c(img.pixel(img.width() / 2, img.height() / 2));
+         EXPECT_GT(c.red(), c.blue());  // blue turned to sepia
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject record = c.record;
+    record.insert("request_id", "r1");
+    record.insert("device_id", "d1");
+    const QJsonObject created = postJson(h.url("/i4/lensora/create_job/x"), record);
+    const QString taskId = created["data"].toObject()["task_id"].toString();
+    ASSERT_FALSE(taskId.isEmpty());
+    for (int i = 0; i < 2; ++i) {
+      const QJsonObject running = postJson(h.url("/i4/lensora/task_info/x"), {{"task_id", taskId}, {"language", "en"}});
+      EXPECT_EQ(running["code"].toInt(), 1);
+      EXPECT_EQ(running["data"].toObject()["task_status"].toInt(-1), 0);
+      EXPECT_FALSE(running["data"].toObject().contains("file_url"));
+    }
+    const QJsonObject done = postJson(h.url("/i4/lensora/task_info/x"), {{"task_id", taskId}});
+    const QString fileUrl = done["data"].toObject()["file_url"].toString();
+    ASSERT_TRUE(fileUrl.startsWith(h.service.baseUrl() + "/pictures/result/"));
+    const QImage result = download(fileUrl);
+    ASSERT_FALSE(result.isNull());
+    c.check(result);
+  }
+  // The service kept what the application sent, opened.
+  const auto creations = h.service.requests(Operation::TaskCreate);
+  ASSERT_EQ(creations.size(), 4);
+  EXPECT_EQ(creations[2].json()["gender"].toString(), "girl");
+}
+
+TEST(LocalServiceJobs, UnknownTasksAndKindsCarryNoTask) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  EXPECT_EQ(postJson(h.url("/i4/lensora/task_info/x"), {{"task_id", "nope"}})["code"].toInt(), 0);
+  const QJsonObject created = postJson(h.url("/i4/lensora/create_job/x"), {{"api_type", "paint"}});
+  EXPECT_FALSE(created["data"].toObject().contains("task_id"));
+  EXPECT_NE(created["code"].toInt(), 1);
+}
+
+TEST(LocalServiceCatalogue, TemplatesAndToolsWithPicturesItServes) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  const QJsonObject catalogue = postJson(h.url("/i4/lensora/art_templates/x"), {{"language", "en"}});
+  EXPECT_EQ(catalogue["code"].toInt(), 1);
+  const QJsonArray lists = catalogue["data"].toObject()["lists"].toArray();
+  ASSERT_GE(lists.size(), 2);
+  const QJsonObject first = lists[0].toObject()["items"].toArray()[0].toObject();
+  EXPECT_TRUE(first["id"].isDouble());
+  EXPECT_EQ(first["categoryID"].toString(), lists[0].toObject()["id"].toString());
+  const QImage cover = download(first["cover_url"].toString());
+  const QImage full = download(first["image_url"].toString());
+  EXPECT_FALSE(cover.isNull());
+  EXPECT_GT(full.width(), cover.width());
+
+  const QJsonObject tools = postJson(h.url("/i4/lensora/vorlix_tools/x"), {{"language", "en"}});
+  EXPECT_EQ(tools["code"].toInt(), 1);
+  QStringList ids;
+  for (const auto& t : tools["data"].toObject()["lists"].toArray()) {
+    const QJsonObject tool = t.toObject();
+    EXPECT_FALSE(tool["name"].toString().isEmpty());
+    EXPECT_FALSE(tool["demo"].toString().isEmpty());
+    ids << tool["id"].toString();
+  }
+  EXPECT_TRUE(ids.contains("baby_face_generator"));
+  EXPECT_TRUE(ids.contains("ai_age_changer"));
+}
+
+TEST(LocalServiceUploads, ConfirmsOnlyAHeadFollowedByRecords) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  const QString head = R"({"device":{"os":"linux"}})";
+  struct Case {
+    QString text;
+    int code;
+  };
+  const Case cases[] = {
+      {head + "--&--" + R"({"key1":"a","key2":"b","content":{},"runtime":{}})" + "--*--", 1},
+      {head + "--&--" + R"({"key1":"a"})" + "--*--" + R"({"crash":"x --*-- y","runtime":{}})" + "--*--", 1},
+      {head + "--&--" + "{}--*--", 1},
+      {head + "--&--", 0},                                  // no record
+      {R"({"dev":{}})" "--&--" "{}--*--", 0},               // no device head
+      {head + "--&--" + R"({"key1":"a"})", 0},              // record not closed
+      {head + "--&--" + R"({"key1":)" + "--*--", 0},        // record not JSON
+      {R"({"key1":"a"})" "--*--", 0},                       // no head at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    EXPECT_EQ(postJson(h.url("/i1/x"), QJsonDocument::fromJson("{}").object())["code"].toInt(), 0);
+    const HttpResponse log = postAndWait(h.url("/i1/x"), c.text);
+    const HttpResponse crash = postAndWait(h.url("/i2/x"), c.text);
+    EXPECT_EQ(QJsonDocument::fromJson(log.content.toUtf8())["code"].toInt(-1), c.code);
+    EXPECT_EQ(QJsonDocument::fromJson(crash.content.toUtf8())["code"].toInt(-1), c.code);
+    EXPECT_EQ(h.service.requests(Operation::CrashUpload).last().openedBody, c.text);
+  }
+  QList<QJsonObject> records;
+  ASSERT_TRUE(localservice::DemoContent::parseUpload(cases[1].text, nullptr, &records));
+  EXPECT_EQ(records.size(), 2);
+  EXPECT_EQ(records[1]["crash"].toString(), "x --*-- y");
+}
+
+TEST(LocalServiceScripts, NextRepliesInOrderThenTheStandardAnswer) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.scriptNext(Operation::TaskCreate, Reply::code(7001));
+  h.service.scriptNext(Operation::TaskCreate, Reply::raw("garbage", 502));
+  const QJsonObject record{{"api_type", "ai-ageify"}, {"photo_image", photo(Qt::gray)}, {"target_age", "30"}};
+  const QString url = h.url("/i4/lensora/create_job/x");
+
+  EXPECT_EQ(postAndWait(url, jsonText(record)).content, QStringLiteral(R"({"code":7001})"));
+  const HttpResponse garbage = postAndWait(url, jsonText(record));
+  EXPECT_EQ(garbage.statusCode, 502);
+  EXPECT_EQ(garbage.content, QStringLiteral("garbage"));
+  EXPECT_TRUE(postJson(url, record)["data"].toObject().contains("task_id"));
+
+  // Plain or sealed, per call or for the whole service.
+  platform::UrlRequest raw;
+  raw.url = QUrl(h.url("/i4/lensora/vorlix_tools/x"));
+  raw.method = "POST";
+  raw.body = encryptEnvelope("{}");
+  h.service.scriptNext(Operation::VorlixTools, Reply::standard().plain());
+  EXPECT_FALSE(isEnvelope(QString::fromUtf8(fetchAndWait(raw).data)));
+  EXPECT_TRUE(isEnvelope(QString::fromUtf8(fetchAndWait(raw).data)));
+  h.service.setSealReplies(false);
+  EXPECT_FALSE(isEnvelope(QString::fromUtf8(fetchAndWait(raw).data)));
+}
+
+TEST(LocalServiceScripts, ABodySealedForAnotherKeyIsRefusedAndRecordedAsUnopened) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  platform::UrlRequest raw;
+  raw.url = QUrl(h.url("/i0/x"));
+  raw.method = "POST";
+  raw.body = sealEnvelope("{}", TestKeys::app().publicPem);
+  const platform::UrlResult r = fetchAndWait(raw);
+  EXPECT_EQ(r.statusCode, 400);
+  const auto sent = h.service.requests(Operation::Configuration);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_TRUE(sent[0].wasEnvelope);
+  EXPECT_FALSE(sent[0].opened);
+}
+
+TEST(LocalServiceProgram, RunsStandaloneWithTheDevelopmentKeysOrGivenOnes) {
+  const QString program = QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora-localservice");
+  ASSERT_TRUE(QFile::exists(program));
+  QTemporaryDir dir;
+  const QString serverKey = dir.filePath("server.pem"), appKey = dir.filePath("app.pem");
+  for (const auto& [path, pem] : {std::pair{serverKey, TestKeys::server().privatePem},
+                                  std::pair{appKey, TestKeys::app().publicPem}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(pem.toUtf8());
+  }
+  struct Case {
+    const char* name;
+    QStringList extraArgs;
+    QString serverPublic;
+    QString appPrivate;
+  };
+  const Case cases[] = {
+      {"development keys", {}, BuildSettings::kServerPublicKeyPem, BuildSettings::kAppPrivateKeyPem},
+      {"given keys", {"--server-private-key", serverKey, "--app-public-key", appKey}, TestKeys::server().publicPem,
+       TestKeys::app().privatePem},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess service;
+    service.start(program, QStringList{"--port", "0", "--quiet"} + c.extraArgs);
+    ASSERT_TRUE(service.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.canReadLine(); }, 10000));
+    const QString base = QString::fromUtf8(service.readLine()).trimmed();
+    EXPECT_TRUE(base.startsWith("http://127.0.0.1:"));
+
+    UtilsEncrypt::setServerPublicKey(c.serverPublic);
+    UtilsEncrypt::setAppPrivateKey(c.appPrivate);
+    const HttpResponse r = postAndWait(base + "/i0/x", "{}");
+    EXPECT_EQ(r.statusCode, 200);
+    EXPECT_TRUE(QJsonDocument::fromJson(r.content.toUtf8()).object().contains("ab_test")) << r.content.toStdString();
+    service.terminate();
+    service.waitForFinished(5000);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The URL session: streamed pieces in order, time-outs, cancellation, and statuses that
+// are replies rather than errors.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonDocument>
+
+#include <mutex>
+
+#include "envelope/Envelope.h"
+#include "support/ServiceHarness.h"
+
+namespace {
+
+using localservice::Operation;
+using localservice::Reply;
+using platform::UrlError;
+
+struct StreamLog {
+  std::mutex mutex;
+  QList<QByteArray> chunks;
+  int completions = 0;
+  int status = -1;
+  std::optional<UrlError> error;
+  bool done() {
+    std::lock_guard lock(mutex);
+    return completions > 0;
+  }
+};
+
+std::shared_ptr<StreamLog> startStream(const QString& url, int timeoutMs = 30000,
+                                       std::shared_ptr<platform::UrlTask>* task = nullptr) {
+  auto log = std::make_shared<StreamLog>();
+  platform::UrlRequest request;
+  request.url = QUrl(url);
+  request.method = "POST";
+  request.body = encryptEnvelope(R"({"queststion":"How old?"})");
+  request.setHeader("Accept", "application/json");
+  request.timeoutMs = timeoutMs;
+  auto t = platform::UrlSession::shared().streamTask(
+      request,
+      [log](const QByteArray& chunk) {
+        std::lock_guard lock(log->mutex);
+        log->chunks << chunk;
+      },
+      [log](int status, const std::optional<UrlError>& error) {
+        std::lock_guard lock(log->mutex);
+        ++log->completions;
+        log->status = status;
+        log->error = error;
+      });
+  if (task) *task = t;
+  return log;
+}
+
+TEST(UrlSessionStream, PiecesArriveInOrderThenOneCompletion) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.setChatBlockIntervalMs(60);  // far enough apart that the network cannot merge them
+  h.service.scriptNext(Operation::Chat, Reply::standard().withPieces({"one ", "two ", "three"}).plain());
+  auto log = startStream(h.url("/i4/aichat_question_stream/x"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
+  QTest::qWait(50);
+  EXPECT_EQ(log->completions, 1);
+  EXPECT_FALSE(log->error.has_value());
+  EXPECT_EQ(log->status, 200);
+  ASSERT_EQ(log->chunks.size(), 3);  // the service paces its blocks, so each arrives alone
+  EXPECT_EQ(log->chunks[0], QByteArray(R"({"code":1,"data":"one "})" "\n\n"));
+  EXPECT_EQ(log->chunks[2], QByteArray(R"({"code":1,"data":"three"})" "\n\n"));
+  // The question went out sealed and the service opened it.
+  EXPECT_EQ(h.service.requests(Operation::Chat).first().json().value("queststion").toString(), "How old?");
+}
+
+TEST(UrlSessionStream, SealedBlocksOpenOneByOne) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  auto log = startStream(h.url("/i4/aichat_question_stream/x"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
+  const QByteArray text = log->chunks.join();
+  ASSERT_TRUE(text.endsWith("}\n\n"));
+  const QList<QByteArray> blocks = text.chopped(2).split('\n');
+  QString answer;
+  int sealedBlocks = 0;
+  for (const QByteArray& b : blocks) {
+    if (b.isEmpty()) continue;
+    sealedBlocks += isEnvelope(QString::fromUtf8(b));
+    const QString block = decryptEnvelope(QString::fromUtf8(b));
+    answer += QJsonDocument::fromJson(block.toUtf8()).object().value("data").toString();
+  }
+  EXPECT_GE(sealedBlocks, 3);
+  EXPECT_TRUE(answer.contains("How old?"));
+}
+
+TEST(UrlSessionStream, ACutStreamEndsWithAnErrorAfterThePiecesSoFar) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.scriptNext(Operation::Chat, Reply::standard().withPieces({"a", "b", "c", "d"}).plain().cut());
+  auto log = startStream(h.url("/i4/aichat_question_stream/x"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
+  EXPECT_EQ(log->chunks.size(), 2);
+  ASSERT_TRUE(log->error.has_value());
+  EXPECT_EQ(log->error->code, UrlError::NetworkConnectionLost);
+}
+
+TEST(UrlSessionStream, AnErrorStatusStillHandsTheBodyOnWithoutError) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.scriptNext(Operation::Chat, Reply::raw(R"({"code":500})", 500));
+  auto log = startStream(h.url("/i4/aichat_question_stream/x"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
+  EXPECT_EQ(log->status, 500);
+  EXPECT_FALSE(log->error.has_value());
+  EXPECT_EQ(log->chunks.join(), QByteArray(R"({"code":500})"));
+}
+
+TEST(UrlSessionStream, SilenceLongerThanTheTimeOutIsATimeOut) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.scriptNext(Operation::Chat, Reply::standard().delayed(3000));
+  auto log = startStream(h.url("/i4/aichat_question_stream/x"), 300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
+  ASSERT_TRUE(log->error.has_value());
+  EXPECT_EQ(log->error->code, UrlError::TimedOut);
+  EXPECT_TRUE(log->chunks.isEmpty());
+}
+
+TEST(UrlSessionStream, CancelEndsOnceWithTheCancellationError) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.setChatBlockIntervalMs(200);
+  std::shared_ptr<platform::UrlTask> task;
+  auto log = startStream(h.url("/i4/aichat_question_stream/x"), 30000, &task);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard lock(log->mutex);
+    return !log->chunks.isEmpty();
+  }, 15000));
+  task->cancel();
+  task->cancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
+  QTest::qWait(50);
+  EXPECT_EQ(log->completions, 1);
+  ASSERT_TRUE(log->error.has_value());
+  EXPECT_EQ(log->error->code, UrlError::Cancelled);
+}
+
+TEST(UrlSessionData, StatusIsAReplyAndTransportFailuresAreErrors) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  platform::UrlRequest get;
+  get.url = QUrl(h.url("/no/such/thing"));
+  const platform::UrlResult notFound = fetchAndWait(get);
+  EXPECT_TRUE(notFound.hasResponse);
+  EXPECT_EQ(notFound.statusCode, 404);
+  EXPECT_FALSE(notFound.error.has_value());
+  EXPECT_FALSE(notFound.data.isEmpty());
+
+  get.url = QUrl(QStringLiteral("not a url"));
+  const platform::UrlResult bad = fetchAndWait(get);
+  EXPECT_FALSE(bad.hasResponse);
+  ASSERT_TRUE(bad.error.has_value());
+
+  h.service.scriptNext(Operation::Picture, Reply::standard().delayed(3000));
+  get.url = QUrl(h.url("/pictures/cover/101.jpg"));
+  get.timeoutMs = 300;
+  const platform::UrlResult slow = fetchAndWait(get);
+  ASSERT_TRUE(slow.error.has_value());
+  EXPECT_EQ(slow.error->code, UrlError::TimedOut);
+  EXPECT_EQ(slow.statusCode, 0);
+}
+
+}  // namespace
