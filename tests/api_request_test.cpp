@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -16,10 +17,14 @@
 #include "envelope/Envelope.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ScopedShared.h"
-#include "support/ScriptedHttpServer.h"
+#include "support/ServiceHarness.h"
+#include "support/ServiceRedirect.h"
 #include "support/TestKeys.h"
 
 namespace {
+
+using localservice::Operation;
+using localservice::Reply;
 
 TEST(ApiTable, AddressesOfTheEndpointsAndPages) {
   const QString base = QStringLiteral("https://i4.") + QString::fromUtf8(BuildSettings::kServiceDomain);
@@ -78,13 +83,13 @@ TEST(ApiTable, LanguageIsTheLocalesLanguageCodeAndEnglishForABareLocale) {
   QLocale::setDefault(saved);
 }
 
-// A fresh user-defaults file, the test keys, and a scripted server the service
-// addresses lead to.
+// A fresh user-defaults file, the test keys, and the local service the service addresses
+// lead to.
 class ApiRequest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(h_.started);
     platform::UserDefaults::resetStandardForTesting(dir_.filePath("defaults.json"));
-    TestKeys::installAppKeys();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
   }
   void TearDown() override {
@@ -115,53 +120,70 @@ class ApiRequest : public ::testing::Test {
                                    out.message = message;
                                  });
     returned = true;
-    processEventsUntil([&] { return out.calls > 0; }, 10000);
-    processEventsUntil([] { return false; }, 50);
+    processEventsUntil([&] { return out.calls > 0; }, 15000);
+    processEventsUntil([] { return false; }, 30);
     return out;
   }
 
-  static QString stored() { return API::cachedReply(API::task_info); }
+  static QString stored(API api = API::task_info) { return API::cachedReply(api); }
+  static void store(API api, const char* text) {
+    platform::UserDefaults::standard().set(api.rawValue(), QString::fromUtf8(text));
+  }
 
   QTemporaryDir dir_;
-  ScriptedHttpServer server_;
+  ServiceHarness h_;
+  ServiceRedirect redirect_{h_.service.baseUrl()};
 };
 
 constexpr const char* kPrevious = R"({"code":1,"data":{"task_status":0}})";
-constexpr const char* kDone = R"({"code":1,"data":{"task_status":1,"file_url":"https://x.example/r.png"}})";
+const QJsonObject kDone{{"code", 1}, {"data", QJsonObject{{"task_status", 1}, {"file_url", "https://x.example/r.png"}}}};
+
+QJsonObject object(const char* json) { return QJsonDocument::fromJson(json).object(); }
 
 TEST_F(ApiRequest, OutcomesOfTheStatusQuery) {
-  ScriptedHttpServer::Redirect redirect(server_);
   const QString url = API(API::task_info).rawValue();
-  const QByteArray sealed = sealEnvelope(QString::fromLatin1(kDone), TestKeys::app().publicPem);
-  const QByteArray wrongKey = sealEnvelope(QString::fromLatin1(kDone), TestKeys::server().publicPem);
+  const QByteArray doneText = QJsonDocument(kDone).toJson(QJsonDocument::Compact);
+  const QByteArray foreignKey = sealEnvelope(QString::fromUtf8(doneText), TestKeys::server().publicPem);
+  quint16 deadPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    deadPort = probe.serverPort();
+  }
   struct Case {
     const char* what;
-    int status;
-    QByteArray body;
+    std::optional<Reply> reply;  // none: nobody listens
     bool success;
     QString message;
     bool storesIt;  // the opened reply replaces the stored one
   };
   const Case cases[] = {
-      {"code 1 with data", 200, kDone, true, "", true},
-      {"sealed reply", 200, sealed, true, "", true},
-      {"code 1 with data under HTTP 500", 500, kDone, true, "", true},
-      {"code 1 without data", 200, R"({"code":1})", false, "data is nil", false},
-      {"code 1 with null data", 200, R"({"code":1,"data":null})", false, "data is nil", false},
-      {"another code", 200, R"({"code":7001})", false, "code:7001", false},
-      {"no code", 200, R"({"data":{"task_status":1}})", false, "code:-1", false},
-      {"quoted code", 200, R"({"code":"1","data":{"task_status":1}})", false, "decode fail", false},
-      {"garbage", 200, "<html>502 Bad Gateway</html>", false, "decode fail", false},
-      {"HTTP 500 with garbage", 500, "Internal Server Error", false, "decode fail", false},
-      {"HTTP 500 without a body", 500, "", false, "", false},
-      {"envelope that does not open", 200, wrongKey, false, "", false},
-      {"bytes that are not UTF-8", 200, QByteArray("{\"code\":1,\xff}"), false,
+      {"code 1 with data, plain", Reply::object(kDone).plain(), true, "", true},
+      {"code 1 with data, sealed", Reply::object(kDone).sealedReply(), true, "", true},
+      {"code 1 with data under HTTP 500", Reply::object(kDone, 500), true, "", true},
+      {"code 1 without data", Reply::code(1), false, "data is nil", false},
+      {"code 1 with null data", Reply::raw(R"({"code":1,"data":null})"), false, "data is nil", false},
+      {"another code", Reply::code(7001), false, "code:7001", false},
+      {"no code", Reply::object(object(R"({"data":{"task_status":1}})")), false, "code:-1", false},
+      {"quoted code", Reply::raw(R"({"code":"1","data":{"task_status":1}})"), false, "decode fail", false},
+      {"garbage", Reply::raw("<html>502 Bad Gateway</html>"), false, "decode fail", false},
+      {"HTTP 500 with garbage", Reply::raw("Internal Server Error", 500), false, "decode fail", false},
+      {"HTTP 500 without a body", Reply::empty(500), false, "", false},
+      {"envelope that does not open", Reply::raw(foreignKey), false, "", false},
+      {"bytes that are not UTF-8", Reply::raw(QByteArray("{\"code\":1,\xff}")), false,
        "response:" + url + " is nil", false},
+      {"connection cut mid-reply", Reply::cutOff(), false, "The network connection was lost.", false},
+      {"no server", std::nullopt, false, "Could not connect to the server.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::UserDefaults::standard().set(url, QString::fromLatin1(kPrevious));
-    server_.setReply({c.status, c.body});
+    store(API::task_info, kPrevious);
+    std::optional<ServiceRedirect> dead;
+    if (c.reply) {
+      h_.service.scriptNext(Operation::TaskInfo, *c.reply);
+    } else {
+      dead.emplace(QStringLiteral("http://127.0.0.1:%1").arg(deadPort));
+    }
     const Outcome out = statusQuery();
     EXPECT_EQ(out.calls, 1);
     EXPECT_TRUE(out.onMainThread);
@@ -172,76 +194,87 @@ TEST_F(ApiRequest, OutcomesOfTheStatusQuery) {
       EXPECT_EQ(out.data->task_status, 1);
       EXPECT_EQ(out.data->file_url, QStringLiteral("https://x.example/r.png"));
     }
-    EXPECT_EQ(stored(), QString::fromLatin1(c.storesIt ? kDone : kPrevious));
+    EXPECT_EQ(stored(), c.storesIt ? QString::fromUtf8(doneText) : QString::fromLatin1(kPrevious));
   }
 }
 
-TEST_F(ApiRequest, NoServerGivesTheTransportErrorAndKeepsTheCache) {
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
-  ScriptedHttpServer::Redirect redirect(QStringLiteral("http://127.0.0.1:%1").arg(port));
-  platform::UserDefaults::standard().set(API(API::task_info).rawValue(), QString::fromLatin1(kPrevious));
-  const Outcome out = statusQuery();
-  EXPECT_EQ(out.calls, 1);
-  EXPECT_TRUE(out.onMainThread);
-  EXPECT_FALSE(out.success);
-  EXPECT_EQ(out.message, QStringLiteral("Could not connect to the server."));
-  EXPECT_EQ(stored(), QString::fromLatin1(kPrevious));
+TEST_F(ApiRequest, SendsTheEnvelopedFieldsWithTheLocalesLanguage) {
+  statusQuery({{"task_id", "t9"}, {"api_type", "ai-baby"}, {"language", "xx"}});
+  const auto requests = h_.service.requests(Operation::TaskInfo);
+  ASSERT_EQ(requests.size(), 1);
+  const auto& r = requests.first();
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.path, "/i4/lensora/task_info/" + UtilsLogic::appId());
+  EXPECT_EQ(r.header("Content-Type"), "application/json");
+  EXPECT_TRUE(r.wasEnvelope);
+  EXPECT_TRUE(r.opened);
+  EXPECT_EQ(r.json(), QJsonObject({{"task_id", "t9"}, {"api_type", "ai-baby"}, {"language", "pt"}}));
 }
 
-TEST_F(ApiRequest, SendsTheEnvelopedFieldsWithTheLocalesLanguage) {
-  ScriptedHttpServer::Redirect redirect(server_);
-  server_.setReply({200, kDone});
-  statusQuery({{"task_id", "t9"}, {"api_type", "ai-baby"}, {"language", "xx"}});
-  ASSERT_EQ(server_.requests().size(), 1);
-  const ScriptedHttpServer::Request& r = server_.requests().first();
-  EXPECT_EQ(r.method, "POST");
-  EXPECT_EQ(QString::fromLatin1(r.path), "/i4/lensora/task_info/" + UtilsLogic::appId());
-  EXPECT_EQ(r.headers.value("content-type"), "application/json");
-  ASSERT_TRUE(isEnvelope(QString::fromUtf8(r.body)));
-  const QJsonObject sent =
-      QJsonDocument::fromJson(openEnvelope(QString::fromUtf8(r.body), TestKeys::server().privatePem).toUtf8()).object();
-  EXPECT_EQ(sent, QJsonObject({{"task_id", "t9"}, {"api_type", "ai-baby"}, {"language", "pt"}}));
+TEST_F(ApiRequest, CatalogueToolsAndStatusOfTheServiceDecode) {
+  std::optional<ArtTemplatesData> catalogue;
+  std::optional<VorlixTools> tools;
+  int calls = 0;
+  API::postBean<ArtTemplatesData>(API::art_list, {}, false, [&](bool ok, auto data, const QString& message) {
+    ++calls;
+    EXPECT_TRUE(ok) << message.toStdString();
+    catalogue = std::move(data);
+  });
+  API::postBean<VorlixTools>(API::vorlix_tools, {}, false, [&](bool ok, auto data, const QString& message) {
+    ++calls;
+    EXPECT_TRUE(ok) << message.toStdString();
+    tools = std::move(data);
+  });
+  ASSERT_TRUE(processEventsUntil([&] { return calls == 2; }, 15000));
+  ASSERT_TRUE(catalogue && catalogue->lists);
+  ASSERT_FALSE(catalogue->lists->isEmpty());
+  const CategoryBean& first = catalogue->lists->first();
+  ASSERT_TRUE(first.items && !first.items->isEmpty());
+  EXPECT_TRUE(first.items->first().id.has_value());
+  EXPECT_TRUE(first.items->first().cover_url.has_value());
+  ASSERT_TRUE(tools);
+  EXPECT_FALSE(tools->lists.isEmpty());
+  EXPECT_FALSE(stored(API::art_list).isEmpty());
+  EXPECT_FALSE(stored(API::vorlix_tools).isEmpty());
+
+  // A status query for a job the service does not know is not a success.
+  const Outcome unknown = statusQuery({{"task_id", "nope"}});
+  EXPECT_FALSE(unknown.success);
+  EXPECT_EQ(unknown.message, QStringLiteral("code:0"));
 }
 
 TEST_F(ApiRequest, CachedReplyComesFirstThenTheFreshOne) {
-  ScriptedHttpServer::Redirect redirect(server_);
-  const QString url = API(API::vorlix_tools).rawValue();
-  platform::UserDefaults::standard().set(url, R"({"code":1,"data":{"lists":[{"id":"old","name":"Old","demo":"d"}]}})");
-  server_.setReply({200, R"({"code":1,"data":{"lists":[{"id":"new","name":"New","demo":"d"}]}})"});
+  store(API::vorlix_tools, R"({"code":1,"data":{"lists":[{"id":"old","name":"Old","demo":"d"}]}})");
+  h_.service.scriptNext(Operation::VorlixTools,
+                        Reply::object(object(R"({"code":1,"data":{"lists":[{"id":"new","name":"New","demo":"d"}]}})")));
+  h_.service.scriptNext(Operation::VorlixTools,
+                        Reply::object(object(R"({"code":1,"data":{"lists":[{"id":"bad","name":"Bad"}]}})")));
   QStringList seen;
   bool returned = false;
-  API::postBean<VorlixTools>(API::vorlix_tools, {}, true,
-                             [&](bool ok, std::optional<VorlixTools> data, const QString& message) {
-                               seen << QStringLiteral("%1 %2 %3 %4")
-                                           .arg(returned ? "later" : "at-once", ok ? "ok" : "fail",
-                                                data ? data->lists.value(0).id : "-", message);
-                             });
-  returned = true;
+  const auto request = [&] {
+    returned = false;
+    API::postBean<VorlixTools>(API::vorlix_tools, {}, true,
+                               [&](bool ok, std::optional<VorlixTools> data, const QString& message) {
+                                 seen << QStringLiteral("%1 %2 %3 %4")
+                                             .arg(returned ? "later" : "at-once", ok ? "ok" : "fail",
+                                                  data ? data->lists.value(0).id : "-", message);
+                               });
+    returned = true;
+  };
+  request();
   ASSERT_EQ(seen, QStringList{"at-once ok old "});
   ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen.value(1), "later ok new ");
-  EXPECT_TRUE(API::cachedReply(API::vorlix_tools).contains("\"new\""));
+  EXPECT_TRUE(stored(API::vorlix_tools).contains("\"new\""));
   // A failed refresh leaves the last good list for the next cached delivery.
-  server_.setReply({200, R"({"code":1,"data":{"lists":[{"id":"bad","name":"Bad"}]}})"});
   seen.clear();
-  returned = false;
-  API::postBean<VorlixTools>(API::vorlix_tools, {}, true,
-                             [&](bool ok, std::optional<VorlixTools> data, const QString& message) {
-                               seen << QStringLiteral("%1 %2 %3 %4")
-                                           .arg(returned ? "later" : "at-once", ok ? "ok" : "fail",
-                                                data ? data->lists.value(0).id : "-", message);
-                             });
-  returned = true;
+  request();
   ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen, (QStringList{"at-once ok new ", "later fail - decode fail"}));
+  EXPECT_TRUE(stored(API::vorlix_tools).contains("\"new\""));
 }
 
 TEST_F(ApiRequest, FirstCachedCallWithNothingStoredDeliversOnce) {
-  ScriptedHttpServer::Redirect redirect(server_);
-  server_.setReply({200, R"({"code":1,"data":{"lists":[]}})"});
   int calls = 0;
   bool lastOk = false;
   API::postBean<ArtTemplatesData>(API::art_list, {}, true,
@@ -251,7 +284,7 @@ TEST_F(ApiRequest, FirstCachedCallWithNothingStoredDeliversOnce) {
                                   });
   EXPECT_EQ(calls, 0);
   ASSERT_TRUE(processEventsUntil([&] { return calls > 0; }));
-  processEventsUntil([] { return false; }, 50);
+  processEventsUntil([] { return false; }, 30);
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(lastOk);
 }
@@ -263,34 +296,32 @@ TEST_F(ApiRequest, AddressThatDoesNotParseFailsAtOnce) {
   });
   EXPECT_EQ(seen, QStringList{"0 url is nil"});
   API::post(QString(), {}, [&](bool ok, const QString& text) { seen << QString::number(ok) + " " + text; });
-  EXPECT_EQ(seen.size(), 2);
+  EXPECT_EQ(seen, (QStringList{"0 url is nil", "0 url is nil"}));
 }
 
 TEST_F(ApiRequest, ParametersThatAreNotJSONEndInAFailureWithoutSending) {
-  ScriptedHttpServer::Redirect redirect(server_);
-  server_.setReply({200, kDone});
   const Outcome out = statusQuery({{"task_id", QVariant::fromValue(QDateTime::currentDateTime())}});
   EXPECT_EQ(out.calls, 1);
   EXPECT_TRUE(out.onMainThread);
   EXPECT_FALSE(out.success);
   EXPECT_EQ(out.message, QStringLiteral("Unknown error"));
-  EXPECT_TRUE(server_.requests().isEmpty());
+  EXPECT_TRUE(h_.service.requests().isEmpty());
 }
 
 TEST_F(ApiRequest, TrafficLinesCarryTheTag) {
-  ScriptedHttpServer::Redirect redirect(server_);
-  server_.setReply({200, kDone});
+  h_.service.scriptNext(Operation::TaskInfo, Reply::object(kDone).plain());
   QStringList lines;
   setDebugSinkForTesting([&](const QString& line) { lines << line; });
   statusQuery();
   setDebugSinkForTesting({});
   const QString url = API(API::task_info).rawValue();
+  const QString done = QString::fromUtf8(QJsonDocument(kDone).toJson(QJsonDocument::Compact));
   const auto has = [&](const QString& part) {
     return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(part); });
   };
   EXPECT_TRUE(has("ZTHttp request:" + url));
-  EXPECT_TRUE(has("ZTHttp responseOrigin:" + QString::fromLatin1(kDone)));
-  EXPECT_TRUE(has("ZTHttp responseString:" + url + " " + QString::fromLatin1(kDone)));
+  EXPECT_TRUE(has("ZTHttp responseOrigin:" + done));
+  EXPECT_TRUE(has("ZTHttp responseString:" + url + " " + done));
 }
 
 }  // namespace
