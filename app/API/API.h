@@ -4,6 +4,7 @@
 // the one decoder of the service's replies.
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -75,6 +76,55 @@ class API {
 
   // How the parameters read in a debug line.
   static QString describe(const QVariantMap& param);
+
+  // ---- Job creation -----------------------------------------------------------------
+  // What a failed creation reports: the callers read the code (7001: the swap limit) and
+  // the message. The domain is always empty.
+  struct TaskCreateError {
+    QString domain;
+    qint64 code = 0;
+    QString localizedDescription;
+  };
+  struct TaskCreateResult {
+    QString taskId;  // on success
+    std::optional<TaskCreateError> error;
+    bool isSuccess() const { return !error.has_value(); }
+  };
+  using TaskCreateCompletion = std::function<void(const TaskCreateResult&)>;
+
+  // Creates a job: the photos are prepared off the main thread, the record is sealed and
+  // posted, and `completion` runs exactly once on the main queue with the task id or the
+  // error. `image` is the face, the mother's photo or the photo to age; `templateImage`
+  // the picture to swap into or the father's photo. A baby job needs `gender` and both
+  // photos, an age job `targetAge`.
+  static void taskCreate(TaskCreateType type, const QImage& image, std::optional<qint64> templateId,
+                         std::optional<QImage> templateImage, std::optional<TaskCreateGender> gender,
+                         std::optional<QString> targetAge, TaskCreateCompletion completion);
+
+  // Whether a photo is redrawn to the screen's pixel size before upload: its quality-1.0
+  // JPEG is over 0.5 MiB, or it is wider than the screen in pixels.
+  static bool isGreatThanScreen(const QImage& image);
+
+  // The photo-dependent part of job creation, run where it is called (taskCreate runs it
+  // on the global queue): each photo scaled, JPEG-encoded at quality 0.8 and put in
+  // Base64, then the JSON record. Exposed for measuring.
+  struct TaskCreatePreparation {
+    std::optional<TaskCreateError> error;  // set when nothing may be sent
+    QByteArray record;                     // the JSON record, UTF-8
+    QString description;                   // the record for debug lines, photos by length only
+    QString scalingDescription;            // the photos' sizes before and after scaling
+    std::optional<QVariantMap> uploadEvent;  // parameters of the upload event, when one is due
+  };
+  static TaskCreatePreparation prepareTaskCreate(TaskCreateType type, const QImage& image,
+                                                 std::optional<qint64> templateId,
+                                                 const std::optional<QImage>& templateImage,
+                                                 std::optional<TaskCreateGender> gender,
+                                                 const std::optional<QString>& targetAge);
+  // The JPEG bytes of a picture at `quality` (0 to 1); empty when it does not encode.
+  static QByteArray jpegData(const QImage& image, double quality);
+  // The redrawn picture for a photo that isGreatThanScreen: scaled by
+  // min(screen width / width, screen height / height) in pixels, which can enlarge it.
+  static QImage scaledToScreen(const QImage& image);
 
  private:
   Case case_;
