@@ -1,0 +1,255 @@
+// Building the job-creation body from two 12-megapixel photos (scaling to the screen, JPEG
+// at quality 0.8, Base64, the JSON record, the envelope), measured against a floor taken in
+// the same run: one JPEG encoding of each photo already scaled, plus one Base64 and one
+// AES pass over the body. Goal: within 1.3x of the floor.
+//
+// Then whole job creations against the local service with a 1 ms timer on the main thread:
+// the largest gap between its ticks is the main thread's longest busy stretch while a job
+// is being created. Goal: under one frame (16 ms).
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "API/API.h"
+#include "Core/DebugLog.h"
+#include "Core/UtilsLog.h"
+#include "envelope/Base64.h"
+#include "envelope/Envelope.h"
+#include "envelope/UtilsEncrypt.h"
+#include "localservice/LocalService.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+struct Pair {
+  QString publicPem;
+  QString privatePem;
+};
+
+QString bioText(BIO* bio) {
+  char* data = nullptr;
+  const long n = BIO_get_mem_data(bio, &data);
+  return QString::fromLatin1(data, n);
+}
+
+Pair makePair() {
+  EVP_PKEY* key = EVP_RSA_gen(1024);
+  BIO* pub = BIO_new(BIO_s_mem());
+  BIO* priv = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(pub, key);
+  PEM_write_bio_PrivateKey(priv, key, nullptr, nullptr, 0, nullptr, nullptr);
+  Pair p{bioText(pub), bioText(priv)};
+  BIO_free(pub);
+  BIO_free(priv);
+  EVP_PKEY_free(key);
+  return p;
+}
+
+const Pair& serverPair() {
+  static const Pair p = makePair();
+  return p;
+}
+const Pair& appPair() {
+  static const Pair p = makePair();
+  return p;
+}
+
+// A 4000x3000 camera-like photo: broad shading, texture at several scales and sensor
+// noise. At full size its quality-0.9 JPEG is about 3 MB, scaled to the screen its
+// quality-0.8 JPEG about 180 KB, as a phone camera's photos are.
+QImage cameraPhoto(quint32 seed) {
+  QImage image(4000, 3000, QImage::Format_RGB32);
+  QRandomGenerator random(seed);
+  double phase[6];
+  for (double& p : phase) p = random.bounded(6.28);
+  constexpr int kNoise = 12;
+  constexpr double kTexture = 45;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const double t = std::sin(x * 0.013 + phase[0]) * std::cos(y * 0.017 + phase[1]) +
+                       0.5 * std::sin((x + y) * 0.041 + phase[2]) +
+                       0.25 * std::sin(x * 0.11 + phase[3]) * std::sin(y * 0.093 + phase[4]) +
+                       0.35 * std::sin(x * 0.31 + phase[5]) * std::sin(y * 0.27);
+      const int n = int(random.bounded(kNoise)) - kNoise / 2;
+      const int base = int(kTexture * t);
+      line[x] = qRgb(std::clamp(120 + base + n + x / 80, 0, 255), std::clamp(110 + base / 2 + n + y / 60, 0, 255),
+                     std::clamp(100 - base / 2 + n, 0, 255));
+    }
+  }
+  return image;
+}
+
+const QImage& mother() {
+  static const QImage image = cameraPhoto(1);
+  return image;
+}
+const QImage& father() {
+  static const QImage image = cameraPhoto(2);
+  return image;
+}
+
+std::map<std::string, double>& timings() {
+  static std::map<std::string, double> t;
+  return t;
+}
+
+template <class F>
+void timed(benchmark::State& state, const char* name, F&& work) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    work();
+    ++n;
+  }
+  const double perIteration = std::chrono::duration<double>(Clock::now() - start).count() / double(n);
+  timings()[name] = perIteration;
+  const auto floor = timings().find("floor");
+  if (floor != timings().end() && std::string(name) != "floor") state.counters["x_floor"] = perIteration / floor->second;
+}
+
+API::TaskCreatePreparation prepareBabyJob() {
+  return API::prepareTaskCreate(API::TaskCreateType::aiBaby, mother(), std::nullopt, father(),
+                                API::TaskCreateGender::boy, std::nullopt);
+}
+
+void BM_Floor(benchmark::State& state) {
+  const QImage scaledMother = API::scaledToScreen(mother());
+  const QImage scaledFather = API::scaledToScreen(father());
+  const QByteArray record = prepareBabyJob().record;
+  const QByteArray key("Ab3(x)!@#$%^&*Zz");
+  timed(state, "floor", [&] {
+    const QByteArray a = API::jpegData(scaledMother, 0.8);
+    const QByteArray b = API::jpegData(scaledFather, 0.8);
+    const QByteArray text = Base64::encode(record);
+    const QByteArray cipher = UtilsEncrypt::aesEncryptBytes(record, key);
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(text.data());
+    benchmark::DoNotOptimize(cipher.data());
+  });
+  state.counters["body_KiB"] = double(record.size()) / 1024.0;
+}
+
+void BM_JobBody(benchmark::State& state) {
+  timed(state, "job body", [&] {
+    const API::TaskCreatePreparation prepared = prepareBabyJob();
+    const QByteArray body = sealEnvelopeUtf8(prepared.record, UtilsEncrypt::serverPublicKey());
+    benchmark::DoNotOptimize(body.data());
+  });
+}
+
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs whole creations with a 1 ms repeating timer on the main thread; returns the largest
+// gap between ticks (or between the call and the first tick, or the last tick and the
+// completion) over all runs, and the longest the taskCreate call itself held the thread.
+struct MainThreadReport {
+  double longestGapMs = 0;
+  double longestCallMs = 0;
+  int completed = 0;
+  int runs = 0;
+};
+
+MainThreadReport measureMainThread(int runs) {
+  localservice::Options options;
+  options.serverPrivateKeyPem = serverPair().privatePem;
+  options.appPublicKeyPem = appPair().publicPem;
+  localservice::LocalService service(options);
+  MainThreadReport report;
+  if (!service.start()) return report;
+  qputenv("PELLORA_SERVICE_URL", service.baseUrl().toUtf8());
+  report.runs = runs;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    bool done = false;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    ticker.start();
+    clock.start();
+    API::taskCreate(API::TaskCreateType::aiBaby, mother(), std::nullopt, father(), API::TaskCreateGender::boy,
+                    std::nullopt, [&](const API::TaskCreateResult& result) {
+                      done = true;
+                      if (result.isSuccess()) ++report.completed;
+                    });
+    report.longestCallMs = std::max(report.longestCallMs, double(clock.nsecsElapsed()) / 1e6);
+    QElapsedTimer limit;
+    limit.start();
+    while (!done && limit.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    ticker.stop();
+    report.longestGapMs = std::max(report.longestGapMs, double(longest) / 1e6);
+  }
+  qunsetenv("PELLORA_SERVICE_URL");
+  return report;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Like the tests: temporary folders, no real keychain, no console noise from the job.
+  QTemporaryDir home(QDir::tempPath() + "/pellora-bench-XXXXXX");
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  platform::InMemoryKeychain keychain;
+  platform::Keychain::setSharedForTesting(&keychain);
+  QGuiApplication app(argc, argv);
+  platform::UserDefaults::resetStandardForTesting(home.filePath("defaults.json"));
+  setDebugSinkForTesting([](const QString&) {});
+  UtilsLog::setSinkForTesting([](const QString&, const QString&, const QVariantMap&) {});
+  UtilsEncrypt::setServerPublicKey(serverPair().publicPem);
+  UtilsEncrypt::setAppPrivateKey(appPair().privatePem);
+  mother();
+  father();
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const auto floor = timings().find("floor");
+  const auto body = timings().find("job body");
+  if (floor != timings().end() && body != timings().end()) {
+    const double ratio = body->second / floor->second;
+    std::printf("\njob body from two 12 MP photos: %.2f ms vs floor %.2f ms = %.2fx (goal 1.3x: %s)\n",
+                body->second * 1e3, floor->second * 1e3, ratio, ratio <= 1.3 ? "met" : "NOT met");
+  }
+  const MainThreadReport report = measureMainThread(8);
+  std::printf("main thread during %d creations (%d succeeded): longest busy stretch %.2f ms "
+              "(largest gap of a 1 ms timer; goal under 16 ms: %s), taskCreate call itself at most %.3f ms\n",
+              report.runs, report.completed, report.longestGapMs, report.longestGapMs < 16.0 ? "met" : "NOT met",
+              report.longestCallMs);
+  return 0;
+}
