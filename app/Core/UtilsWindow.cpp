@@ -1,5 +1,10 @@
 #include "Core/UtilsWindow.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include <sys/utsname.h>
 
 #include <initializer_list>
@@ -149,4 +154,14 @@ QString deviceModelName() {
   struct utsname u {};
   if (uname(&u) != 0) return QString();
   return deviceModelName(deviceIdentifierFromMachineField(u.machine, int(sizeof(u.machine))));
+}
+
+QString runtimeClassName(const platform::ViewController* vc) {
+  if (!vc) return QString();
+  int status = 0;
+  char* raw = abi::__cxa_demangle(typeid(*vc).name(), nullptr, nullptr, &status);
+  const QString full = QString::fromLatin1(status == 0 && raw ? raw : typeid(*vc).name());
+  std::free(raw);
+  if (full.startsWith(QLatin1String("platform::"))) return vc->className();
+  return QStringLiteral("Pellora.") + vc->className();
 }

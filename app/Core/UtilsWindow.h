@@ -18,6 +18,10 @@ platform::Window* currentWindow();
 // when nothing is on top. nullptr stays nullptr.
 platform::ViewController* topViewController(platform::ViewController* vc);
 
+// The run-time class name the log shows for a screen: the application's own classes
+// qualified by the module name ("Pellora.IndexViewController"), the platform's plain.
+QString runtimeClassName(const platform::ViewController* vc);
+
 // The marketing name of the device, from the kernel's machine identifier; an identifier
 // the table does not know is returned as it is. Safe on any thread.
 QString deviceModelName();

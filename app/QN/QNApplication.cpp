@@ -2,11 +2,7 @@
 
 #include <QUuid>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <mutex>
-#include <typeinfo>
 
 #include "BuildSettings.h"
 #include "Core/CrashHandler.h"
@@ -26,17 +22,6 @@
 namespace {
 std::mutex g_traceMutex;
 std::function<void(const QString&)> g_trace;
-
-// The run-time class name as the log shows it: the application's own classes qualified by
-// the module name, the platform's plain.
-QString runtimeClassName(const platform::ViewController* vc) {
-  int status = 0;
-  char* raw = abi::__cxa_demangle(typeid(*vc).name(), nullptr, nullptr, &status);
-  const QString full = QString::fromLatin1(status == 0 && raw ? raw : typeid(*vc).name());
-  std::free(raw);
-  if (full.startsWith(QLatin1String("platform::"))) return vc->className();
-  return QStringLiteral("Pellora.") + vc->className();
-}
 
 QString freshQueueLabel() { return QUuid::createUuid().toString(QUuid::WithoutBraces).remove('-'); }
 }  // namespace

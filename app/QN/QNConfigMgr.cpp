@@ -4,11 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
 #include "Core/DeviceIdentity.h"
 #include "Core/UtilsKV.h"
 #include "Core/UtilsLog.h"
@@ -40,17 +35,6 @@ std::optional<QVariantMap> objectMember(const QVariantMap& reply, const char* ke
   const QVariant v = reply.value(QString::fromLatin1(key));
   if (v.metaType().id() != QMetaType::QVariantMap) return std::nullopt;
   return v.toMap();
-}
-
-// The class name the log shows for a screen: the application's own classes qualified by
-// the module name, the platform's plain.
-QString pageName(const platform::ViewController* vc) {
-  int status = 0;
-  char* raw = abi::__cxa_demangle(typeid(*vc).name(), nullptr, nullptr, &status);
-  const QString full = QString::fromLatin1(status == 0 && raw ? raw : typeid(*vc).name());
-  std::free(raw);
-  if (full.startsWith(QLatin1String("platform::"))) return vc->className();
-  return QStringLiteral("Pellora.") + vc->className();
 }
 
 void post(bool success) {
@@ -152,7 +136,7 @@ void QNConfigMgr::onResponse(const HttpResponse& response, qint64 startMs) {
   platform::Window* window = currentWindow();
   if (window && window->rootViewController())
     if (platform::ViewController* top = topViewController(window->rootViewController()))
-      content.insert("page", pageName(top));
+      content.insert("page", runtimeClassName(top));
   UtilsLog::log("config", "request_config_complete", content);
   post(true);
 }
