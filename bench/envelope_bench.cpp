@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,41 +16,9 @@
 
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
+#include "support/TestKeys.h"
 
 namespace {
-
-struct Pair {
-  QString publicPem;
-  QString privatePem;
-};
-
-QString bioText(BIO* bio) {
-  char* data = nullptr;
-  const long n = BIO_get_mem_data(bio, &data);
-  return QString::fromLatin1(data, n);
-}
-
-Pair makePair() {
-  EVP_PKEY* key = EVP_RSA_gen(1024);
-  BIO* pub = BIO_new(BIO_s_mem());
-  BIO* priv = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(pub, key);
-  PEM_write_bio_PrivateKey(priv, key, nullptr, nullptr, 0, nullptr, nullptr);
-  Pair p{bioText(pub), bioText(priv)};
-  BIO_free(pub);
-  BIO_free(priv);
-  EVP_PKEY_free(key);
-  return p;
-}
-
-const Pair& serverPair() {
-  static const Pair p = makePair();
-  return p;
-}
-const Pair& appPair() {
-  static const Pair p = makePair();
-  return p;
-}
 
 // A job request of the given size: mostly the Base64 of a photo, as real bodies are.
 QString body(qsizetype bytes) {
@@ -111,7 +78,7 @@ void BM_Floor(benchmark::State& state) {
 void BM_Seal(benchmark::State& state) {
   const qsizetype size = state.range(0);
   const QString json = body(size);
-  UtilsEncrypt::setServerPublicKey(serverPair().publicPem);
+  UtilsEncrypt::setServerPublicKey(TestKeys::server().publicPem);
   timed(state, "seal", size, [&] {
     QByteArray sealed = encryptEnvelope(json);
     benchmark::DoNotOptimize(sealed.data());
@@ -120,8 +87,8 @@ void BM_Seal(benchmark::State& state) {
 
 void BM_Open(benchmark::State& state) {
   const qsizetype size = state.range(0);
-  const QString reply = QString::fromUtf8(sealEnvelope(body(size), appPair().publicPem));
-  UtilsEncrypt::setAppPrivateKey(appPair().privatePem);
+  const QString reply = QString::fromUtf8(sealEnvelope(body(size), TestKeys::app().publicPem));
+  UtilsEncrypt::setAppPrivateKey(TestKeys::app().privatePem);
   timed(state, "open", size, [&] {
     QString opened = decryptEnvelope(reply);
     benchmark::DoNotOptimize(opened.data());

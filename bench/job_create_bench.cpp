@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,44 +31,12 @@
 #include "envelope/Base64.h"
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
+#include "support/TestKeys.h"
 #include "localservice/LocalService.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
-
-struct Pair {
-  QString publicPem;
-  QString privatePem;
-};
-
-QString bioText(BIO* bio) {
-  char* data = nullptr;
-  const long n = BIO_get_mem_data(bio, &data);
-  return QString::fromLatin1(data, n);
-}
-
-Pair makePair() {
-  EVP_PKEY* key = EVP_RSA_gen(1024);
-  BIO* pub = BIO_new(BIO_s_mem());
-  BIO* priv = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(pub, key);
-  PEM_write_bio_PrivateKey(priv, key, nullptr, nullptr, 0, nullptr, nullptr);
-  Pair p{bioText(pub), bioText(priv)};
-  BIO_free(pub);
-  BIO_free(priv);
-  EVP_PKEY_free(key);
-  return p;
-}
-
-const Pair& serverPair() {
-  static const Pair p = makePair();
-  return p;
-}
-const Pair& appPair() {
-  static const Pair p = makePair();
-  return p;
-}
 
 // A 4000x3000 camera-like photo: broad shading, texture at several scales and sensor
 // noise. At full size its quality-0.9 JPEG is about 3 MB, scaled to the screen its
@@ -173,8 +139,8 @@ struct MainThreadReport {
 
 MainThreadReport measureMainThread(int runs) {
   localservice::Options options;
-  options.serverPrivateKeyPem = serverPair().privatePem;
-  options.appPublicKeyPem = appPair().publicPem;
+  options.serverPrivateKeyPem = TestKeys::server().privatePem;
+  options.appPublicKeyPem = TestKeys::app().publicPem;
   localservice::LocalService service(options);
   MainThreadReport report;
   if (!service.start()) return report;
@@ -229,8 +195,8 @@ int main(int argc, char** argv) {
   platform::UserDefaults::resetStandardForTesting(home.filePath("defaults.json"));
   setDebugSinkForTesting([](const QString&) {});
   UtilsLog::setSinkForTesting([](const QString&, const QString&, const QVariantMap&) {});
-  UtilsEncrypt::setServerPublicKey(serverPair().publicPem);
-  UtilsEncrypt::setAppPrivateKey(appPair().privatePem);
+  UtilsEncrypt::setServerPublicKey(TestKeys::server().publicPem);
+  UtilsEncrypt::setAppPrivateKey(TestKeys::app().privatePem);
   mother();
   father();
 
