@@ -235,27 +235,31 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
   t->setProgress(0);
   QPointer<ViewController> fromVc(from);
   QPointer<ViewController> toVc(to);
-  t->run(1, animate, [=, this] {
-    t->deleteLater();
-    if (transition_ == t) transition_ = nullptr;
-    animating_ = false;
-    if (fromView) {
-      fromView->hide();
-      fromView->move(0, 0);
-    }
-    if (toView) toView->move(0, 0);
-    if (onScreen) {
-      if (fromVc) fromVc->endAppearance();
-      if (toVc) toVc->endAppearance();
-    }
-    QList<ViewController*> gone;
-    for (const auto& vc : removed)
-      if (vc) gone.append(vc);
-    finishRemoval(gone);
-    layoutTop();
-    updateBar();
-    if (didShowViewController && toVc) didShowViewController(this, toVc, animate);
-  });
+  t->run(1, animate, [=, this] { completeSlide(t, fromVc, toVc, fromView, toView, onScreen, removed, animate); });
+}
+
+void NavigationController::completeSlide(ViewTransition* t, QPointer<ViewController> from, QPointer<ViewController> to,
+                                         QPointer<QWidget> fromView, QPointer<QWidget> toView, bool onScreen,
+                                         const QList<QPointer<ViewController>>& removed, bool animated) {
+  t->deleteLater();
+  if (transition_ == t) transition_ = nullptr;
+  animating_ = false;
+  if (fromView) {
+    fromView->hide();
+    fromView->move(0, 0);
+  }
+  if (toView) toView->move(0, 0);
+  if (onScreen) {
+    if (from) from->endAppearance();
+    if (to) to->endAppearance();
+  }
+  QList<ViewController*> gone;
+  for (const auto& vc : removed)
+    if (vc) gone.append(vc);
+  finishRemoval(gone);
+  layoutTop();
+  updateBar();
+  if (didShowViewController && to) didShowViewController(this, to, animated);
 }
 
 void NavigationController::finishRemoval(const QList<ViewController*>& removed) {
@@ -415,24 +419,7 @@ void NavigationController::endSwipe(bool pop, bool animated) {
   QPointer<QWidget> toView(to->view_);
   if (pop) {
     stack_.removeAll(from.data());
-    t->run(1, animated, [=, this] {
-      t->deleteLater();
-      if (transition_ == t) transition_ = nullptr;
-      animating_ = false;
-      if (fromView) {
-        fromView->hide();
-        fromView->move(0, 0);
-      }
-      if (toView) toView->move(0, 0);
-      if (onScreen) {
-        if (from) from->endAppearance();
-        if (to) to->endAppearance();
-      }
-      if (from) finishRemoval({from.data()});
-      layoutTop();
-      updateBar();
-      if (didShowViewController && to) didShowViewController(this, to, animated);
-    });
+    t->run(1, animated, [=, this] { completeSlide(t, from, to, fromView, toView, onScreen, {from}, animated); });
   } else {
     // Springs back: the screen beneath goes away again and the top one stays.
     t->run(0, animated, [=, this] {

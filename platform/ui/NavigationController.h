@@ -75,6 +75,11 @@ class NavigationController : public ViewController {
   void transition(ViewController* from, ViewController* to, bool push, bool animated,
                   QList<ViewController*> removed);
   void finishRemoval(const QList<ViewController*>& removed);
+  // The end of a slide: the screen that left is hidden and removed, both hear their
+  // appearance end, and the shown screen is announced.
+  void completeSlide(ViewTransition* t, QPointer<ViewController> from, QPointer<ViewController> to,
+                     QPointer<QWidget> fromView, QPointer<QWidget> toView, bool onScreen,
+                     const QList<QPointer<ViewController>>& removed, bool animated);
   void finishTransition();
   void installView(ViewController* vc);
   void showTopOnly();
