@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "Core/UtilsStore.h"
 #include "Module/Index/IndexViewController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/NavigationController.h"
@@ -22,6 +23,10 @@ void SplashVC::viewDidLoad() {
   progress_->setRange(0, 100);
   progress_->setTextVisible(false);
   progress_->setFixedHeight(6);
+  progress_->setStyleSheet(
+      QStringLiteral("QProgressBar { background: rgba(255,255,255,40); border: none; border-radius: 3px; }"
+                     "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+          .arg(UtilsStore::themeGreenColor().name()));
   layout->addStretch();
   layout->addWidget(title);
   layout->addStretch();
