@@ -7,6 +7,7 @@
 #include "Core/UtilsLog.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/services/AdNetwork.h"
 
 namespace {
@@ -114,4 +115,21 @@ TEST(Mediation, NoSdkKeyMeansNoStart) {
   EXPECT_EQ(a.inits, 0);
   EXPECT_FALSE(mgr.isSdkInitialized());
   EXPECT_TRUE(t.inits.isEmpty());
+}
+
+TEST(Mediation, ALoadWhoseListenerWasReplacedStillTimesOut) {
+  platform::ScopedVirtualTime time;
+  platform::AdNetwork::shared().resetForTesting();
+  platform::AdNetwork::shared().script().loadDelayMs = 60'000;  // the network never answers in time
+  platform::AdNetwork::shared().initialize("key", {});
+  spin();
+  QNMediationMgr mgr;
+  // Two placements on one ad unit: the second request replaces the first one's listener.
+  mgr.setConfig({{"mediation", QVariantList{placement("a", "interstitial", "shared-unit"),
+                                            placement("b", "interstitial", "shared-unit")}}});
+  ASSERT_TRUE(mgr.requestAd("a", "application"));
+  ASSERT_TRUE(mgr.requestAd("b", "application"));
+  EXPECT_FALSE(mgr.requestAd("a", "application"));  // still loading
+  time.scheduler.advance(10'000);
+  EXPECT_TRUE(mgr.requestAd("a", "application"));  // the deadline freed it
 }

@@ -205,9 +205,13 @@ bool QNMediationMgr::requestAd(const QString& key, const QString& requestScene) 
   ad->load();
   mListenerMap.insert(unit.id, load);
   mRequestStatusMap[key] = true;
-  platform::Dispatch::after(kLoadTimeoutMs, [this, weak, key] {
+  // The load gives up after ten seconds, even when its listener was replaced meanwhile;
+  // a newer load of the same placement keeps its own deadline.
+  const quint64 generation = ++mLoadGeneration[key];
+  platform::Dispatch::after(kLoadTimeoutMs, [this, weak, key, generation] {
+    if (mLoadGeneration.value(key) != generation || !mRequestStatusMap.value(key)) return;
     auto l = weak.lock();
-    if (l && mRequestStatusMap.value(key) && !l->ad->isReady()) mRequestStatusMap[key] = false;
+    if (!l || !l->ad->isReady()) mRequestStatusMap[key] = false;
   });
   return true;
 }

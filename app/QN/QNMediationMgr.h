@@ -73,6 +73,7 @@ class QNMediationMgr : public QNOberver<IQNMediationMgrListener> {
   QHash<QString, std::shared_ptr<Load>> mListenerMap;
   QHash<QString, QString> mShowSceneMap;
   QHash<QString, std::shared_ptr<Load>> mShowingMap;  // shown full-screen ads, until closed
+  QHash<QString, quint64> mLoadGeneration;            // the latest accepted load per placement
   qint64 mInitStartTime = 0;
 };
 
