@@ -99,9 +99,7 @@ void QNMediationMgr::initSdk() {
     if (platform::AdNetwork::shared().isInitialized()) {
       UtilsLog::log("mediation", "init",
                     {{"platform", mediationPlatformName(0)}, {"duration", nowMs() - mInitStartTime}});
-      const QList<IQNMediationMgrListener*> copy = mListenerList;
-      for (IQNMediationMgrListener* l : copy)
-        if (mListenerList.contains(l)) l->onInitComplete();
+      tellListeners([](IQNMediationMgrListener* l) { l->onInitComplete(); });
     } else {
       UtilsLog::log("mediation", "init fail", {});
     }
@@ -176,30 +174,28 @@ bool QNMediationMgr::requestAd(const QString& key, const QString& requestScene) 
     if (!l) return;
     mRequestStatusMap[key] = false;
     mCacheMap.insert(key, l);
-    for (IQNMediationMgrListener* x : QList<IQNMediationMgrListener*>(mListenerList)) x->onAdLoaded(info);
+    tellListeners([&](IQNMediationMgrListener* x) { x->onAdLoaded(info); });
   };
   ad->onLoadFailed = [this, key, info](int code, const QString& message) {
     mRequestStatusMap[key] = false;
-    for (IQNMediationMgrListener* x : QList<IQNMediationMgrListener*>(mListenerList))
-      x->onAdLoadFailed(info, code, message);
+    tellListeners([&](IQNMediationMgrListener* x) { x->onAdLoadFailed(info, code, message); });
   };
   ad->onDisplayed = [this, info] {
-    for (IQNMediationMgrListener* x : QList<IQNMediationMgrListener*>(mListenerList)) x->onAdImpression(info);
+    tellListeners([&](IQNMediationMgrListener* x) { x->onAdImpression(info); });
   };
   ad->onDisplayFailed = [this, info](int code, const QString& message) {
-    for (IQNMediationMgrListener* x : QList<IQNMediationMgrListener*>(mListenerList))
-      x->onAdShowFailed(info, code, message);
+    tellListeners([&](IQNMediationMgrListener* x) { x->onAdShowFailed(info, code, message); });
   };
   ad->onClicked = [this, info] {
-    for (IQNMediationMgrListener* x : QList<IQNMediationMgrListener*>(mListenerList)) x->onAdClicked(info);
+    tellListeners([&](IQNMediationMgrListener* x) { x->onAdClicked(info); });
   };
   ad->onRewarded = [this, info] {
-    for (IQNMediationMgrListener* x : QList<IQNMediationMgrListener*>(mListenerList)) x->onAdRewarded(info);
+    tellListeners([&](IQNMediationMgrListener* x) { x->onAdRewarded(info); });
   };
   ad->onHidden = [this, info, weak] {
     auto keep = weak.lock();  // the closed ad is released once its listeners have heard
     mShowingMap.remove(info.key);
-    for (IQNMediationMgrListener* x : QList<IQNMediationMgrListener*>(mListenerList)) x->onAdClosed(info);
+    tellListeners([&](IQNMediationMgrListener* x) { x->onAdClosed(info); });
   };
 
   ad->load();

@@ -66,6 +66,13 @@ class QNMediationMgr : public QNOberver<IQNMediationMgrListener> {
  private:
   struct Load;
   MediationInfo infoFor(const QString& key) const;
+  // Calls `op` on every listener, in list order, on this thread; one removed meanwhile is skipped.
+  template <typename Op>
+  void tellListeners(Op op) {
+    const QList<IQNMediationMgrListener*> copy = mListenerList;
+    for (IQNMediationMgrListener* l : copy)
+      if (mListenerList.contains(l)) op(l);
+  }
 
   QHash<QString, MediationItem> mConfigMap;
   QHash<QString, bool> mRequestStatusMap;
