@@ -26,7 +26,7 @@ class ConfigClient : public ::testing::Test {
  protected:
   qint64 now() const { return time.scheduler.wallClockMs(); }
   platform::ScopedVirtualTime time;
-  FakePoster poster;
+  FakeConfigPoster poster;
   QNConfigMgr mgr{poster.fn()};
   NotificationRecorder notes{kConfigUpdateNotification};
 };
@@ -58,7 +58,7 @@ TEST_F(ConfigClient, ProtectTimeSkipsUnforcedRequestsAfterAGoodReplyButNotAClock
     EXPECT_EQ(poster.requests.size() - before, c.sent ? 1u : 0u) << c.name;
     EXPECT_EQ(events.named("config", "request_config").size(), c.sent ? 1u : 0u) << c.name;
     EXPECT_EQ(mgr.mIsConfigLoading, c.sent) << c.name;
-    if (c.sent) poster.answer(poster.requests.size() - 1, FakePoster::offline());
+    if (c.sent) poster.answer(poster.requests.size() - 1, FakeConfigPoster::offline());
     EXPECT_FALSE(mgr.mIsConfigLoading) << c.name;
   }
   // Only the requests that were sent were announced.
@@ -71,7 +71,7 @@ TEST_F(ConfigClient, ARequestInFlightDropsEveryOtherEvenForcedWithoutANotificati
   mgr.requestConfig(0, false, "forre");
   ASSERT_EQ(poster.requests.size(), 1u);
   EXPECT_TRUE(notes.posts.empty());
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   ASSERT_EQ(notes.posts.size(), 1u);
   EXPECT_TRUE(notes.posts[0].value("success").toBool());
   // The slot is free again once the first one has completed (a forced one passes the
@@ -84,10 +84,10 @@ TEST_F(ConfigClient, TheFirstInstallSendsNewUntilAReplyIsTaken) {
   EventLogRecorder events;
   mgr.requestConfig(0, true, "");
   EXPECT_TRUE(poster.body(0).value("new").toBool());
-  poster.answer(0, FakePoster::offline());
+  poster.answer(0, FakeConfigPoster::offline());
   mgr.requestConfig(0, true, "");
   EXPECT_TRUE(poster.body(1).value("new").toBool());
-  poster.answer(1, FakePoster::ok(kGoodConfig));
+  poster.answer(1, FakeConfigPoster::ok(kGoodConfig));
   mgr.requestConfig(0, true, "conversion");
   EXPECT_FALSE(poster.body(2).value("new").toBool());
 
@@ -102,14 +102,14 @@ TEST_F(ConfigClient, TheFirstInstallSendsNewUntilAReplyIsTaken) {
 TEST_F(ConfigClient, TheCompletionNamesTheTopScreenOnlyWhenThereIsOne) {
   EventLogRecorder events;
   mgr.requestConfig(0, true, "");
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   {
     platform::Window window;
     auto* guide = new GuidePageVC();
     window.setRootViewController(new platform::NavigationController(guide));
     window.makeKeyAndVisible();
     mgr.requestConfig(0, true, "");
-    poster.answer(1, FakePoster::ok(kGoodConfig));
+    poster.answer(1, FakeConfigPoster::ok(kGoodConfig));
   }
   const auto done = events.named("config", "request_config_complete");
   ASSERT_EQ(done.size(), 2u);
@@ -171,7 +171,7 @@ TEST_F(ConfigClient, TheNotificationFollowsTheStoredState) {
     sawCache = defaults().stringForKey(QNConfigMgr::KEY_CONFIG);
   });
   mgr.requestConfig(0, true, "");
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   platform::NotificationCenter::defaultCenter().removeObserver(id);
   EXPECT_TRUE(sawLoaded);
   EXPECT_EQ(sawCache, kGoodConfig);
@@ -182,7 +182,7 @@ TEST_F(ConfigClient, ACompletionAfterTheClientIsGoneIsDropped) {
     QNConfigMgr shortLived(poster.fn());
     shortLived.requestConfig(0, true, "");
   }
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   EXPECT_TRUE(notes.posts.empty());
 }
 
@@ -271,7 +271,7 @@ TEST(AppSettings, MissingOrMistypedKeysTakeTheirDefaults) {
 
 TEST(AppSettings, EachConfigurationRequestReloadsAndAnnouncesOnce) {
   platform::ScopedVirtualTime time;
-  FakePoster poster;
+  FakeConfigPoster poster;
   QNConfigMgr config(poster.fn());
   AppConfigMgr settings(&config);
   NotificationRecorder reloads(kAppConfigUpdateNotification);
@@ -280,8 +280,8 @@ TEST(AppSettings, EachConfigurationRequestReloadsAndAnnouncesOnce) {
   EXPECT_TRUE(reloads.posts.empty());
 
   const HttpResponse replies[] = {
-      FakePoster::ok(R"({"config":{"config":{"splash_timeout":4000}}})"), FakePoster::offline(),
-      FakePoster::ok("captive portal")};
+      FakeConfigPoster::ok(R"({"config":{"config":{"splash_timeout":4000}}})"), FakeConfigPoster::offline(),
+      FakeConfigPoster::ok("captive portal")};
   for (const HttpResponse& reply : replies) {
     config.requestConfig(0, true, "");
     poster.answer(poster.requests.size() - 1, reply);

@@ -48,7 +48,7 @@ class Sequencer : public ::testing::Test {
 
   platform::ScopedVirtualTime time;
   EventLogRecorder events;
-  FakePoster poster;
+  FakeConfigPoster poster;
   QNConfigMgr config{poster.fn()};
   QNMediationMgr mediation;
   QNInitMgr init{&config, &mediation};
@@ -72,7 +72,7 @@ TEST_P(SequencerWithoutCache, WaitsForTheServiceAndTheFirstReplyInEitherOrder) {
   auto mediationStarts = [&] { time.scheduler.advance(1000); };
   auto configReplies = [&] {
     time.scheduler.advance(500);
-    poster.answer(0, FakePoster::ok(kGoodConfig));
+    poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   };
   if (mediationFirst) mediationStarts(); else configReplies();
   EXPECT_FALSE(init.mIsInitComplete);
@@ -99,7 +99,7 @@ TEST_F(Sequencer, WithACachedConfigurationOnlyTheServiceIsAwaited) {
   ASSERT_EQ(events.named("config", "request_config").size(), 1u);
   EXPECT_EQ(events.named("config", "request_config")[0].params.value("tag").toString(), "initttt");
   // The refresh's reply completes nothing.
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   EXPECT_FALSE(init.mIsInitComplete);
   EXPECT_TRUE(events.named("init").empty());
   time.scheduler.advance(1000);
@@ -109,7 +109,7 @@ TEST_F(Sequencer, WithACachedConfigurationOnlyTheServiceIsAwaited) {
 
 TEST_F(Sequencer, AFailedRequestStillEndsTheConfigurationStep) {
   init.startInit();
-  poster.answer(0, FakePoster::offline());
+  poster.answer(0, FakeConfigPoster::offline());
   EXPECT_EQ(init.mInitCompleteTypeList, QList<QNInitMgr::InitType>{QNInitMgr::InitType::mediation});
   time.scheduler.advance(1000);
   EXPECT_TRUE(init.mIsInitComplete);
@@ -120,7 +120,7 @@ TEST_F(Sequencer, StartsOnceAndIgnoresLateAndRepeatedReports) {
   init.startInit();
   EXPECT_EQ(poster.requests.size(), 1u);
   EXPECT_EQ(initializeCalls(), 1);
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   init.onInitComplete(QNInitMgr::InitType::config);
   time.scheduler.advance(1000);
   init.onInitComplete(QNInitMgr::InitType::mediation);
@@ -135,7 +135,7 @@ TEST_F(Sequencer, StartsOnceAndIgnoresLateAndRepeatedReports) {
 TEST_F(Sequencer, AFailedServiceStartLeavesItWaiting) {
   platform::AdNetwork::shared().script().initSucceeds = false;
   init.startInit();
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   time.scheduler.advance(60'000);
   drainMainQueue();
   EXPECT_EQ(events.named("mediation", "init fail").size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(Sequencer, ARequestAlreadyInFlightEndsTheStepWithItsOwnReply) {
   init.startInit();
   ASSERT_EQ(poster.requests.size(), 1u);
   EXPECT_TRUE(init.mInitCompleteTypeList.contains(QNInitMgr::InitType::config));
-  poster.answer(0, FakePoster::ok(kGoodConfig));
+  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
   EXPECT_FALSE(init.mInitCompleteTypeList.contains(QNInitMgr::InitType::config));
 }
 
@@ -158,7 +158,7 @@ TEST_F(Sequencer, ARequestAlreadyInFlightEndsTheStepWithItsOwnReply) {
 TEST(SequencerStartReport, AReportInsideTheStartCallIsCounted) {
   for (const bool cached : {true, false}) {
     platform::ScopedVirtualTime time;
-    FakePoster poster;
+    FakeConfigPoster poster;
     QNConfigMgr config(poster.fn());
     config.mIsConfigLoaded = cached;
     ImmediateMediation mediation;
@@ -167,7 +167,7 @@ TEST(SequencerStartReport, AReportInsideTheStartCallIsCounted) {
     EXPECT_EQ(init.mIsInitComplete, cached) << cached;
     EXPECT_EQ(init.mIsInitLoading, !cached) << cached;
     if (!cached) {
-      poster.answer(0, FakePoster::ok(kGoodConfig));
+      poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
       EXPECT_TRUE(init.mIsInitComplete);
     }
   }

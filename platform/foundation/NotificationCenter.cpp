@@ -5,8 +5,9 @@
 namespace platform {
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-  static NotificationCenter center;
-  return center;
+  // Never destroyed: observers whose contexts die during exit still reach it.
+  static NotificationCenter* center = new NotificationCenter;
+  return *center;
 }
 
 NotificationCenter::ObserverId NotificationCenter::addObserver(const QString& name, Handler fn,

@@ -17,7 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 // Holds every post; answer() delivers a reply through the main queue, as the server client does.
-struct FakePoster {
+struct FakeConfigPoster {
   struct Request {
     QString url;
     QString body;
