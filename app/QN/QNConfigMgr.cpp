@@ -117,7 +117,9 @@ void QNConfigMgr::onResponse(const HttpResponse& response, qint64 startMs) {
     UtilsLog::log("config", "request_config_complete",
                   {{"success", false},
                    {"content", response.content},
-                   {"exception", reason},
+                   // The transport's own error, as the log has always shown it; a refused
+                   // reply without one reads "nil".
+                   {"exception", response.error ? *response.error : QStringLiteral("nil")},
                    {"duration", nowMs() - startMs}});
     mIsConfigLoading = false;
     post(false);
