@@ -299,6 +299,7 @@ TEST_F(ParamsTest, LanguageCode) {
   } cases[] = {
       {QStringList{"zh-Hans-CN", "en"}, "zh_CN"}, {QStringList{"en-US"}, "en_US"}, {QStringList{"en"}, "en"},
       {QStringList{"pt--BR"}, "pt_BR"},           {QStringList{}, ""},
+      {QStringList{"C"}, ""},  // a bare machine's locale names no language
   };
   for (const Case& c : cases) {
     defaults().set("AppleLanguages", c.languages);
@@ -341,7 +342,7 @@ TEST_F(ParamsTest, BuildNumberIsADecimalIntegerOrZero) {
     QJsonValue text;
     qint64 expected;
   } cases[] = {
-      {"12", 12}, {"1.2", 0}, {"+7", 7}, {"-3", -3}, {"", 0}, {" 12", 0}, {"99999999999999999999", 0},
+      {"12", 12}, {"1.2", 0}, {"+7", 7}, {"-3", -3}, {"", 0}, {" 12", 0}, {"12\n", 0}, {"99999999999999999999", 0},
       {QJsonValue::Undefined, 0},
   };
   for (const Case& c : cases) {
@@ -371,8 +372,12 @@ TEST_F(ParamsTest, NetworkTypeText) {
     platform::Telephony::setServicesForTesting(QList<platform::Telephony::Service>{{QString("us"), c.radio}});
     EXPECT_EQ(networkTypeText(), c.expected) << "interface " << int(c.via);
   }
-  platform::Telephony::setServicesForTesting(QList<platform::Telephony::Service>{});
+  // Two SIMs, the first without a radio: the second one's radio counts.
+  platform::Telephony::setServicesForTesting(
+      QList<platform::Telephony::Service>{{QString("us"), std::nullopt}, {QString("de"), R::LTE}});
   path_.fake.setSatisfied(true, I::Cellular);
+  EXPECT_EQ(networkTypeText(), "4G");
+  platform::Telephony::setServicesForTesting(QList<platform::Telephony::Service>{});
   EXPECT_EQ(networkTypeText(), "notReachable") << "a cellular route without telephony";
 }
 

@@ -10,6 +10,7 @@
 
 #include "Core/NetworkMonitor.h"
 #include "Core/UtilsKV.h"
+#include "Core/UtilsWindow.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Keychain.h"
@@ -63,7 +64,6 @@ QString uuidText(const QUuid& u) { return u.isNull() ? QString() : u.toString(QU
 
 // Stands in for the marketing model name until the window helpers provide it: the raw
 // machine identifier, which the model table passes through unchanged when it knows no name.
-QString deviceModelNameFallback() { return platform::DeviceProfile::current().modelIdentifier; }
 
 }  // namespace
 
@@ -145,7 +145,7 @@ QVariantMap commonParams() {
 QVariantMap headerParams() {
   QVariantMap p;
   p.insert("brand", QStringLiteral("Apple"));
-  p.insert("model", deviceModelNameFallback());
+  p.insert("model", deviceModelName());
   p.insert("channel", QStringLiteral("AS"));
   p.insert("did", deviceId());
   p.insert("sys_version", QStringLiteral("iOS ") + platform::DeviceProfile::current().systemVersion);
@@ -174,7 +174,7 @@ QString simCountryCode() {
 }
 
 qint64 appBuildNumber() {
-  static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+  static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
   const QString text = platform::Bundle::main().buildVersion();
   if (!decimal.match(text).hasMatch()) return 0;
   bool ok = false;
@@ -190,7 +190,9 @@ QString languageCode() {
   const QVariant stored = UserDefaults::standard().object(QStringLiteral("AppleLanguages"));
   // The preferred languages live in the user defaults where the system put them; here the
   // system's own list stands in until something is stored.
-  const QStringList languages = stored.isValid() ? stored.toStringList() : QLocale::system().uiLanguages();
+  QStringList languages = stored.isValid() ? stored.toStringList() : QLocale::system().uiLanguages();
+  // The C and POSIX locales name no language at all.
+  languages.removeIf([](const QString& l) { return l == QLatin1String("C") || l == QLatin1String("POSIX"); });
   if (languages.isEmpty()) return {};
   const QString first = languages.first();
   const QStringList parts = first.split('-', Qt::SkipEmptyParts);

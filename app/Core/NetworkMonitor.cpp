@@ -1,5 +1,7 @@
 #include "Core/NetworkMonitor.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Telephony.h"
 
@@ -18,12 +20,14 @@ NetworkMonitor::Status statusOf(NetworkPath::Status s) {
   return NetworkMonitor::Status::RequiresConnection;
 }
 
-// The generation of the radio the first cellular service uses.
+// The generation of the radio of the first cellular service that reports one.
 QString radioGenerationText() {
   using R = platform::Telephony::RadioAccessTechnology;
   const QList<platform::Telephony::Service> services = platform::Telephony::services();
-  if (services.isEmpty() || !services.first().radio) return QStringLiteral("notReachable");
-  switch (*services.first().radio) {
+  const auto withRadio = std::find_if(services.begin(), services.end(),
+                                      [](const platform::Telephony::Service& s) { return s.radio.has_value(); });
+  if (withRadio == services.end()) return QStringLiteral("notReachable");
+  switch (*withRadio->radio) {
     case R::NR:
     case R::NRNSA:
       return QStringLiteral("5G");
