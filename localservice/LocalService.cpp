@@ -267,9 +267,11 @@ QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedReq
   *status = 200;
   const QJsonObject body = recorded.json();
   const Options options = state_->snapshot();
-  if (recorded.wasEnvelope && !recorded.opened) {
+  // Like the real service, every operation takes only an envelope it can open.
+  if (op != Operation::Unknown && !recorded.opened) {
     *status = 400;
-    return QJsonObject{{"code", 400}, {"msg", "the envelope does not open"}};
+    return QJsonObject{{"code", 400},
+                       {"msg", recorded.wasEnvelope ? "the envelope does not open" : "the request is not an envelope"}};
   }
   switch (op) {
     case Operation::Configuration:

@@ -221,6 +221,10 @@ TEST(LocalServiceScripts, ABodySealedForAnotherKeyIsRefusedAndRecordedAsUnopened
   ASSERT_EQ(sent.size(), 1);
   EXPECT_TRUE(sent[0].wasEnvelope);
   EXPECT_FALSE(sent[0].opened);
+
+  // A body sent in the clear is refused as well: the service only reads envelopes.
+  raw.body = R"({"version":1})";
+  EXPECT_EQ(fetchAndWait(raw).statusCode, 400);
 }
 
 TEST(LocalServiceProgram, RunsStandaloneWithTheDevelopmentKeysOrGivenOnes) {
