@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Core/DeviceIdentity.h"
+#include "Core/UtilsWindow.h"
 #include "Core/NetworkMonitor.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Keychain.h"
@@ -281,7 +282,7 @@ TEST_F(ParamsTest, HeaderParamsDescribeTheDeviceInTexts) {
   EXPECT_EQ(h["language"], "zh_CN");
   EXPECT_TRUE(h["sys_version"].toString().startsWith("iOS "));
   EXPECT_EQ(h["device"], "iPhone");
-  EXPECT_FALSE(h["model"].toString().isEmpty());
+  EXPECT_EQ(h["model"].toString(), deviceModelName());  // the marketing name, not the raw identifier
 }
 
 TEST_F(ParamsTest, ExtendParamsStartEmptyAndCollectEntries) {
