@@ -17,15 +17,11 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/Window.h"
 
+#include "support/DrainEvents.h"
+
 using namespace platform;
 
 namespace {
-
-void drainEvents() {
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-}
 
 struct Event {
   QString key1;

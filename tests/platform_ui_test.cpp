@@ -16,15 +16,11 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "support/DrainEvents.h"
+
 using namespace platform;
 
 namespace {
-
-void drainEvents() {
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-}
 
 // A screen that writes its appearance callbacks to a shared journal.
 class Probe : public ViewController {
