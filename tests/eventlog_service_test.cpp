@@ -37,10 +37,18 @@ class EventLogService : public ::testing::Test {
   bool waitForUploads(int n) {
     return QTest::qWaitFor([&] { return h.service.requests(Operation::LogUpload).size() >= n; }, 15000);
   }
-  // Logs a marker and waits until it is in the file: every upload queued before it is over.
+  // Logs a marker and waits until it is in the file, or already sent by an upload that was
+  // queued before it but started after it: either way every earlier upload is over.
   bool settle() {
     log->log("marker", "settle");
-    return QTest::qWaitFor([&] { return readBytes(logPath()).contains("settle"); }, 15000);
+    return QTest::qWaitFor(
+        [&] {
+          if (readBytes(logPath()).contains("settle")) return true;
+          for (const auto& sent : h.service.requests(Operation::LogUpload))
+            if (sent.openedBody.contains("settle")) return true;
+          return false;
+        },
+        15000);
   }
 
   ServiceHarness h;

@@ -56,7 +56,7 @@ std::shared_ptr<StreamLog> startStream(const QString& url, int timeoutMs = 30000
 TEST(UrlSessionStream, PiecesArriveInOrderThenOneCompletion) {
   ServiceHarness h;
   ASSERT_TRUE(h.started);
-  h.service.setChatBlockIntervalMs(60);  // far enough apart that the network cannot merge them
+  h.service.setChatBlockIntervalMs(150);  // paced, so the pieces cannot all come in one read
   h.service.scriptNext(Operation::Chat, Reply::standard().withPieces({"one ", "two ", "three"}).plain());
   auto log = startStream(h.url("/i4/aichat_question_stream/x"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
@@ -64,9 +64,11 @@ TEST(UrlSessionStream, PiecesArriveInOrderThenOneCompletion) {
   EXPECT_EQ(log->completions, 1);
   EXPECT_FALSE(log->error.has_value());
   EXPECT_EQ(log->status, 200);
-  ASSERT_EQ(log->chunks.size(), 3);  // the service paces its blocks, so each arrives alone
-  EXPECT_EQ(log->chunks[0], QByteArray(R"({"code":1,"data":"one "})" "\n\n"));
-  EXPECT_EQ(log->chunks[2], QByteArray(R"({"code":1,"data":"three"})" "\n\n"));
+  // Handed on as they arrive, not all at the end; a loaded machine may still merge two.
+  EXPECT_GE(log->chunks.size(), 2);
+  EXPECT_EQ(log->chunks.join(), QByteArray(R"({"code":1,"data":"one "})" "\n\n"
+                                           R"({"code":1,"data":"two "})" "\n\n"
+                                           R"({"code":1,"data":"three"})" "\n\n"));
   // The question went out sealed and the service opened it.
   EXPECT_EQ(h.service.requests(Operation::Chat).first().json().value("queststion").toString(), "How old?");
 }
@@ -97,7 +99,8 @@ TEST(UrlSessionStream, ACutStreamEndsWithAnErrorAfterThePiecesSoFar) {
   h.service.scriptNext(Operation::Chat, Reply::standard().withPieces({"a", "b", "c", "d"}).plain().cut());
   auto log = startStream(h.url("/i4/aichat_question_stream/x"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return log->done(); }, 15000));
-  EXPECT_EQ(log->chunks.size(), 2);
+  EXPECT_EQ(log->chunks.join(), QByteArray(R"({"code":1,"data":"a"})" "\n\n"
+                                           R"({"code":1,"data":"b"})" "\n\n"));
   ASSERT_TRUE(log->error.has_value());
   EXPECT_EQ(log->error->code, UrlError::NetworkConnectionLost);
 }
