@@ -106,6 +106,8 @@ TEST(AppVersionText, VersionOrEmpty) {
   auto& bundle = platform::Bundle::main();
   bundle.setInfoValueForTesting("CFBundleShortVersionString", QJsonValue("2.3.1"));
   EXPECT_EQ(appVersionText(), "v2.3.1");
+  bundle.setInfoValueForTesting("CFBundleShortVersionString", QJsonValue(""));
+  EXPECT_EQ(appVersionText(), "v");
   bundle.setInfoValueForTesting("CFBundleShortVersionString", QJsonValue(7));
   EXPECT_EQ(appVersionText(), "");
   bundle.setInfoValueForTesting("CFBundleShortVersionString", QJsonValue(QJsonValue::Undefined));

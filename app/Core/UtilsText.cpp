@@ -12,9 +12,12 @@
 
 QString appVersionText() {
   const QVariant v = platform::Bundle::main().infoValue(QStringLiteral("CFBundleShortVersionString"));
-  const QString version = v.typeId() == QMetaType::QString ? v.toString() : QString();
+  // Only a missing (or non-text) version gives the empty text; a present one, even empty,
+  // keeps its "v" prefix.
+  const bool present = v.typeId() == QMetaType::QString;
+  const QString version = present ? v.toString() : QString();
   debugPrint(QStringLiteral("应用版本号为: ") + version);
-  return version.isEmpty() ? QString() : QStringLiteral("v") + version;
+  return present ? QStringLiteral("v") + version : QString();
 }
 
 QStringList splitJSONObjects(const QString& text) {

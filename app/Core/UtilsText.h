@@ -7,7 +7,8 @@
 #include <QStringList>
 
 // "v" followed by the bundle's short version; empty when the information file has no such
-// text. Also writes the version to the console.
+// text (the key is missing, or holds something other than text). Also writes the version
+// to the console.
 QString appVersionText();
 
 // The complete top-level JSON objects in `text`, in order. Text between objects, objects
