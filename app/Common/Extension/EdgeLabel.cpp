@@ -5,6 +5,8 @@
 EdgeLabel::EdgeLabel(QWidget* parent) : QLabel(parent) {
   // Texts here come from the tables or the service: never rendered as markup.
   setTextFormat(Qt::PlainText);
+  // Starts with a zero frame, not Qt's default child size: its size comes from the layout.
+  resize(0, 0);
 }
 
 void EdgeLabel::setTopInset(qreal v) { setInsets(v, left_, bottom_, right_); }
