@@ -4,6 +4,7 @@
 
 #include "Core/DeviceIdentity.h"
 #include "Core/NetworkMonitor.h"
+#include "Core/UtilsInstall.h"
 #include "Core/UtilsLog.h"
 #include "QN/QNConfigMgr.h"
 #include "platform/foundation/Bundle.h"
@@ -68,7 +69,9 @@ void QNConversionMgr::onConversionDataSuccess(const QVariantMap& data) {
   UtilsLog::log("conversion", "attribution_conversion",
                 {{"duration", platform::Scheduler::shared().wallClockMs() - mInitStartTime},
                  {"conversionTimes", conversionTimes}});
-  if (mIsConversionComplete) return;
+  // Once the service calls the conversion complete, only a new install still sends its
+  // first two deliveries: those are what the service sorts a new user by.
+  if ((installState() != 0 || conversionTimes > 2) && mIsConversionComplete) return;
   QNConfigMgr& config = QNConfigMgr::shared();
   if (config.mIsConfigLoading) return;
   mWaitingForConfig = true;
