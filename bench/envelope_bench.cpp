@@ -9,13 +9,12 @@
 
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
+#include "support/FloorRatio.h"
 #include "support/TestKeys.h"
 
 namespace {
@@ -30,27 +29,10 @@ QString body(qsizetype bytes) {
   return head + QString::fromLatin1(filler) + tail;
 }
 
-// Seconds per iteration of each measured case, filled as the cases run.
-std::map<std::pair<std::string, qsizetype>, double>& timings() {
-  static std::map<std::pair<std::string, qsizetype>, double> t;
-  return t;
-}
-
 template <class F>
 void timed(benchmark::State& state, const char* name, qsizetype size, F&& work) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  std::int64_t n = 0;
-  for (auto _ : state) {
-    work();
-    ++n;
-  }
-  const double perIteration = std::chrono::duration<double>(Clock::now() - start).count() / double(n);
-  timings()[{name, size}] = perIteration;
+  floorratio::timed(state, name, size, work);
   state.SetBytesProcessed(state.iterations() * size);
-  auto floor = timings().find({"floor", size});
-  if (floor != timings().end() && std::string(name) != "floor")
-    state.counters["x_floor"] = perIteration / floor->second;
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -115,19 +97,15 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\nenvelope ratios to the floor (AES-128-ECB pass + Base64 of the same bytes):\n");
   for (std::int64_t s : kSizes) {
-    const auto floor = timings().find({"floor", s});
-    if (floor == timings().end()) continue;
+    const auto floor = floorratio::seconds(floorratio::kFloor, s);
+    if (!floor) continue;
     for (const char* name : {"seal", "open"}) {
-      const auto t = timings().find({name, s});
-      if (t != timings().end())
+      if (const auto t = floorratio::seconds(name, s))
         std::printf("  %-4s %5lld KiB: %.2fx (%.3f ms vs floor %.3f ms)\n", name, static_cast<long long>(s >> 10),
-                    t->second / floor->second, t->second * 1e3, floor->second * 1e3);
+                    *t / *floor, *t * 1e3, *floor * 1e3);
     }
   }
-  const auto seal8 = timings().find({"seal", 8 << 20});
-  const auto floor8 = timings().find({"floor", 8 << 20});
-  if (seal8 != timings().end() && floor8 != timings().end())
-    std::printf("goal: sealing 8 MiB within 1.5x of the floor: %s\n",
-                seal8->second / floor8->second <= 1.5 ? "met" : "NOT met");
+  if (const auto seal8 = floorratio::ratio("seal", 8 << 20))
+    std::printf("goal: sealing 8 MiB within 1.5x of the floor: %s\n", *seal8 <= 1.5 ? "met" : "NOT met");
   return 0;
 }

@@ -17,10 +17,8 @@
 
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +29,7 @@
 #include "envelope/Base64.h"
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
+#include "support/FloorRatio.h"
 #include "support/TestKeys.h"
 #include "localservice/LocalService.h"
 #include "platform/foundation/Keychain.h"
@@ -73,24 +72,9 @@ const QImage& father() {
   return image;
 }
 
-std::map<std::string, double>& timings() {
-  static std::map<std::string, double> t;
-  return t;
-}
-
 template <class F>
 void timed(benchmark::State& state, const char* name, F&& work) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  std::int64_t n = 0;
-  for (auto _ : state) {
-    work();
-    ++n;
-  }
-  const double perIteration = std::chrono::duration<double>(Clock::now() - start).count() / double(n);
-  timings()[name] = perIteration;
-  const auto floor = timings().find("floor");
-  if (floor != timings().end() && std::string(name) != "floor") state.counters["x_floor"] = perIteration / floor->second;
+  floorratio::timed(state, name, 0, work);
 }
 
 API::TaskCreatePreparation prepareBabyJob() {
@@ -205,12 +189,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const auto floor = timings().find("floor");
-  const auto body = timings().find("job body");
-  if (floor != timings().end() && body != timings().end()) {
-    const double ratio = body->second / floor->second;
+  const auto floor = floorratio::seconds(floorratio::kFloor), body = floorratio::seconds("job body");
+  if (floor && body) {
+    const double ratio = *body / *floor;
     std::printf("\njob body from two 12 MP photos: %.2f ms vs floor %.2f ms = %.2fx (goal 1.3x: %s)\n",
-                body->second * 1e3, floor->second * 1e3, ratio, ratio <= 1.3 ? "met" : "NOT met");
+                *body * 1e3, *floor * 1e3, ratio, ratio <= 1.3 ? "met" : "NOT met");
   }
   const MainThreadReport report = measureMainThread(8);
   std::printf("main thread during %d creations (%d succeeded): longest busy stretch %.2f ms "

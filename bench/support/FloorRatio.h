@@ -1,0 +1,54 @@
+// Times the cases of one benchmark program and reports each as a ratio against the "floor"
+// case of its group (for example one body size), measured earlier in the same run, so the
+// figures compare work on the same machine under the same load.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace floorratio {
+
+inline constexpr const char* kFloor = "floor";
+
+// Seconds per iteration of each case measured so far, by case name and group.
+inline std::map<std::pair<std::string, std::int64_t>, double>& timings() {
+  static std::map<std::pair<std::string, std::int64_t>, double> t;
+  return t;
+}
+
+inline std::optional<double> seconds(const std::string& name, std::int64_t group = 0) {
+  const auto t = timings().find({name, group});
+  if (t == timings().end()) return std::nullopt;
+  return t->second;
+}
+
+// `name`'s time over the floor's time in the same group, once both have run.
+inline std::optional<double> ratio(const std::string& name, std::int64_t group = 0) {
+  const auto t = seconds(name, group), floor = seconds(kFloor, group);
+  if (!t || !floor) return std::nullopt;
+  return *t / *floor;
+}
+
+// Runs `work` once per benchmark iteration, records its time, and adds the "x_floor"
+// counter when the group's floor has already run.
+template <class F>
+void timed(benchmark::State& state, const std::string& name, std::int64_t group, F&& work) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    work();
+    ++n;
+  }
+  timings()[{name, group}] = std::chrono::duration<double>(Clock::now() - start).count() / double(n);
+  if (name != kFloor)
+    if (const auto r = ratio(name, group)) state.counters["x_floor"] = *r;
+}
+
+}  // namespace floorratio
