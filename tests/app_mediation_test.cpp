@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/AdNetwork.h"
+#include "support/DrainEvents.h"
 
 namespace {
 QVariantMap placement(const QString& key, const QString& format, const QString& unit) {
@@ -29,10 +30,6 @@ struct Triggers {
   QStringList messages;
   QList<QVariantMap> inits;
 };
-
-void spin() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
-}
 
 struct CountingListener : SimpleMediationListener {
   CountingListener() {
@@ -63,7 +60,7 @@ TEST(Mediation, RequestsAreRefusedInOrder) {
   platform::AdNetwork::shared().script().loadDelayMs = 60'000;
   EXPECT_FALSE(mgr.requestAd("page_ad_inter", "application"));  // not started
   platform::AdNetwork::shared().initialize("key", {});
-  spin();
+  drainMainQueue();
   mgr.setConfig({{"mediation", QVariantList{placement("page_ad_inter", "interstitial", "u1"),
                                             placement("odd", "Interstitial", "u2")}}});
   EXPECT_FALSE(mgr.requestAd("nope", "application"));
@@ -96,7 +93,7 @@ TEST(Mediation, StartIsReportedLaterToEveryListener) {
   mgr.addListener(&b);
   mgr.initSdk();
   EXPECT_EQ(a.inits, 0);  // never inside the call that started it
-  spin();
+  drainMainQueue();
   EXPECT_EQ(a.inits, 1);
   EXPECT_EQ(b.inits, 1);
   ASSERT_EQ(t.inits.size(), 1);
@@ -111,7 +108,7 @@ TEST(Mediation, NoSdkKeyMeansNoStart) {
   CountingListener a;
   mgr.addListener(&a);
   mgr.initSdk();
-  spin();
+  drainMainQueue();
   EXPECT_EQ(a.inits, 0);
   EXPECT_FALSE(mgr.isSdkInitialized());
   EXPECT_TRUE(t.inits.isEmpty());
@@ -122,7 +119,7 @@ TEST(Mediation, ALoadWhoseListenerWasReplacedStillTimesOut) {
   platform::AdNetwork::shared().resetForTesting();
   platform::AdNetwork::shared().script().loadDelayMs = 60'000;  // the network never answers in time
   platform::AdNetwork::shared().initialize("key", {});
-  spin();
+  drainMainQueue();
   QNMediationMgr mgr;
   // Two placements on one ad unit: the second request replaces the first one's listener.
   mgr.setConfig({{"mediation", QVariantList{placement("a", "interstitial", "shared-unit"),

@@ -23,33 +23,9 @@
 #include "platform/services/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "support/ConfigTestSupport.h"
 
 namespace {
-
-struct Event {
-  QString key1, key2;
-  QVariantMap params;
-};
-
-class EventRecorder {
- public:
-  EventRecorder() {
-    UtilsLog::setSinkForTesting([this](const QString& a, const QString& b, const QVariantMap& p) {
-      std::lock_guard lock(mutex);
-      events.push_back({a, b, p});
-    });
-  }
-  ~EventRecorder() { UtilsLog::setSinkForTesting(nullptr); }
-  std::vector<Event> named(const QString& k1, const QString& k2) {
-    std::lock_guard lock(mutex);
-    std::vector<Event> out;
-    for (const Event& e : events)
-      if (e.key1 == k1 && e.key2 == k2) out.push_back(e);
-    return out;
-  }
-  std::mutex mutex;
-  std::vector<Event> events;
-};
 
 // The placements the launch-time requests use, loadable at "application" and "impression".
 QVariantMap placements() {
@@ -64,14 +40,10 @@ QVariantMap placements() {
                                      item("page_ad_inter", "interstitial", "unit-inter")}}};
 }
 
-void spin() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
-}
-
 }  // namespace
 
 TEST(Startup, LaunchRunsItsStepsInOrderAndLogsAlive) {
-  EventRecorder events;
+  EventLogRecorder events;
   QStringList steps;
   QNApplication::setLaunchTraceForTesting([&](const QString& s) { steps << s; });
   platform::Application app(std::make_unique<AppDelegate>(), std::make_unique<SceneDelegate>());
@@ -111,7 +83,7 @@ TEST(Startup, FinishingTheGuideStoresItAndOpensTheMainScreen) {
   ZTNavgationViewController nav(guide);
   nav.view();
   guide->finishGuide();
-  spin();
+  drainMainQueue();
   EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("hasShowGuide"));
   ASSERT_EQ(nav.viewControllers().size(), 1);
   EXPECT_NE(dynamic_cast<IndexViewController*>(nav.viewControllers().first()), nullptr);
@@ -131,7 +103,7 @@ TEST(Startup, ThreeReturnsToTheForegroundLeaveOneUploadTimer) {
 }
 
 TEST(Startup, BackgroundLogsThePageOnlyWhenThereIsARootScreen) {
-  EventRecorder events;
+  EventLogRecorder events;
   AppDelegate delegate;
   platform::Notification n;
   delegate.applicationEnterBackground(n);
@@ -155,7 +127,7 @@ class LaunchAds : public ::testing::Test {
     QNMediationMgr::shared().setConfig(placements());
     bool started = false;
     platform::AdNetwork::shared().initialize("key", [&] { started = true; });
-    spin();
+    drainMainQueue();
     ASSERT_TRUE(started);
     QNConfigMgr::shared().mIsConfigLoaded = true;
   }
@@ -175,7 +147,7 @@ TEST_P(LaunchAdsBothTriggers, RequestEachPlacementOnce) {
   delegate.advertisingListener()->onInitComplete();
   platform::NotificationCenter::defaultCenter().post("config_update_notification");
   delegate.requestApplicationAd();
-  spin();
+  drainMainQueue();
   EXPECT_EQ(loads("unit-new"), shouldShowInterNew ? 1 : 0);
   EXPECT_EQ(loads("unit-splash"), 1);
   EXPECT_EQ(loads("unit-inter"), 1);
@@ -198,7 +170,7 @@ TEST_F(LaunchAds, NothingIsRequestedBeforeAConfigurationIsParsed) {
 TEST_F(LaunchAds, ClosingAnInterstitialRequestsItAgainAtImpression) {
   platform::Application app(nullptr, nullptr);
   delegate.onCreate(app, {});
-  EventRecorder events;
+  EventLogRecorder events;
   delegate.advertisingListener()->onAdClosed(MediationInfo{"page_ad_splash", AD_FORMAT::SPLASH});
   EXPECT_EQ(loads("unit-inter"), 0);
   EXPECT_EQ(loads("unit-splash"), 0);

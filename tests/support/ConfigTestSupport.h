@@ -15,6 +15,7 @@
 #include "Core/UtilsHttp.h"
 #include "Core/UtilsLog.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "support/DrainEvents.h"
 
 // Holds every post; answer() delivers a reply through the main queue, as the server client does.
 struct FakeConfigPoster {
@@ -101,6 +102,3 @@ class NotificationRecorder {
   platform::NotificationCenter::ObserverId id_;
 };
 
-inline void drainMainQueue() {
-  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
-}
