@@ -146,7 +146,7 @@ MainThreadReport measureMainThread(int runs) {
     ticker.start();
     clock.start();
     API::taskCreate(API::TaskCreateType::aiBaby, mother(), std::nullopt, father(), API::TaskCreateGender::boy,
-                    std::nullopt, [&](const API::TaskCreateResult& result) {
+                    std::nullopt, nullptr, [&](const API::TaskCreateResult& result) {
                       done = true;
                       if (result.isSuccess()) ++report.completed;
                     });

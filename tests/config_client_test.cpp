@@ -215,7 +215,7 @@ TEST(ABTest, KeptRecordAndTag) {
       defaults().set("key_abtest", c.stored);
     else
       defaults().remove("key_abtest");
-    QNConfigMgr mgr([](const QString&, const QString&, std::function<void(const HttpResponse&)>) {});
+    QNConfigMgr mgr([](const QString&, const QString&, const QObject*, UtilsHttp::Callback) {});
     mgr.parseConfig(c.reply ? QStringLiteral(R"({"ab_test":%1})").arg(c.reply) : QStringLiteral("{}"));
     const QString kept = defaults().stringForKey("key_abtest");
     if (c.keptAfter)
@@ -243,7 +243,7 @@ TEST(ABTest, ARecordForAnotherBuildKeepsKeyAndIndexButCarriesItsVersion) {
 
 // The typed settings: defaults for what is missing or of another kind, rebuilt whole.
 TEST(AppSettings, MissingOrMistypedKeysTakeTheirDefaults) {
-  QNConfigMgr config([](const QString&, const QString&, std::function<void(const HttpResponse&)>) {});
+  QNConfigMgr config([](const QString&, const QString&, const QObject*, UtilsHttp::Callback) {});
   AppConfigMgr settings(&config);
   settings.load();
   EXPECT_EQ(settings.mConfigBean.splash_control, 3000);

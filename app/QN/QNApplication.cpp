@@ -70,7 +70,7 @@ bool QNApplication::didFinishLaunching(platform::Application& app, const QVarian
   // 4. The probe: at the first update without a usable path, one throw-away post.
   trace("probeMonitor");
   NetworkMonitor::onceUnsatisfied(std::make_shared<NetworkMonitor>(freshQueueLabel()), [] {
-    UtilsHttp::post(QString::fromUtf8(BuildSettings::kProbeUrl), QStringLiteral("{}"), [](const HttpResponse&) {});
+    UtilsHttp::post(QString::fromUtf8(BuildSettings::kProbeUrl), QStringLiteral("{}"), nullptr, {});
   });
 
   // 5. Install attribution.

@@ -372,7 +372,7 @@ void QNLog::runUpload(Channel& ch) {
     if (ch.stopping) return;
     ch.inFlight = reply;
   }
-  poster_(UtilsLogic::serverUrl(ch.server), text, [reply](const HttpResponse& response) {
+  poster_(UtilsLogic::serverUrl(ch.server), text, nullptr, [reply](const HttpResponse& response) {
     const bool confirmed = confirmsReceipt(response.content);
     std::lock_guard lock(reply->mutex);
     reply->replied = true;

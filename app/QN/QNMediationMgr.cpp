@@ -204,11 +204,14 @@ bool QNMediationMgr::requestAd(const QString& key, const QString& requestScene) 
   // The load gives up after ten seconds, even when its listener was replaced meanwhile;
   // a newer load of the same placement keeps its own deadline.
   const quint64 generation = ++mLoadGeneration[key];
-  platform::Dispatch::after(kLoadTimeoutMs, [this, weak, key, generation] {
-    if (mLoadGeneration.value(key) != generation || !mRequestStatusMap.value(key)) return;
-    auto l = weak.lock();
-    if (!l || !l->ad->isReady()) mRequestStatusMap[key] = false;
-  });
+  platform::Dispatch::after(
+      kLoadTimeoutMs,
+      [this, weak, key, generation] {
+        if (mLoadGeneration.value(key) != generation || !mRequestStatusMap.value(key)) return;
+        auto l = weak.lock();
+        if (!l || !l->ad->isReady()) mRequestStatusMap[key] = false;
+      },
+      context());
   return true;
 }
 

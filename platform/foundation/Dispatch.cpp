@@ -15,10 +15,9 @@ void Dispatch::main(std::function<void()> fn) {
   QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-void Dispatch::main(const QObject* context, std::function<void()> fn) {
-  QPointer<const QObject> ctx(context);
-  main([ctx, fn = std::move(fn)] {
-    if (ctx) fn();
+void Dispatch::main(BoundContext context, std::function<void()> fn) {
+  main([context = std::move(context), fn = std::move(fn)] {
+    if (!context.isGone()) fn();
   });
 }
 
@@ -27,6 +26,14 @@ void Dispatch::mainOrNow(std::function<void()> fn) {
     fn();
   else
     main(std::move(fn));
+}
+
+void Dispatch::mainOrNow(BoundContext context, std::function<void()> fn) {
+  if (isMainThread()) {
+    if (!context.isGone()) fn();
+  } else {
+    main(std::move(context), std::move(fn));
+  }
 }
 
 void Dispatch::global(std::function<void()> fn) {

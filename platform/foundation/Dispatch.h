@@ -3,6 +3,7 @@
 // (the thread pool) and named serial queues with an orderly shutdown.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <condition_variable>
@@ -14,13 +15,30 @@
 
 namespace platform {
 
+// The asker of an asynchronous call, kept for its completion: a context object that was
+// given and has been destroyed since stays gone, whichever thread looks. A null context
+// binds to nothing (the completion always runs). Cheap to copy across threads.
+class BoundContext {
+ public:
+  BoundContext(const QObject* context = nullptr)  // NOLINT: every call site passes a QObject
+      : ptr_(context), bound_(context != nullptr) {}
+  // Given, and destroyed since.
+  bool isGone() const { return bound_ && ptr_.isNull(); }
+
+ private:
+  QPointer<const QObject> ptr_;
+  bool bound_;
+};
+
 namespace Dispatch {
 // Posts `fn` to the main thread. Never runs inline, even when called on the main thread.
 void main(std::function<void()> fn);
 // As above; dropped when `context` (living on the main thread) is destroyed first.
-void main(const QObject* context, std::function<void()> fn);
+void main(BoundContext context, std::function<void()> fn);
 // Runs `fn` on the main thread: inline when already there, else posted.
 void mainOrNow(std::function<void()> fn);
+// As above; a posted call is dropped when `context` is destroyed first.
+void mainOrNow(BoundContext context, std::function<void()> fn);
 // Runs `fn` on the global thread pool.
 void global(std::function<void()> fn);
 // Delayed main-thread call through the shared scheduler.

@@ -26,9 +26,14 @@ struct FakeConfigPoster {
   };
   std::vector<Request> requests;
 
-  std::function<void(const QString&, const QString&, std::function<void(const HttpResponse&)>)> fn() {
-    return [this](const QString& url, const QString& body, std::function<void(const HttpResponse&)> done) {
-      requests.push_back({url, body, std::move(done)});
+  UtilsHttp::Poster fn() {
+    return [this](const QString& url, const QString& body, const QObject* context,
+                  std::function<void(const HttpResponse&)> done) {
+      // Bound as the real post binds it: an answer for a context that is gone is dropped.
+      platform::BoundContext asker(context);
+      requests.push_back({url, body, [asker, done](const HttpResponse& r) {
+                            if (!asker.isGone()) done(r);
+                          }});
     };
   }
   QVariantMap body(size_t i = 0) const {

@@ -21,7 +21,7 @@ class FakePoster {
   };
 
   QNLog::Poster poster() {
-    return [this](const QString& url, const QString& params, std::function<void(const HttpResponse&)> cb) {
+    return [this](const QString& url, const QString& params, const QObject*, std::function<void(const HttpResponse&)> cb) {
       std::lock_guard lock(mutex_);
       requests_.push_back({url, params, std::move(cb)});
     };
