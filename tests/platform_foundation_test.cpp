@@ -111,6 +111,30 @@ TEST(VirtualScheduler, DropsACallWhoseContextIsGone) {
   EXPECT_FALSE(ran);
 }
 
+TEST(VirtualScheduler, CallsScheduledFromOtherThreadsEachFireOnceOnTheMainThread) {
+  ScopedVirtualTime time;
+  std::atomic<int> fired{0};
+  std::atomic<int> offMain{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        Dispatch::after(i % 50, [&] {
+          ++fired;
+          if (!Dispatch::isMainThread()) ++offMain;
+        });
+        (void)Scheduler::shared().monotonicMs();
+      }
+    });
+  // Time moves while the calls are still coming in.
+  while (fired.load() < 800 && time.scheduler.monotonicMs() < 100000) time.scheduler.advance(10);
+  for (auto& th : threads) th.join();
+  time.scheduler.advance(100);
+  EXPECT_EQ(fired.load(), 800);
+  EXPECT_EQ(offMain.load(), 0);
+  EXPECT_EQ(time.scheduler.pendingCount(), 0);
+}
+
 TEST(Dispatch, MainAlwaysPostsEvenOnTheMainThread) {
   bool ran = false;
   Dispatch::main([&] { ran = true; });

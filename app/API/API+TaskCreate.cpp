@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QImageWriter>
 #include <QLocale>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -29,20 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTaskCreateName = "taskCreate(_:image:templateId:templateImage:gender:targetAge:completion:)";
 constexpr int kTimeoutMs = 90000;
-
-// Photos are prepared on a pool of their own. Qt's smooth scaler spreads a large picture
-// over the global pool only when it is called from outside that pool; called from a
-// global-queue thread it runs on one core, several times slower. The job body itself
-// stays on the global queue and waits here for its photos.
-QThreadPool& imagingPool() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-    return true;
-  }();
-  (void)configured;
-  return pool;
-}
 
 QSizeF screenPixels() {
   const qreal scale = UtilsStore::screenScale();
@@ -241,17 +226,19 @@ API::TaskCreatePreparation API::prepareTaskCreate(TaskCreateType type, const QIm
     return out;
   }
 
-  // The two photos are prepared side by side.
+  // The two photos are prepared side by side, on the imaging pool: Qt's smooth scaler
+  // runs a large picture on one core when called from a global-queue thread. The job body
+  // waits here for its photos.
   PreparedPhoto first;
   std::optional<PreparedPhoto> second;
   if (templateImage) second.emplace();
   std::latch done(second ? 2 : 1);
-  imagingPool().start([&] {
+  platform::Dispatch::imaging([&] {
     first = preparePhoto(image);
     done.count_down();
   });
   if (second) {
-    imagingPool().start([&] {
+    platform::Dispatch::imaging([&] {
       *second = preparePhoto(*templateImage);
       done.count_down();
     });

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include "platform/foundation/Scheduler.h"
 
 namespace platform {
@@ -38,6 +40,28 @@ void Dispatch::mainOrNow(BoundContext context, std::function<void()> fn) {
 
 void Dispatch::global(std::function<void()> fn) {
   QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+void Dispatch::imaging(std::function<void()> fn) {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setObjectName(QStringLiteral("imaging"));
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    return true;
+  }();
+  (void)configured;
+  pool.start(std::move(fn));
+}
+
+void Dispatch::blocking(std::function<void()> fn) {
+  // Never destroyed, so never waited for.
+  static QThreadPool* const pool = [] {
+    auto* p = new QThreadPool;
+    p->setObjectName(QStringLiteral("blocking"));
+    p->setMaxThreadCount(4);
+    return p;
+  }();
+  pool->start(std::move(fn));
 }
 
 void Dispatch::after(qint64 ms, std::function<void()> fn, const QObject* context) {
