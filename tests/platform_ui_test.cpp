@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -594,6 +596,19 @@ TEST_F(LifecycleTest, TransitionsPostOnceInThePlatformsOrder) {
   }
   app.registerForRemoteNotifications();
   EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
+}
+
+TEST_F(LifecycleTest, EnteringTheBackgroundWritesTheSettings) {
+  QTemporaryDir dir;
+  UserDefaults settings(dir.filePath("defaults.json"), 60'000);
+  Application app(std::make_unique<RecordingDelegate>(&journal),
+                  std::make_unique<RecordingSceneDelegate>(&journal, false));
+  app.launch();
+  settings.set("hasShowGuide", true);
+  EXPECT_EQ(settings.writeCount(), 0);
+  app.enterBackground();
+  EXPECT_EQ(settings.writeCount(), 1);
+  EXPECT_TRUE(UserDefaults(settings.filePath()).boolForKey("hasShowGuide"));
 }
 
 TEST_F(LifecycleTest, MinimisingOrHidingTheWindowIsTheBackground) {

@@ -105,7 +105,7 @@ QString API::requestLanguage() {
 QString API::cachedReply(API api) { return UtilsStore::getString(api.rawValue(), QString()); }
 
 void API::storeReply(API api, const QString& text) {
-  // The store writes itself to disk on every change, so the entry survives a crash.
+  // The store writes itself to disk shortly after the change, atomically.
   platform::UserDefaults::standard().set(api.rawValue(), text);
 }
 
