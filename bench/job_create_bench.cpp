@@ -25,6 +25,7 @@
 
 #include "API/API.h"
 #include "Core/DebugLog.h"
+#include "Core/UtilsHttp.h"
 #include "Core/UtilsLog.h"
 #include "envelope/Base64.h"
 #include "envelope/Envelope.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   platform::InMemoryKeychain keychain;
   platform::Keychain::setSharedForTesting(&keychain);
   QGuiApplication app(argc, argv);
+  UtilsLogic::registerServiceAddresses();
   platform::UserDefaults::resetStandardForTesting(home.filePath("defaults.json"));
   setDebugSinkForTesting([](const QString&) {});
   UtilsLog::setSinkForTesting([](const QString&, const QString&, const QVariantMap&) {});

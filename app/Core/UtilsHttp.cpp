@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "BuildSettings.h"
 #include "Core/UtilsInstall.h"
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
@@ -61,6 +62,11 @@ void UtilsHttp::post(const QString& url, const QString& params, const QObject* c
     }
     if (callback) callback(response);
   });
+}
+
+void UtilsLogic::registerServiceAddresses() {
+  platform::UrlSession::setServiceAddresses(QString::fromUtf8(BuildSettings::kServiceDomain),
+                                            QUrl(QString::fromUtf8(BuildSettings::kProbeUrl)));
 }
 
 void UtilsLogic::setInitConfig(const InitCofnig& config) {

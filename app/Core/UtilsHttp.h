@@ -61,6 +61,9 @@ using Poster = std::function<void(const QString& url, const QString& params, con
 }  // namespace UtilsHttp
 
 namespace UtilsLogic {
+// Tells the URL session this build's service domain and probe address, which the local-run
+// redirect applies to. Called once at start, before any request.
+void registerServiceAddresses();
 // Keeps the domain and the two keys for the process, then runs the install check.
 void setInitConfig(const InitCofnig& config);
 QString serverDomain();

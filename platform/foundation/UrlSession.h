@@ -6,7 +6,8 @@
 //
 // Local runs: when the environment variable PELLORA_SERVICE_URL is set (for example
 // "http://127.0.0.1:8765"), every request to a host under the service domain, and to the
-// probe address, goes to that base instead, with its path and query kept.
+// probe address, goes to that base instead, with its path and query kept. The application
+// names its service domain and probe address at start (setServiceAddresses).
 
 #include <QByteArray>
 #include <QList>
@@ -87,6 +88,9 @@ class UrlSession {
   // then `completion` exactly once, all on the session's thread and in order.
   std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion);
 
+  // The service domain and the probe address the local-run redirect applies to; until
+  // they are given, no request is redirected. Any thread.
+  static void setServiceAddresses(const QString& domain, const QUrl& probe);
   // The address a request for `url` goes to (the local-run redirect applied).
   static QUrl effectiveUrl(const QUrl& url);
 
