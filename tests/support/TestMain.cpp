@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "Common/View/Theme.h"
 #include "Core/UtilsHttp.h"
 #include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName("pellora-tests");
   // As the program does at start.
   UtilsLogic::registerServiceAddresses();
+  Theme::registerFonts();
   // The shared event log writes each event at once and uploads nothing: its queue threads
   // would otherwise use the shared defaults and keychain while tests swap them. Tests of
   // the event log itself make their own QNLog.
