@@ -191,13 +191,17 @@ UrlSession::UrlSession() : thread_(new QThread), worker_(new Worker) {
 }
 
 UrlSession::~UrlSession() {
-  if (thread_->isRunning()) {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-  }
+  stop();
   delete worker_;
   delete thread_;
+}
+
+void UrlSession::stop() {
+  if (!thread_->isRunning()) return;
+  // What is still running ends (as cancelled) on the network thread, then the thread stops.
+  QMetaObject::invokeMethod(worker_, [w = worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
+  thread_->quit();
+  thread_->wait();
 }
 
 UrlSession& UrlSession::shared() {
@@ -205,14 +209,7 @@ UrlSession& UrlSession::shared() {
   // before the globals it may touch are destroyed.
   static UrlSession* session = [] {
     auto* s = new UrlSession;
-    qAddPostRoutine([] {
-      UrlSession& me = UrlSession::shared();
-      if (me.thread_->isRunning()) {
-        QMetaObject::invokeMethod(me.worker_, [w = me.worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
-        me.thread_->quit();
-        me.thread_->wait();
-      }
-    });
+    qAddPostRoutine([] { UrlSession::shared().stop(); });
     return s;
   }();
   return *session;

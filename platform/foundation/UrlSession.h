@@ -101,6 +101,8 @@ class UrlSession {
   class Task;
   std::shared_ptr<UrlTask> start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
                                  StreamCompletion streamDone);
+  // Cancels what is running and stops the network thread; once.
+  void stop();
   QThread* thread_;
   Worker* worker_;
 };
