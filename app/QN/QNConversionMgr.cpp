@@ -52,7 +52,8 @@ void QNConversionMgr::setup() {
   platform::NotificationCenter::defaultCenter().addObserver(
       platform::Notifications::kDidBecomeActive, [this](const platform::Notification&) {
         auto monitor = std::make_shared<NetworkMonitor>(QUuid::createUuid().toString(QUuid::WithoutBraces).remove('-'));
-        NetworkMonitor::onceConnected(monitor, [this] { start(); });
+        // The manager lives as long as the process: bound to nothing.
+        NetworkMonitor::onceConnected(monitor, nullptr, [this] { start(); });
       });
 }
 

@@ -12,10 +12,12 @@ UMPMgr& UMPMgr::shared() {
 void UMPMgr::start() {
   UtilsLog::log("ump", "start", {});
   platform::Consent& consent = platform::Consent::shared();
-  consent.requestInfoUpdate([](bool) {
-    platform::Consent::shared().loadAndPresentIfRequired([](bool) {
+  // The consent flow reaches only process-wide managers: bound to nothing.
+  consent.requestInfoUpdate(nullptr, [](bool) {
+    platform::Consent::shared().loadAndPresentIfRequired(nullptr, [](bool) {
       if (platform::Consent::shared().canRequestAds()) QNMediationMgr::shared().initSdk();
-      platform::TrackingAuthorization::shared().requestAuthorization([](platform::TrackingAuthorization::Status) {});
+      platform::TrackingAuthorization::shared().requestAuthorization(nullptr,
+                                                                      [](platform::TrackingAuthorization::Status) {});
     });
   });
 }

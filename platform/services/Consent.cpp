@@ -9,16 +9,16 @@ Consent& Consent::shared() {
   return c;
 }
 
-void Consent::requestInfoUpdate(std::function<void(bool)> completion) {
+void Consent::requestInfoUpdate(const QObject* context, std::function<void(bool)> completion) {
   record("requestInfoUpdate");
-  Dispatch::main([completion = std::move(completion)] {
+  Dispatch::main(context, [completion = std::move(completion)] {
     if (completion) completion(true);
   });
 }
 
-void Consent::loadAndPresentIfRequired(std::function<void(bool)> completion) {
+void Consent::loadAndPresentIfRequired(const QObject* context, std::function<void(bool)> completion) {
   record("loadAndPresentIfRequired");
-  Dispatch::main([completion = std::move(completion)] {
+  Dispatch::main(context, [completion = std::move(completion)] {
     if (completion) completion(true);
   });
 }
@@ -28,11 +28,11 @@ TrackingAuthorization& TrackingAuthorization::shared() {
   return t;
 }
 
-void TrackingAuthorization::requestAuthorization(std::function<void(Status)> completion) {
+void TrackingAuthorization::requestAuthorization(const QObject* context, std::function<void(Status)> completion) {
   record("requestAuthorization");
   if (status_ == Status::NotDetermined) status_ = answer_;
   const Status s = status_;
-  Dispatch::main([completion = std::move(completion), s] {
+  Dispatch::main(context, [completion = std::move(completion), s] {
     if (completion) completion(s);
   });
 }

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QObject;
+
 #include "platform/services/CallRecorder.h"
 
 namespace platform {
@@ -15,9 +17,10 @@ class Consent : public CallRecorder {
   static Consent& shared();
   enum class FormStatus { Unknown, Required, NotRequired };
 
-  void requestInfoUpdate(std::function<void(bool ok)> completion);
+  // Completions come on the main queue, dropped when `context` is gone by then.
+  void requestInfoUpdate(const QObject* context, std::function<void(bool ok)> completion);
   // Presents the form when it is required; completion once dismissed (or at once when not).
-  void loadAndPresentIfRequired(std::function<void(bool ok)> completion);
+  void loadAndPresentIfRequired(const QObject* context, std::function<void(bool ok)> completion);
   bool canRequestAds() const { return canRequestAds_; }
   FormStatus formStatus() const { return formStatus_; }
 
@@ -35,7 +38,7 @@ class TrackingAuthorization : public CallRecorder {
   enum class Status { NotDetermined, Restricted, Denied, Authorized };
   static TrackingAuthorization& shared();
   Status status() const { return status_; }
-  void requestAuthorization(std::function<void(Status)> completion);
+  void requestAuthorization(const QObject* context, std::function<void(Status)> completion);
   // The advertising identifier: all zeros unless authorised.
   QString advertisingIdentifier() const { return QStringLiteral("00000000-0000-0000-0000-000000000000"); }
   void setAnswerForTesting(Status s) { answer_ = s; }
