@@ -84,11 +84,12 @@ std::unique_ptr<UserDefaults>& standardSlot() {
 QMutex g_standardMutex;
 
 // Every live store, so that a store opened over a file sees what another still holds, and
-// quit and background can write them all.
+// quit and background can write them all. Never destroyed: stores that are statics of
+// their own leave it during exit.
 std::mutex g_liveMutex;
 std::vector<UserDefaults*>& liveStores() {
-  static std::vector<UserDefaults*> stores;
-  return stores;
+  static auto* const stores = new std::vector<UserDefaults*>;
+  return *stores;
 }
 
 }  // namespace
