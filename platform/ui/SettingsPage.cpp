@@ -89,7 +89,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
   for (const auto& c : choices) {
     auto* radio = new QRadioButton(QString::fromLatin1(c.text), this);
     photos_->addButton(radio, int(c.status));
-    layout->addWidget(radio);
+    layout->addWidget(radio, 0, Qt::AlignLeft);
   }
   connect(photos_, &QButtonGroup::idClicked, this, [](int id) {
     MediaAuthorization::shared().setStatus(MediaKind::Photos, AuthorizationStatus(id));
@@ -101,7 +101,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
                                            on ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied);
   });
   layout->addSpacing(8);
-  layout->addWidget(camera_);
+  layout->addWidget(camera_, 0, Qt::AlignLeft);
   layout->addStretch(1);
   refresh();
 }
