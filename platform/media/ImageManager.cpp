@@ -5,12 +5,31 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/foundation/Dispatch.h"
 
 namespace platform {
+namespace {
+
+// Picture reads run on a pool of their own that leaves two cores free: a grid asks for
+// dozens of thumbnails at once, and decoding on every core would keep the main thread
+// waiting for one while the grid scrolls.
+QThreadPool& imagingPool() {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
+    return true;
+  }();
+  Q_UNUSED(configured);
+  return pool;
+}
+
+}  // namespace
 
 // Shared with the workers, so a manager may go away while its reads are under way.
 struct ImageManager::Shared {
@@ -83,7 +102,7 @@ ImageRequestID ImageManager::requestImage(const PhotoAsset& asset, QSize targetS
     return id;
   }
   const bool smooth = smoothScaling();
-  Dispatch::global([shared, id, path, targetSize, mode, key, smooth, deliver] {
+  imagingPool().start([shared, id, path, targetSize, mode, key, smooth, deliver] {
     if (!shared->isLive(id)) return;
     QImage image = PhotoReader::readScaled(path, targetSize, mode, smooth);
     QVariantMap info;
@@ -133,7 +152,7 @@ void CachingImageManager::startCachingImages(const QList<PhotoAsset>& assets, QS
       if (cache_->images.contains(key) || cache_->warming.contains(key)) continue;
       cache_->warming.insert(key);
     }
-    Dispatch::global([weak, key, path = a.localIdentifier, targetSize, mode, smooth] {
+    imagingPool().start([weak, key, path = a.localIdentifier, targetSize, mode, smooth] {
       {
         auto cache = weak.lock();
         if (!cache) return;
