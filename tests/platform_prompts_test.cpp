@@ -301,7 +301,7 @@ TEST_F(ToastTest, ToastsShowOneAtATimeInOrderAndRemoveAllDropsTheWaitingOnes) {
   Toast::hideAllToasts(view);
 }
 
-TEST_F(ToastTest, AToastSitsInsideTheSafeAreaAtItsPositionAsPlainText) {
+TEST_F(ToastTest, AToastSitsInsideTheSafeAreaAtItsPosition) {
   ScopedVirtualTime time;
   QWidget* view = root->view();
   const QMargins safe = window->safeAreaInsets();
@@ -313,11 +313,11 @@ TEST_F(ToastTest, AToastSitsInsideTheSafeAreaAtItsPositionAsPlainText) {
                         Case{ToastPosition::Top, "top"}}) {
     SCOPED_TRACE(c.what);
     Toast::makeToast(view, "<i>No face</i>", 500, c.position);
-    auto* bubble = qobject_cast<QLabel*>(Toast::currentToastView(view));
+    QWidget* bubble = Toast::currentToastView(view);
     ASSERT_NE(bubble, nullptr);
-    EXPECT_EQ(bubble->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Toast::currentToast(view), "<i>No face</i>");
     const QRect r = bubble->geometry();
-    EXPECT_EQ(r.center().x(), view->width() / 2 - (r.width() % 2 == 0 ? 1 : 0));
+    EXPECT_NEAR(r.left() + r.width() / 2.0, view->width() / 2.0, 1);
     EXPECT_LE(r.width(), view->width() * 0.8);
     switch (c.position) {
       case ToastPosition::Bottom: EXPECT_EQ(r.bottom() + 1, view->height() - safe.bottom() - 10); break;

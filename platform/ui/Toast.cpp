@@ -2,7 +2,7 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QQueue>
@@ -16,7 +16,41 @@ namespace {
 constexpr int kPadding = 10;       // inside the bubble
 constexpr int kEdgeSpacing = 10;   // between the bubble and the safe area's edge
 constexpr double kMaxWidthRatio = 0.8;
+constexpr qreal kCornerRadius = 10;
 const char* kQueueName = "platform_toast_queue";
+
+// The bubble: a dark rounded rectangle with the text wrapped inside it.
+class ToastBubble : public QWidget {
+ public:
+  ToastBubble(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont f = font();
+    f.setPixelSize(16);
+    setFont(f);
+  }
+  const QString& text() const { return text_; }
+  // The size for a view of `viewWidth`: as wide as the text needs, at most 80% of the view.
+  QSize sizeFor(int viewWidth) const {
+    const int maxWidth = std::max(2 * kPadding + 1, int(viewWidth * kMaxWidthRatio));
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, maxWidth - 2 * kPadding, 100000),
+                                                  Qt::TextWordWrap | Qt::AlignCenter, text_);
+    return QSize(std::min(maxWidth, text.width() + 2 * kPadding + 1), text.height() + 2 * kPadding);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 204));
+    p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    p.setPen(Qt::white);
+    p.drawText(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::TextWordWrap | Qt::AlignCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
 
 struct PendingToast {
   QString message;
@@ -43,7 +77,7 @@ class ToastQueue : public QObject {
     delete bubble_.data();
   }
 
-  QLabel* bubble() const { return bubble_; }
+  ToastBubble* bubble() const { return bubble_; }
   int queued() const { return int(pending_.size()); }
 
  protected:
@@ -57,22 +91,14 @@ class ToastQueue : public QObject {
     if (pending_.isEmpty() || !view_) return;
     const PendingToast t = pending_.dequeue();
     position_ = t.position;
-    auto* label = new QLabel(view_);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(t.message);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("QLabel { background-color: rgba(0, 0, 0, 204); color: white;"
-                                        " border-radius: 10px; padding: %1px; font-size: 16px; }")
-                             .arg(kPadding));
+    auto* label = new ToastBubble(t.message, view_);
     bubble_ = label;
     place();
     label->raise();
     label->show();
     fade(label, 0, 1);
     const quint64 generation = ++generation_;
-    QPointer<QLabel> guard(label);
+    QPointer<ToastBubble> guard(label);
     Scheduler::shared().after(t.durationMs, [this, guard, generation] {
       if (!guard || generation != generation_) return;
       fade(guard, 1, 0);
@@ -85,14 +111,9 @@ class ToastQueue : public QObject {
   }
 
   void place() {
-    QLabel* label = bubble_;
+    ToastBubble* label = bubble_;
     if (!label || !view_) return;
-    const int maxWidth = int(view_->width() * kMaxWidthRatio);
-    const int textWidth = std::max(1, maxWidth - 2 * kPadding);
-    const QFontMetrics fm(label->font());
-    const QRect text = fm.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::AlignCenter,
-                                       label->text());
-    const QSize size(std::min(maxWidth, text.width() + 2 * kPadding + 2), text.height() + 2 * kPadding);
+    const QSize size = label->sizeFor(view_->width());
     const QMargins safe = safeInsets();
     int y = 0;
     switch (position_) {
@@ -125,7 +146,7 @@ class ToastQueue : public QObject {
   }
 
   QPointer<QWidget> view_;
-  QPointer<QLabel> bubble_;
+  QPointer<ToastBubble> bubble_;
   QQueue<PendingToast> pending_;
   ToastPosition position_ = ToastPosition::Bottom;
   quint64 generation_ = 0;
