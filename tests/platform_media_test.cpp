@@ -27,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
 #include "support/ExifJpeg.h"
+#include "support/RootWindowTest.h"
 #include "support/ScopedShared.h"
 
 using namespace platform;
@@ -373,26 +374,14 @@ struct PickerAnswers {
   int total() const { return photos + cancels + failures; }
 };
 
-class CameraTest : public ::testing::Test {
+class CameraTest : public RootWindowTest {
  protected:
-  void SetUp() override {
-    window = std::make_unique<Window>();
-    root = new ViewController;
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    window.reset();
-    drainEvents();
-  }
   CameraPickerController* present(Camera& camera, PickerAnswers& answers) {
     CameraPickerController* picker = camera.makePickerController();
     picker->setHandlers(root, answers.handlers());
     root->present(picker, false);
     return picker;
   }
-  std::unique_ptr<Window> window;
-  ViewController* root = nullptr;
   ScopedShared<Camera, FakeCamera> camera;
 };
 

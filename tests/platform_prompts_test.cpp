@@ -29,29 +29,14 @@
 #include "platform/ui/URLOpener.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
+#include "support/RootWindowTest.h"
 #include "support/ScopedShared.h"
 
 using namespace platform;
 
 namespace {
 
-class WindowFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    window = std::make_unique<Window>();
-    root = new ViewController;
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
-  }
-  void TearDown() override {
-    window.reset();
-    drainEvents();
-  }
-  std::unique_ptr<Window> window;
-  ViewController* root = nullptr;
-};
-
-using AlertTest = WindowFixture;
+using AlertTest = RootWindowTest;
 
 TEST_F(AlertTest, FadesInOverTheScreenAndRunsThePressedHandlerOnceAfterItIsGone) {
   int yes = 0, no = 0;
@@ -122,7 +107,7 @@ struct Answers {
   }
 };
 
-class AccessTest : public WindowFixture {
+class AccessTest : public RootWindowTest {
  protected:
   QTemporaryDir dir;
   QString file() const { return dir.filePath("privacy.json"); }
@@ -272,7 +257,7 @@ TEST_F(AccessTest, RestrictedAccessCannotBeChangedOnThePage) {
 
 // ---- toasts -----------------------------------------------------------------------------------
 
-using ToastTest = WindowFixture;
+using ToastTest = RootWindowTest;
 
 TEST_F(ToastTest, ToastsShowOneAtATimeInOrderAndRemoveAllDropsTheWaitingOnes) {
   ScopedVirtualTime time;
