@@ -195,6 +195,20 @@ TEST_F(AccessTest, AScriptedAnswerStandsInForThePromptAndThePlatformStoreStaysAp
   EXPECT_FALSE(MediaAuthorization::defaultFilePath().startsWith(Folders::settings()));
 }
 
+TEST_F(AccessTest, ThePromptStaysAboveAScreenPresentedWhileItIsUp) {
+  MediaAuthorization auth(file());
+  auth.request(MediaKind::Camera, {});
+  drainMainQueue();
+  ASSERT_EQ(SystemPrompt::visiblePrompts().size(), 1);
+  AlertView* prompt = SystemPrompt::visiblePrompts().first()->view();
+  root->present(new ViewController, false);
+  drainEvents();
+  const QPoint centre = window->rect().center();
+  QWidget* top = window->childAt(centre);
+  EXPECT_TRUE(top == prompt || prompt->isAncestorOf(top));
+  SystemPrompt::visiblePrompts().first()->press(0);
+}
+
 TEST_F(AccessTest, APromptWhoseWindowClosesLeavesTheStatusUndecided) {
   MediaAuthorization auth(file());
   Answers answers;

@@ -10,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/media/MediaAuthorization.h"
+#include "platform/ui/KeepOnTop.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -42,10 +43,13 @@ SettingsPage* SettingsPage::open() {
   QWidget* host = Window::keyWindow();
   if (!host && !Window::windows().isEmpty()) host = Window::windows().last();
   auto* page = new SettingsPage(host);
-  if (host)
+  if (host) {
     page->setGeometry(host->rect());
-  else
+    keepOnTop(page);
+  }
+  else {
     page->resize(DeviceProfile::current().pointSize);
+  }
   page->raise();
   page->show();
   slot() = page;

@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/KeepOnTop.h"
 #include "platform/ui/ViewTransition.h"
 #include "platform/ui/Window.h"
 
@@ -47,6 +48,7 @@ SystemPrompt::SystemPrompt(const QString& title, const QString& message, const Q
   connect(view_, &AlertView::buttonPressed, this, [this](int index) { press(index); });
   if (host) {
     view_->setGeometry(host->rect());
+    keepOnTop(view_);
   } else {
     view_->setAttribute(Qt::WA_DeleteOnClose);
     view_->resize(DeviceProfile::current().pointSize);
