@@ -231,7 +231,7 @@ TEST_F(AccessTest, TheSettingsAddressOpensThePageWhereAccessIsChanged) {
   auth.fake.setStatus(MediaKind::Photos, AuthorizationStatus::Denied);
   URLOpener::shared().clearCalls();
   std::optional<bool> opened;
-  URLOpener::shared().open(URLOpener::openSettingsURL(), [&](bool ok) { opened = ok; });
+  URLOpener::shared().open(URLOpener::openSettingsURL(), root, [&](bool ok) { opened = ok; });
   EXPECT_EQ(URLOpener::shared().calls(), QStringList({"open app-settings:"}));
   QPointer<SettingsPage> page = SettingsPage::current();
   ASSERT_NE(page, nullptr);
@@ -254,7 +254,7 @@ TEST_F(AccessTest, TheSettingsAddressOpensThePageWhereAccessIsChanged) {
 
   // Nothing else can be opened on this machine.
   std::optional<bool> web;
-  URLOpener::shared().open(QUrl("https://example.com/"), [&](bool ok) { web = ok; });
+  URLOpener::shared().open(QUrl("https://example.com/"), root, [&](bool ok) { web = ok; });
   drainMainQueue();
   EXPECT_EQ(web, std::optional<bool>(false));
   EXPECT_EQ(SettingsPage::current(), nullptr);

@@ -12,11 +12,16 @@ URLOpener& URLOpener::shared() {
 
 QUrl URLOpener::openSettingsURL() { return QUrl(QStringLiteral("app-settings:")); }
 
-void URLOpener::open(const QUrl& url, std::function<void(bool)> completion) {
+void URLOpener::open(const QUrl& url, const QObject* context, std::function<void(bool)> completion) {
   record(QStringLiteral("open ") + url.toString());
   const bool opened = url == openSettingsURL();
   if (opened) SettingsPage::open();
-  if (completion) Dispatch::main([completion = std::move(completion), opened] { completion(opened); });
+  if (!completion) return;
+  auto deliver = [completion = std::move(completion), opened] { completion(opened); };
+  if (context)
+    Dispatch::main(context, std::move(deliver));
+  else
+    Dispatch::main(std::move(deliver));
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // settings address shows the platform's settings page of this application. Other
 // addresses cannot be opened on this machine: they are refused. Every open is recorded.
 
+#include <QObject>
 #include <QUrl>
 
 #include <functional>
@@ -18,8 +19,8 @@ class URLOpener : public CallRecorder {
   static QUrl openSettingsURL();
 
   // Main thread. `completion` (optional) runs later on the main thread with whether the
-  // address was opened.
-  void open(const QUrl& url, std::function<void(bool)> completion = {});
+  // address was opened, unless `context` is gone by then.
+  void open(const QUrl& url, const QObject* context = nullptr, std::function<void(bool)> completion = {});
 };
 
 }  // namespace platform
