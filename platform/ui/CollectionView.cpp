@@ -17,6 +17,20 @@ QRect widgetRect(const QRectF& r) {
   return QRect(left, top, qRound(r.right()) - left, qRound(r.bottom()) - top);
 }
 
+// Widgets added to a shown parent stay hidden until shown; those added to a hidden one come
+// up with it. A view handed out again in the pass that pooled it was never hidden, so
+// what its data source added to it now is shown here, as showing the view would have.
+void showAddedChildren(QWidget* parent) {
+  for (QObject* o : parent->children()) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (!child || child->isWindow()) continue;
+    if (!child->testAttribute(Qt::WA_WState_Hidden))
+      showAddedChildren(child);
+    else if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      child->show();
+  }
+}
+
 }  // namespace
 
 CollectionView::CollectionView(CollectionViewLayout* layout, QWidget* parent) : ScrollView(parent) {
@@ -76,6 +90,7 @@ CollectionReusableView* CollectionView::dequeue(const QString& kind, const QStri
   auto pool = pools_.find(key);
   if (pool != pools_.end() && !pool->isEmpty()) {
     view = pool->takeLast();
+    view->pooled_ = false;
   } else {
     const auto factory = factories_.constFind(key);
     if (factory != factories_.constEnd() && *factory) view = (*factory)();
@@ -104,14 +119,29 @@ CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(const Q
 }
 
 void CollectionView::recycle(CollectionReusableView* view) {
-  view->hide();
   if (view->poolKey_.isEmpty()) {
     // Not made by a dequeue: nothing to hand it out again for.
+    view->hide();
     view->deleteLater();
     return;
   }
   view->prepareForReuse();
+  pool(view);
+}
+
+// A pooled view stays where it is until the end of the pass: while scrolling, most are
+// handed out again in the same pass, and hiding and showing them again would cost more
+// than the rest of the step.
+void CollectionView::pool(CollectionReusableView* view) {
+  view->pooled_ = true;
   pools_[view->poolKey_].append(view);
+  if (!view->isHidden()) parked_.append(view);
+}
+
+void CollectionView::hideParked() {
+  for (CollectionReusableView* view : std::as_const(parked_))
+    if (view->pooled_) view->hide();
+  parked_.clear();
 }
 
 // Asks the data source for the element's view. Views dequeued but not returned go back to
@@ -123,7 +153,7 @@ CollectionReusableView* CollectionView::viewFor(const CollectionViewLayoutAttrib
   CollectionReusableView* view = a.isCell() ? source->cellForItemAt(this, a.indexPath)
                                             : source->viewForSupplementaryElementOfKind(this, a.kind, a.indexPath);
   for (CollectionReusableView* unused : std::as_const(dequeued_))
-    if (unused != view) pools_[unused->poolKey_].append(unused);
+    if (unused != view) pool(unused);
   dequeued_.clear();
   if (view && liveKeys_.contains(view)) {
     qWarning() << "CollectionView: the data source handed out a view that is already shown, for"
@@ -228,7 +258,9 @@ void CollectionView::layoutIfNeeded() {
     itemsToReload_.clear();
   }
   updateLiveViews();
-  if (self) inLayout_ = false;
+  if (!self) return;
+  hideParked();
+  inLayout_ = false;
 }
 
 QRectF CollectionView::liveRect() const {
@@ -275,7 +307,10 @@ void CollectionView::updateLiveViews() {
     live_.insert(key, Live{view, a.frame, mark});
     liveKeys_.insert(view, key);
     place(view, a);
-    view->show();
+    if (view->isHidden())
+      view->show();
+    else
+      showAddedChildren(view);
   }
 }
 

@@ -189,6 +189,8 @@ class CollectionView : public ScrollView {
   CollectionReusableView* dequeue(const QString& kind, const QString& identifier);
   CollectionReusableView* viewFor(const CollectionViewLayoutAttributes& a);
   void recycle(CollectionReusableView* view);
+  void pool(CollectionReusableView* view);
+  void hideParked();
   void place(CollectionReusableView* view, const CollectionViewLayoutAttributes& a);
   void updateLiveViews();
   void invalidateForBounds();
@@ -207,6 +209,7 @@ class CollectionView : public ScrollView {
   QHash<QString, std::function<CollectionReusableView*()>> factories_;
   QHash<QString, QList<CollectionReusableView*>> pools_;
   QList<CollectionReusableView*> dequeued_;  // handed out during the current data source call
+  QList<CollectionReusableView*> parked_;    // pooled during this pass and not hidden yet
 
   QList<int> counts_;  // items per section
   QHash<Key, Live> live_;

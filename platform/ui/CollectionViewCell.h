@@ -29,6 +29,7 @@ class CollectionReusableView : public QWidget {
   friend class CollectionView;
   QString reuseIdentifier_;
   QString poolKey_;  // kind and identifier; empty for a view that is not pooled
+  bool pooled_ = false;
 };
 
 class CollectionViewCell : public CollectionReusableView {
