@@ -453,33 +453,45 @@ std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesFo
   return a;
 }
 
+namespace {
+
+// The offset along one axis that shows the span [start, end] of an item in a view `length`
+// long: at the leading edge, centred or at the trailing edge (insets kept clear), or, with
+// no choice, the least move that shows all of it.
+enum class Place { Nearest, Leading, Centre, Trailing };
+qreal offsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal before, qreal after, Place place) {
+  switch (place) {
+    case Place::Leading:
+      return start - before;
+    case Place::Centre:
+      return (start + end) / 2 - length / 2;
+    case Place::Trailing:
+      return end + after - length;
+    case Place::Nearest:
+      break;
+  }
+  if (start - before < offset) return start - before;
+  if (end + after > offset + length) return end + after - length;
+  return offset;
+}
+
+}  // namespace
+
 void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated) {
   const auto a = layoutAttributesForItem(indexPath);
   if (!a) return;
   const QRectF f = a->frame;
   const QMarginsF in = contentInset();
-  const qreal w = width(), h = height();
-  QPointF target = contentOffset();
-  if (position & ScrollLeft)
-    target.setX(f.left() - in.left());
-  else if (position & ScrollCenteredHorizontally)
-    target.setX(f.center().x() - w / 2);
-  else if (position & ScrollRight)
-    target.setX(f.right() - w + in.right());
-  else if (f.left() - in.left() < target.x())
-    target.setX(f.left() - in.left());
-  else if (f.right() + in.right() > target.x() + w)
-    target.setX(f.right() + in.right() - w);
-  if (position & ScrollTop)
-    target.setY(f.top() - in.top());
-  else if (position & ScrollCenteredVertically)
-    target.setY(f.center().y() - h / 2);
-  else if (position & ScrollBottom)
-    target.setY(f.bottom() - h + in.bottom());
-  else if (f.top() - in.top() < target.y())
-    target.setY(f.top() - in.top());
-  else if (f.bottom() + in.bottom() > target.y() + h)
-    target.setY(f.bottom() + in.bottom() - h);
+  const auto choice = [position](ScrollPositionFlag leading, ScrollPositionFlag centre, ScrollPositionFlag trailing) {
+    return position & leading ? Place::Leading
+           : position & centre ? Place::Centre
+           : position & trailing ? Place::Trailing
+                                 : Place::Nearest;
+  };
+  const QPointF target(offsetShowing(contentOffset().x(), f.left(), f.right(), width(), in.left(), in.right(),
+                                     choice(ScrollLeft, ScrollCenteredHorizontally, ScrollRight)),
+                       offsetShowing(contentOffset().y(), f.top(), f.bottom(), height(), in.top(), in.bottom(),
+                                     choice(ScrollTop, ScrollCenteredVertically, ScrollBottom)));
   setContentOffset(clampedOffset(target), animated);
 }
 

@@ -57,56 +57,45 @@ void CollectionViewFlowLayout::setFooterReferenceSize(const QSizeF& s) {
 
 // ---- the delegate's answers, else ours ------------------------------------------------------
 
-namespace {
-CollectionViewDelegateFlowLayout* flowDelegate(CollectionView* cv) {
-  return cv ? dynamic_cast<CollectionViewDelegateFlowLayout*>(cv->delegate()) : nullptr;
+// The delegate's answer, when the collection view's delegate is a flow delegate that gives
+// one, else `fallback`.
+template <class T, class Ask>
+T CollectionViewFlowLayout::ask(Ask question, T fallback) const {
+  CollectionView* cv = collectionView();
+  auto* d = cv ? dynamic_cast<CollectionViewDelegateFlowLayout*>(cv->delegate()) : nullptr;
+  if (d)
+    if (std::optional<T> v = question(d, cv, const_cast<CollectionViewFlowLayout*>(this))) return *v;
+  return fallback;
 }
-}  // namespace
+
+using Flow = CollectionViewDelegateFlowLayout;
 
 QSizeF CollectionViewFlowLayout::sizeForItem(const IndexPath& ip) const {
-  CollectionView* cv = collectionView();
-  if (auto* d = flowDelegate(cv))
-    if (auto v = d->sizeForItemAt(cv, const_cast<CollectionViewFlowLayout*>(this), ip)) return nonNegative(*v);
-  return nonNegative(itemSize_);
+  return nonNegative(ask<QSizeF>([&](Flow* d, auto* cv, auto* l) { return d->sizeForItemAt(cv, l, ip); }, itemSize_));
 }
 
-QMarginsF CollectionViewFlowLayout::insetForSection(int section) const {
-  CollectionView* cv = collectionView();
-  if (auto* d = flowDelegate(cv))
-    if (auto v = d->insetForSectionAt(cv, const_cast<CollectionViewFlowLayout*>(this), section)) return *v;
-  return sectionInset_;
+QMarginsF CollectionViewFlowLayout::insetForSection(int s) const {
+  return ask<QMarginsF>([&](Flow* d, auto* cv, auto* l) { return d->insetForSectionAt(cv, l, s); }, sectionInset_);
 }
 
-qreal CollectionViewFlowLayout::lineSpacingForSection(int section) const {
-  CollectionView* cv = collectionView();
-  if (auto* d = flowDelegate(cv))
-    if (auto v = d->minimumLineSpacingForSectionAt(cv, const_cast<CollectionViewFlowLayout*>(this), section))
-      return *v;
-  return lineSpacing_;
+qreal CollectionViewFlowLayout::lineSpacingForSection(int s) const {
+  return ask<qreal>([&](Flow* d, auto* cv, auto* l) { return d->minimumLineSpacingForSectionAt(cv, l, s); },
+                    lineSpacing_);
 }
 
-qreal CollectionViewFlowLayout::interitemSpacingForSection(int section) const {
-  CollectionView* cv = collectionView();
-  if (auto* d = flowDelegate(cv))
-    if (auto v = d->minimumInteritemSpacingForSectionAt(cv, const_cast<CollectionViewFlowLayout*>(this), section))
-      return *v;
-  return interitemSpacing_;
+qreal CollectionViewFlowLayout::interitemSpacingForSection(int s) const {
+  return ask<qreal>([&](Flow* d, auto* cv, auto* l) { return d->minimumInteritemSpacingForSectionAt(cv, l, s); },
+                    interitemSpacing_);
 }
 
-QSizeF CollectionViewFlowLayout::headerSizeForSection(int section) const {
-  CollectionView* cv = collectionView();
-  if (auto* d = flowDelegate(cv))
-    if (auto v = d->referenceSizeForHeaderInSection(cv, const_cast<CollectionViewFlowLayout*>(this), section))
-      return nonNegative(*v);
-  return nonNegative(headerSize_);
+QSizeF CollectionViewFlowLayout::headerSizeForSection(int s) const {
+  return nonNegative(
+      ask<QSizeF>([&](Flow* d, auto* cv, auto* l) { return d->referenceSizeForHeaderInSection(cv, l, s); }, headerSize_));
 }
 
-QSizeF CollectionViewFlowLayout::footerSizeForSection(int section) const {
-  CollectionView* cv = collectionView();
-  if (auto* d = flowDelegate(cv))
-    if (auto v = d->referenceSizeForFooterInSection(cv, const_cast<CollectionViewFlowLayout*>(this), section))
-      return nonNegative(*v);
-  return nonNegative(footerSize_);
+QSizeF CollectionViewFlowLayout::footerSizeForSection(int s) const {
+  return nonNegative(
+      ask<QSizeF>([&](Flow* d, auto* cv, auto* l) { return d->referenceSizeForFooterInSection(cv, l, s); }, footerSize_));
 }
 
 qreal CollectionViewFlowLayout::crossExtent() const {

@@ -66,6 +66,8 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
     qsizetype count;
   };
 
+  template <class T, class Ask>
+  T ask(Ask question, T fallback) const;
   QSizeF sizeForItem(const IndexPath& ip) const;
   QMarginsF insetForSection(int section) const;
   qreal lineSpacingForSection(int section) const;
