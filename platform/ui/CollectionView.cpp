@@ -155,6 +155,11 @@ CollectionReusableView* CollectionView::viewFor(const CollectionViewLayoutAttrib
   for (CollectionReusableView* unused : std::as_const(dequeued_))
     if (unused != view) pool(unused);
   dequeued_.clear();
+  if (view && view->pooled_) {
+    // Kept by the data source from an earlier item and handed out again without a dequeue.
+    pools_[view->poolKey_].removeOne(view);
+    view->pooled_ = false;
+  }
   if (view && liveKeys_.contains(view)) {
     qWarning() << "CollectionView: the data source handed out a view that is already shown, for"
                << a.indexPath.section << a.indexPath.item;
