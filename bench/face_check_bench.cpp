@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -55,15 +56,15 @@ CascadeFaceDetector& detector() {
   return d;
 }
 
+// Waits in an event loop (not a polling one, which would take a core from the detector).
 FaceDetection checkAndWait(const QImage& image) {
   FaceDetection result;
-  bool done = false;
-  QObject context;
-  detector().detect(image, &context, [&](const FaceDetection& r) {
+  QEventLoop loop;
+  detector().detect(image, &loop, [&](const FaceDetection& r) {
     result = r;
-    done = true;
+    loop.quit();
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  loop.exec();
   return result;
 }
 
@@ -135,6 +136,7 @@ PickerRun measurePicker(const QString& folder) {
   CachingImageManager thumbnails;
   PickerRun run;
   QObject context;
+  QEventLoop loop;
   bool done = false;
   QElapsedTimer clock;
   qint64 last = 0, longest = 0, lastCpu = threadCpuNs(), longestCpu = 0;
@@ -169,14 +171,17 @@ PickerRun measurePicker(const QString& folder) {
                                         detector().detect(full, &context, [&](const FaceDetection& r) {
                                           run.face = r.hasFace();
                                           done = true;
+                                          loop.quit();
                                         });
                                       });
                                 });
     });
   });
-  QElapsedTimer limit;
-  limit.start();
-  while (!done && limit.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  // An event loop, not a polling one: polling would keep the main thread busy itself.
+  if (!done) {
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   const qint64 now = clock.nsecsElapsed();
   longest = std::max(longest, now - last);
   longestCpu = std::max(longestCpu, threadCpuNs() - lastCpu);
