@@ -192,6 +192,27 @@ PickerRun measurePicker(const QString& folder) {
   return run;
 }
 
+// The same timer with nothing to do: how long this machine alone keeps the main thread
+// from its ticks (other processes, the scheduler).
+double idleGapMs(int ms) {
+  QElapsedTimer clock;
+  qint64 last = 0, longest = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(1);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    last = now;
+  });
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  ticker.start();
+  clock.start();
+  loop.exec();
+  return double(longest) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +252,7 @@ int main(int argc, char** argv) {
               "most CPU the main thread used between two ticks %.2f ms\n",
               worst.assets, worst.thumbnails, worst.face ? "yes" : "no", worst.longestGapMs, worst.totalMs,
               worst.longestGapMs < 16.0 ? "met" : "NOT met", worst.longestCpuMs);
+  std::printf("the same timer on an idle main thread for 1 s: largest gap %.2f ms\n", idleGapMs(1000));
   MediaAuthorization::setSharedForTesting(nullptr);
   return 0;
 }
