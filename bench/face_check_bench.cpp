@@ -227,17 +227,8 @@ int main(int argc, char** argv) {
   MediaAuthorization::setSharedForTesting(&authorization);
   portrait12MP();
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  const auto floor = floorratio::seconds(floorratio::kFloor), check = floorratio::seconds("face check");
-  if (floor && check) {
-    const double ratio = *check / *floor;
-    std::printf("\nface check of a 12 MP photo: %.2f ms vs cascade alone %.2f ms = %.2fx (goal 1.3x: %s)\n",
-                *check * 1e3, *floor * 1e3, ratio, ratio <= 1.3 ? "met" : "NOT met");
-  }
+  if (!floorratio::runBenchmarks(argc, argv)) return 1;
+  floorratio::printRatio("face check of a 12 MP photo", "face check", "cascade alone", 1.3);
 
   const QString folder = home.filePath("library");
   QDir().mkpath(folder);

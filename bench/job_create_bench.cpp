@@ -157,17 +157,8 @@ int main(int argc, char** argv) {
   mother();
   father();
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  const auto floor = floorratio::seconds(floorratio::kFloor), body = floorratio::seconds("job body");
-  if (floor && body) {
-    const double ratio = *body / *floor;
-    std::printf("\njob body from two 12 MP photos: %.2f ms vs floor %.2f ms = %.2fx (goal 1.3x: %s)\n",
-                *body * 1e3, *floor * 1e3, ratio, ratio <= 1.3 ? "met" : "NOT met");
-  }
+  if (!floorratio::runBenchmarks(argc, argv)) return 1;
+  floorratio::printRatio("job body from two 12 MP photos", "job body", "floor", 1.3);
   const MainThreadReport report = measureMainThread(8);
   std::printf("main thread during %d creations (%d succeeded): longest busy stretch %.2f ms "
               "(largest gap of a 1 ms timer; goal under 16 ms: %s), taskCreate call itself at most %.3f ms\n",
