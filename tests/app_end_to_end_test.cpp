@@ -8,9 +8,12 @@
 #include <QtTest/QTest>
 
 #include "localservice/LocalService.h"
+#include "support/ServiceHarness.h"
 
 TEST(EndToEnd, LaunchLogsAliveAndUploadsTheLog) {
-  // The program holds the build's development keys; so does a service made with defaults.
+  // The program holds the build's keys; a service made with defaults holds their halves,
+  // unless the build was given keys without them.
+  if (const std::string why = missingLocalHalves(); !why.empty()) GTEST_SKIP() << why;
   localservice::LocalService service;
   ASSERT_TRUE(service.start());
   QTemporaryDir home;
