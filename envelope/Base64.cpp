@@ -60,9 +60,6 @@ bool hasAvx2() {
   return yes;
 }
 
-// Decodes blocks of 32 UTF-16 characters that are all letters of the alphabet, 24 bytes
-// each, and stops before the first block that holds anything else (left to the scalar
-// code). Writes up to 8 bytes past what it decodes.
 #define PELLORA_AVX2 __attribute__((target("avx2")))
 
 // Bytes from `lo` to `hi` (both below 128).
@@ -73,6 +70,9 @@ PELLORA_AVX2 inline __m256i between(__m256i c, char lo, char hi) {
 
 PELLORA_AVX2 inline __m256i only(__m256i mask, char value) { return _mm256_and_si256(mask, _mm256_set1_epi8(value)); }
 
+// Decodes blocks of 32 UTF-16 characters that are all letters of the alphabet, 24 bytes
+// each, and stops before the first block that holds anything else (left to the scalar
+// code). Writes up to 8 bytes past what it decodes.
 PELLORA_AVX2 void decodeLetterBlocks(const char16_t*& p, const char16_t* end, unsigned char*& o) {
   const __m256i nonAscii = _mm256_set1_epi16(short(0xff80));
   while (end - p >= 32) {
@@ -199,7 +199,7 @@ const Char* Decoder::consume(const Char* p, const Char* end) {
       if constexpr (std::is_same_v<Char, char16_t>)
         if (hasAvx2()) decodeLetterBlocks(p, end, o);
 #endif
-      // Stopped at the end of a line: nothing for the group loops below.
+      // At a character outside the alphabet (mostly a line break): the caller's.
       if (p != end && (U(*p) >= 128 || kDecode.v[U(*p)] == -1)) break;
       const auto group = [](const Char* q, unsigned& seen) {
         const unsigned a = U(q[0]), b = U(q[1]), c = U(q[2]), d = U(q[3]);
