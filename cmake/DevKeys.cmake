@@ -29,22 +29,16 @@ function(_pellora_gen_pair prefix)
   endif()
 endfunction()
 
-# The public key that belongs with the private key in `file` (PEM).
-function(_pellora_public_of var file)
-  execute_process(COMMAND ${OPENSSL_EXECUTABLE} pkey -in ${file} -pubout
-                  RESULT_VARIABLE _rc OUTPUT_VARIABLE _pub ERROR_QUIET)
-  if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR "${file} is not a private key in PEM form")
+# The public key of the PEM file `file` (a `kind` key: private or public), in the one
+# form openssl writes it, so that two files can be compared.
+function(_pellora_public_pem var file kind)
+  if(kind STREQUAL "public")
+    set(_in -pubin)
   endif()
-  set(${var} "${_pub}" PARENT_SCOPE)
-endfunction()
-
-# A public key PEM file in the one form openssl writes, for comparison.
-function(_pellora_public_form var file)
-  execute_process(COMMAND ${OPENSSL_EXECUTABLE} pkey -pubin -in ${file} -pubout
+  execute_process(COMMAND ${OPENSSL_EXECUTABLE} pkey ${_in} -in ${file} -pubout
                   RESULT_VARIABLE _rc OUTPUT_VARIABLE _pub ERROR_QUIET)
   if(NOT _rc EQUAL 0)
-    message(FATAL_ERROR "${file} is not a public key in PEM form")
+    message(FATAL_ERROR "${file} is not a ${kind} key in PEM form")
   endif()
   set(${var} "${_pub}" PARENT_SCOPE)
 endfunction()
@@ -57,8 +51,8 @@ function(_pellora_check_half given_var half_var public_file private_file)
       message(FATAL_ERROR "${_f} does not exist")
     endif()
   endforeach()
-  _pellora_public_form(_given ${public_file})
-  _pellora_public_of(_derived ${private_file})
+  _pellora_public_pem(_given ${public_file} public)
+  _pellora_public_pem(_derived ${private_file} private)
   if(NOT _given STREQUAL _derived)
     message(FATAL_ERROR "${half_var} is not the other half of ${given_var}")
   endif()
