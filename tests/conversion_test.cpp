@@ -41,7 +41,9 @@ TEST(Conversion, ACompleteConversionHoldsBackOnlyAnInstallThatIsNotNew) {
     conversion.mIsConversionComplete = true;
     EventLogRecorder events;
     NotificationRecorder notes(kConfigUpdateNotification);
-    platform::Attribution::shared().deliverConversionDataForTesting({{"af_status", "Organic"}});
+    platform::Attribution::shared().deliverForTesting(
+        platform::Attribution::Outcome::data({{"install_status", "Organic"}}, 0));
+    drainMainQueue();
     const auto requests = events.named("config", "request_config");
     ASSERT_EQ(requests.size(), c.requested ? 1u : 0u);
     if (!c.requested) continue;
