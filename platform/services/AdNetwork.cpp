@@ -320,12 +320,19 @@ AdInfo AdNetwork::infoFor(const QString& adUnitId, AdFormat format, const LoadOu
   return info;
 }
 
-void AdNetwork::startLoad(FullScreenAd* ad) {
-  record(QStringLiteral("load:") + ad->adUnitId_);
-  loadCounts_[ad->adUnitId_] += 1;
-  LoadOutcome outcome = nextOutcome(ad->adUnitId_);
+std::optional<AdNetwork::LoadOutcome> AdNetwork::beginLoad(const QString& adUnitId, const QString& what) {
+  record(what + adUnitId);
+  loadCounts_[adUnitId] += 1;
+  LoadOutcome outcome = nextOutcome(adUnitId);
   if (!initialized_) outcome = LoadOutcome::fail(outcome.delayMs, -1, QStringLiteral("SDK not initialized"));
-  if (outcome.kind == LoadOutcome::Kind::Silent) return;
+  if (outcome.kind == LoadOutcome::Kind::Silent) return std::nullopt;
+  return outcome;
+}
+
+void AdNetwork::startLoad(FullScreenAd* ad) {
+  const std::optional<LoadOutcome> planned = beginLoad(ad->adUnitId_, QStringLiteral("load:"));
+  if (!planned) return;
+  const LoadOutcome outcome = *planned;
   const AdInfo info = infoFor(ad->adUnitId_, ad->format_, outcome);
   QPointer<FullScreenAd> target(ad);
   later(outcome.delayMs, ad, [target, outcome, info] {
@@ -340,11 +347,10 @@ void AdNetwork::startLoad(FullScreenAd* ad) {
 }
 
 void AdNetwork::startLoad(AdView* view, bool refresh) {
-  record((refresh ? QStringLiteral("refresh:") : QStringLiteral("load:")) + view->adUnitId_);
-  loadCounts_[view->adUnitId_] += 1;
-  LoadOutcome outcome = nextOutcome(view->adUnitId_);
-  if (!initialized_) outcome = LoadOutcome::fail(outcome.delayMs, -1, QStringLiteral("SDK not initialized"));
-  if (outcome.kind == LoadOutcome::Kind::Silent) return;
+  const std::optional<LoadOutcome> planned =
+      beginLoad(view->adUnitId_, refresh ? QStringLiteral("refresh:") : QStringLiteral("load:"));
+  if (!planned) return;
+  const LoadOutcome outcome = *planned;
   const AdInfo info = infoFor(view->adUnitId_, view->format_, outcome);
   QPointer<AdView> target(view);
   later(outcome.delayMs, view, [this, target, outcome, info] {
@@ -379,11 +385,9 @@ void AdNetwork::scheduleRefresh(AdView* view) {
 }
 
 void AdNetwork::startLoad(NativeAdLoader* loader) {
-  record(QStringLiteral("load:") + loader->adUnitId_);
-  loadCounts_[loader->adUnitId_] += 1;
-  LoadOutcome outcome = nextOutcome(loader->adUnitId_);
-  if (!initialized_) outcome = LoadOutcome::fail(outcome.delayMs, -1, QStringLiteral("SDK not initialized"));
-  if (outcome.kind == LoadOutcome::Kind::Silent) return;
+  const std::optional<LoadOutcome> planned = beginLoad(loader->adUnitId_, QStringLiteral("load:"));
+  if (!planned) return;
+  const LoadOutcome outcome = *planned;
   const AdInfo info = infoFor(loader->adUnitId_, AdFormat::Native, outcome);
   QPointer<NativeAdLoader> target(loader);
   later(outcome.delayMs, loader, [target, outcome, info] {

@@ -110,6 +110,10 @@ class FullScreenAd : public QObject, private LiveAdObject {
   void loadAd();
   void showAd();
   template <typename T>
+  void setDelegate(T* d) {
+    delegate_.set(d);
+  }
+  template <typename T>
   void setRevenueDelegate(T* d) {
     revenueDelegate_.set(d);
   }
@@ -133,10 +137,6 @@ class AppOpenAd : public FullScreenAd {
   Q_OBJECT
  public:
   explicit AppOpenAd(QString adUnitId) : FullScreenAd(std::move(adUnitId), AdFormat::AppOpen) {}
-  template <typename T>
-  void setDelegate(T* d) {
-    delegate_.set(d);
-  }
 };
 
 // A new object for each request.
@@ -144,13 +144,10 @@ class InterstitialAd : public FullScreenAd {
   Q_OBJECT
  public:
   explicit InterstitialAd(QString adUnitId) : FullScreenAd(std::move(adUnitId), AdFormat::Interstitial) {}
-  template <typename T>
-  void setDelegate(T* d) {
-    delegate_.set(d);
-  }
 };
 
-// One object per ad unit for the life of the process; each request sets its delegate.
+// One object per ad unit for the life of the process; each request sets its delegate, a
+// rewarded-ad delegate.
 class RewardedAd : public FullScreenAd {
   Q_OBJECT
  public:
@@ -334,6 +331,8 @@ class AdNetwork : public QObject, public CallRecorder {
   friend class NativeAdLoader;
   AdNetwork();
   LoadOutcome nextOutcome(const QString& adUnitId);
+  // Counts and records a load and takes what it will answer; nothing when it never answers.
+  std::optional<LoadOutcome> beginLoad(const QString& adUnitId, const QString& what);
   AdInfo infoFor(const QString& adUnitId, AdFormat format, const LoadOutcome& outcome);
   void startLoad(FullScreenAd* ad);
   void startLoad(AdView* view, bool refresh);

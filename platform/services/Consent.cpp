@@ -41,8 +41,12 @@ class ConsentForm : public QWidget {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("consentPanel"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(QStringLiteral("#consentPanel { background: white; border-radius: 14px; }"
-                                        "QLabel { color: #202020; }"));
+    panel->setStyleSheet(QStringLiteral(
+        "#consentPanel { background: white; border-radius: 14px; }"
+        "QLabel { color: #202020; }"
+        "QPushButton { min-height: 40px; border-radius: 8px; font-size: 15px; border: 1px solid #1A73E8; }"
+        "#consentAcceptButton { background: #1A73E8; color: white; }"
+        "#consentDeclineButton { background: white; color: #1A73E8; }"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(12);
