@@ -271,6 +271,26 @@ TEST_F(AdListenerTest, ARewardedAdRewardsThenCloses) {
   EXPECT_TRUE(mgr.isAdReady("reward"));
 }
 
+// Two placements on one rewarded ad unit: the later request takes over the unit's one
+// object, so the earlier load is given up once it has timed out.
+TEST_F(AdListenerTest, ARewardedLoadTakenOverByAnotherRequestIsLetGo) {
+  mgr.setConfig({{"mediation", QVariantList{placement("r1", "rewarded_video", "shared-r"),
+                                            placement("r2", "rewarded_video", "shared-r")}}});
+  const int listeners = BaseAdListener::liveCount();
+  AdNetwork::shared().queueLoad("shared-r", Outcome::silent());
+  AdNetwork::shared().queueLoad("shared-r", Outcome::silent());
+  AdNetwork::shared().queueLoad("shared-r", Outcome::silent());
+  ASSERT_TRUE(mgr.requestAd("r1", "application"));
+  time.scheduler.advance(10'000);  // r1 timed out
+  ASSERT_TRUE(mgr.requestAd("r2", "application"));
+  EXPECT_EQ(BaseAdListener::liveCount(), listeners + 1);
+  time.scheduler.advance(5'000);
+  ASSERT_TRUE(mgr.requestAd("r1", "application"));  // while r2 still waits
+  time.scheduler.advance(5'000);  // r2 times out, taken over
+  EXPECT_EQ(BaseAdListener::liveCount(), listeners + 1);
+  EXPECT_EQ(heard.calls, (QStringList{"load_failed:r1:-1:time out", "load_failed:r2:-1:time out"}));
+}
+
 TEST_F(AdListenerTest, AnImpressionWithoutAShowSceneCarriesAnEmptyOne) {
   mgr.setConfig({{"mediation", QVariantList{placement("inter", "interstitial", "u1")}}});
   ASSERT_TRUE(mgr.requestAd("inter", "application"));

@@ -258,10 +258,20 @@ void MaxAdListener::didPayRevenue(const platform::AdInfo& ad) { onPaid(ad); }
 void RewardedAdListener::loadRewardedAd() {
   // The network keeps one rewarded object per ad unit; the cache only points at it.
   platform::RewardedAd* ad = platform::RewardedAd::shared(mediationAd.id);
+  for (RewardedAdListener* earlier : mediationMgr->rewardedLoads(mediationAd.id)) {
+    earlier->superseded_ = true;
+    if (earlier->mHasCallbackResult) earlier->releaseLoad();
+  }
   ad->setDelegate(this);
   ad->setRevenueDelegate(this);
   makeCache(std::shared_ptr<QObject>(ad, [](QObject*) {}));
   ad->loadAd();
+}
+
+void RewardedAdListener::onLoadFailed(int code, const QString& message) {
+  const auto keep = keepAlive();
+  BaseAdListener::onLoadFailed(code, message);
+  if (superseded_) releaseLoad();
 }
 
 void RewardedAdListener::didLoadAd(const platform::AdInfo& ad) { onLoaded(ad); }

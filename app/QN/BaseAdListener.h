@@ -105,12 +105,16 @@ class MaxAdListener : public BaseAdListener, public platform::AdDelegate, public
   void didPayRevenue(const platform::AdInfo& ad) override;
 };
 
+// The rewarded object of an ad unit tells only its latest delegate: an earlier listener of
+// the same unit that is still waiting can no longer hear its load, and goes once it has
+// reported its time-out.
 class RewardedAdListener : public BaseAdListener,
                            public platform::RewardedAdDelegate,
                            public platform::AdRevenueDelegate {
  public:
   using BaseAdListener::BaseAdListener;
   void loadRewardedAd();
+  void onLoadFailed(int code, const QString& message) override;
 
   void didLoadAd(const platform::AdInfo& ad) override;
   void didFailToLoadAd(const QString& adUnitIdentifier, const platform::AdError& error) override;
@@ -120,6 +124,9 @@ class RewardedAdListener : public BaseAdListener,
   void didFailToDisplayAd(const platform::AdInfo& ad, const platform::AdError& error) override;
   void didRewardUser(const platform::AdInfo& ad, const platform::Reward& reward) override;
   void didPayRevenue(const platform::AdInfo& ad) override;
+
+ private:
+  bool superseded_ = false;
 };
 
 // Banners and medium rectangles. The first load pauses the view's automatic refresh a

@@ -194,6 +194,13 @@ void QNMediationMgr::releaseCache(const std::shared_ptr<MediationCache>& cache) 
   if (const std::shared_ptr<BaseAdListener>& l = cache->mAdListener; l && l->mAdCache == cache) l->mAdCache.reset();
 }
 
+QList<RewardedAdListener*> QNMediationMgr::rewardedLoads(const QString& adUnitId) const {
+  QList<RewardedAdListener*> out;
+  for (const auto& l : mLoading)
+    if (auto* r = dynamic_cast<RewardedAdListener*>(l.get()); r && r->mediationAd.id == adUnitId) out << r;
+  return out;
+}
+
 void UtilsAd::showInter(const QString& showScene) {
   QNMediationMgr& mgr = QNMediationMgr::shared();
   mgr.requestAd(AdKey::inter, showScene);

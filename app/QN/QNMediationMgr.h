@@ -57,6 +57,9 @@ class QNMediationMgr : public QObject, public QNOberver<IQNMediationMgrListener>
   void forgetListener(const QString& adUnitId, const BaseAdListener* listener);
   // Breaks the record's hold on its listener, so both go once no map holds them.
   static void releaseCache(const std::shared_ptr<MediationCache>& cache);
+  // The rewarded loads of an ad unit still waiting for their outcome.
+  QList<RewardedAdListener*> rewardedLoads(const QString& adUnitId) const;
+  friend class RewardedAdListener;
 
   // Loads from their request until the service reports their outcome.
   QHash<const BaseAdListener*, std::shared_ptr<BaseAdListener>> mLoading;
