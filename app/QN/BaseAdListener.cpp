@@ -331,7 +331,7 @@ void BannerAdListener::onBannerLoadFailed(int code, const QString& message) {
   if (mAdCache) {
     if (auto* view = qobject_cast<platform::AdView*>(mAdCache->mAdObject.get())) {
       view->stopAutoRefresh();
-      view->clearDelegate();
+      view->setDelegate(nullptr);
     }
   }
 }

@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "platform/services/CallRecorder.h"
-#include "platform/services/WeakDelegate.h"
+#include "platform/ui/WeakDelegate.h"
 
 namespace platform {
 
@@ -51,10 +51,11 @@ struct Reward {
 
 class NativeAd;
 
+// Delegates are held weakly: once one is destroyed, nothing is told.
+
 // Full-screen ads and ad views.
-class AdDelegate {
+class AdDelegate : public DelegateTarget {
  public:
-  virtual ~AdDelegate() = default;
   virtual void didLoadAd(const AdInfo& ad) = 0;
   virtual void didFailToLoadAd(const QString& adUnitIdentifier, const AdError& error) = 0;
   virtual void didDisplayAd(const AdInfo& ad) = 0;
@@ -74,15 +75,13 @@ class AdViewDelegate : public AdDelegate {
   virtual void didCollapseAd(const AdInfo& ad) = 0;
 };
 
-class AdRevenueDelegate {
+class AdRevenueDelegate : public DelegateTarget {
  public:
-  virtual ~AdRevenueDelegate() = default;
   virtual void didPayRevenue(const AdInfo& ad) = 0;
 };
 
-class NativeAdDelegate {
+class NativeAdDelegate : public DelegateTarget {
  public:
-  virtual ~NativeAdDelegate() = default;
   // `nativeAdView` is the view the network rendered, when it rendered one (never here).
   virtual void didLoadNativeAd(QWidget* nativeAdView, const std::shared_ptr<NativeAd>& ad) = 0;
   virtual void didFailToLoadNativeAd(const QString& adUnitIdentifier, const AdError& error) = 0;
@@ -109,14 +108,8 @@ class FullScreenAd : public QObject, private LiveAdObject {
   bool isReady() const { return ready_; }
   void loadAd();
   void showAd();
-  template <typename T>
-  void setDelegate(T* d) {
-    delegate_.set(d);
-  }
-  template <typename T>
-  void setRevenueDelegate(T* d) {
-    revenueDelegate_.set(d);
-  }
+  void setDelegate(AdDelegate* d) { delegate_ = d; }
+  void setRevenueDelegate(AdRevenueDelegate* d) { revenueDelegate_ = d; }
 
  protected:
   FullScreenAd(QString adUnitId, AdFormat format);
@@ -152,10 +145,9 @@ class RewardedAd : public FullScreenAd {
   Q_OBJECT
  public:
   static RewardedAd* shared(const QString& adUnitId);
-  template <typename T>
-  void setDelegate(T* d) {
-    delegate_.set(d);
-    rewardedDelegate_.set(d);
+  void setDelegate(RewardedAdDelegate* d) {
+    delegate_ = d;
+    rewardedDelegate_ = d;
   }
   RewardedAdDelegate* rewardedDelegate() const { return rewardedDelegate_.get(); }
 
@@ -173,15 +165,8 @@ class AdView : public QWidget, private LiveAdObject {
   ~AdView() override;
   const QString& adUnitIdentifier() const { return adUnitId_; }
   AdFormat format() const { return format_; }
-  template <typename T>
-  void setDelegate(T* d) {
-    delegate_.set(d);
-  }
-  void clearDelegate() { delegate_.clear(); }
-  template <typename T>
-  void setRevenueDelegate(T* d) {
-    revenueDelegate_.set(d);
-  }
+  void setDelegate(AdViewDelegate* d) { delegate_ = d; }
+  void setRevenueDelegate(AdRevenueDelegate* d) { revenueDelegate_ = d; }
   void loadAd();
   // "allow_pause_auto_refresh_immediately" = "true" makes a stop cancel the refresh that
   // is already due; otherwise that one still runs.
@@ -224,14 +209,8 @@ class NativeAdLoader : public QObject, private LiveAdObject {
  public:
   explicit NativeAdLoader(QString adUnitId) : adUnitId_(std::move(adUnitId)) {}
   const QString& adUnitIdentifier() const { return adUnitId_; }
-  template <typename T>
-  void setNativeAdDelegate(T* d) {
-    delegate_.set(d);
-  }
-  template <typename T>
-  void setRevenueDelegate(T* d) {
-    revenueDelegate_.set(d);
-  }
+  void setNativeAdDelegate(NativeAdDelegate* d) { delegate_ = d; }
+  void setRevenueDelegate(AdRevenueDelegate* d) { revenueDelegate_ = d; }
   void loadAd();
 
  private:

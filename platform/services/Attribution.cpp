@@ -125,7 +125,7 @@ void Attribution::resetForTesting() {
   customerUserId_.clear();
   waitSeconds_ = 0;
   starts_ = 0;
-  delegate_.clear();
+  delegate_ = nullptr;
   outcomes_.clear();
   qDeleteAll(findChildren<QObject*>(Qt::FindDirectChildrenOnly));
   clearEvents();

@@ -19,13 +19,12 @@
 #include <optional>
 
 #include "platform/services/CallRecorder.h"
-#include "platform/services/WeakDelegate.h"
+#include "platform/ui/WeakDelegate.h"
 
 namespace platform {
 
-class AttributionDelegate {
+class AttributionDelegate : public DelegateTarget {
  public:
-  virtual ~AttributionDelegate() = default;
   virtual void onConversionDataSuccess(const QVariantMap& conversionInfo) = 0;
   virtual void onConversionDataFail(const QString& localizedDescription) = 0;
 };
@@ -38,10 +37,7 @@ class Attribution : public QObject, public CallRecorder {
   void setDevKey(const QString& key);
   void setAppleAppID(const QString& id);
   void setCustomerUserID(const QString& id);
-  template <typename T>
-  void setDelegate(T* d) {
-    delegate_.set(d);
-  }
+  void setDelegate(AttributionDelegate* d) { delegate_ = d; }
   // The service's own id of this installation: made once, kept for the install.
   QString attributionUserId() const;
   // How long a start waits for the tracking prompt's answer before it reports.
