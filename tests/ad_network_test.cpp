@@ -3,6 +3,7 @@
 // that stays above every screen until its close button is pressed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QtTest/QTest>
 
@@ -113,9 +114,9 @@ TEST_F(AdNetworkTest, TheFullScreenAdStaysAboveEveryScreenUntilClosed) {
   auto* root = new platform::ViewController;
   window.setRootViewController(root);
   window.makeKeyAndVisible();
-  auto* button = new QPushButton("under", root->view());
+  auto* later = new platform::ViewController;
+  auto* button = new QPushButton("under", later->view());
   button->setGeometry(100, 400, 190, 44);
-  button->show();
   int taps = 0;
   QObject::connect(button, &QPushButton::clicked, [&] { ++taps; });
 
@@ -130,7 +131,7 @@ TEST_F(AdNetworkTest, TheFullScreenAdStaysAboveEveryScreenUntilClosed) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->geometry(), window.rect());
 
-  root->present(new platform::ViewController, false);
+  root->present(later, false);
   time.scheduler.advance(0);
   drainEvents();
   EXPECT_TRUE(view->isAncestorOf(window.childAt(150, 420)) || window.childAt(150, 420) == view);
@@ -138,6 +139,11 @@ TEST_F(AdNetworkTest, TheFullScreenAdStaysAboveEveryScreenUntilClosed) {
   time.scheduler.advance(0);
   EXPECT_EQ(taps, 0);
   EXPECT_EQ(probe.calls.filter("click").size(), 1);  // a tap on the ad is a click on it
+  for (int i = 0; i < 4; ++i) {  // nor can the keyboard reach the screens beneath
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == view || view->isAncestorOf(focus)) << i;
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
 
   auto* close = view->findChild<QPushButton*>("adCloseButton");
   ASSERT_NE(close, nullptr);

@@ -105,6 +105,14 @@ class FullScreenAdView : public QWidget {
   void mousePressEvent(QMouseEvent*) override {}
   void wheelEvent(QWheelEvent*) override {}
   void keyPressEvent(QKeyEvent*) override {}
+  // Tab moves between the ad and its close button, never to the screens beneath.
+  bool focusNextPrevChild(bool) override {
+    if (close_->hasFocus())
+      setFocus();
+    else
+      close_->setFocus();
+    return true;
+  }
   void keyReleaseEvent(QKeyEvent*) override {}
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
