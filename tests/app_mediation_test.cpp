@@ -20,6 +20,25 @@ namespace {
 using platform::AdNetwork;
 using Outcome = platform::AdNetwork::LoadOutcome;
 
+struct Triggers {
+  Triggers() {
+    UtilsLog::setSinkForTesting([this](const QString& a, const QString& b, const QVariantMap& p) {
+      if (a == "mediation" && b == "trigger") messages << p.value("message").toString();
+      if (a == "mediation" && b == "init") inits << p;
+    });
+  }
+  ~Triggers() { UtilsLog::setSinkForTesting(nullptr); }
+  QStringList messages;
+  QList<QVariantMap> inits;
+};
+
+struct CountingListener : SimpleMediationListener {
+  CountingListener() {
+    onInitCompelteDelete = [this] { ++inits; };
+  }
+  int inits = 0;
+};
+
 TEST(MediationTypes, AdFormatParsesOnlyTheExactRawTexts) {
   struct Case {
     const char* text;
@@ -59,6 +78,54 @@ TEST(MediationTypes, PlatformNamesAreFixedLowerCaseWordsAndTheListIsEntriesOneTo
   }
   all.removeDuplicates();
   EXPECT_EQ(all.size(), 15);
+}
+
+TEST(Mediation, StartIsReportedLaterToEveryListener) {
+  Triggers t;
+  platform::AdNetwork::shared().resetForTesting();
+  QNMediationMgr mgr;
+  CountingListener a, b;
+  mgr.addListener(&a);
+  mgr.addListener(&a);
+  mgr.addListener(&b);
+  mgr.initSdk();
+  EXPECT_EQ(a.inits, 0);  // never inside the call that started it
+  drainMainQueue();
+  EXPECT_EQ(a.inits, 1);
+  EXPECT_EQ(b.inits, 1);
+  ASSERT_EQ(t.inits.size(), 1);
+  EXPECT_EQ(t.inits[0].value("platform").toString(), mediationPlatformName(0));
+}
+
+TEST(Mediation, NoSdkKeyMeansNoStart) {
+  Triggers t;
+  platform::AdNetwork::shared().resetForTesting();
+  platform::Bundle::main().setInfoValueForTesting("MediationSdkKey", QJsonValue::Undefined);
+  QNMediationMgr mgr;
+  CountingListener a;
+  mgr.addListener(&a);
+  mgr.initSdk();
+  drainMainQueue();
+  EXPECT_EQ(a.inits, 0);
+  EXPECT_FALSE(mgr.isSdkInitialized());
+  EXPECT_TRUE(t.inits.isEmpty());
+}
+
+TEST(Mediation, ALoadWhoseListenerWasReplacedStillTimesOut) {
+  platform::ScopedVirtualTime time;
+  platform::AdNetwork::shared().resetForTesting();
+  platform::AdNetwork::shared().script().defaultLoad.delayMs = 60'000;  // the network never answers in time
+  platform::AdNetwork::shared().initialize({"key", {}}, nullptr, {});
+  drainMainQueue();
+  QNMediationMgr mgr;
+  // Two placements on one ad unit: the second request replaces the first one's listener.
+  mgr.setConfig({{"mediation", QVariantList{placement("a", "interstitial", "shared-unit"),
+                                            placement("b", "interstitial", "shared-unit")}}});
+  ASSERT_TRUE(mgr.requestAd("a", "application"));
+  ASSERT_TRUE(mgr.requestAd("b", "application"));
+  EXPECT_FALSE(mgr.requestAd("a", "application"));  // still loading
+  time.scheduler.advance(10'000);
+  EXPECT_TRUE(mgr.requestAd("a", "application"));  // the deadline freed it
 }
 
 // ---- placements ----
