@@ -14,19 +14,16 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <opencv2/core.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "PlatformSettings.h"
@@ -38,6 +35,8 @@
 #include "platform/media/PhotoLibrary.h"
 #include "support/CameraPhoto.h"
 #include "support/FloorRatio.h"
+#include "support/MainThreadProbe.h"
+#include "support/TemporaryHome.h"
 
 namespace {
 
@@ -101,14 +100,6 @@ QByteArray jpegOf(const QImage& image) {
   return bytes;
 }
 
-// CPU time of the calling thread: what it really did between two ticks, as opposed to the
-// wall-clock gap, which also counts the time other threads and processes held the cores.
-qint64 threadCpuNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
 struct PickerRun {
   double longestGapMs = 0;
   double longestCpuMs = 0;
@@ -138,20 +129,7 @@ PickerRun measurePicker(const QString& folder) {
   QObject context;
   QEventLoop loop;
   bool done = false;
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0, lastCpu = threadCpuNs(), longestCpu = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed(), cpu = threadCpuNs();
-    longest = std::max(longest, now - last);
-    longestCpu = std::max(longestCpu, cpu - lastCpu);
-    last = now;
-    lastCpu = cpu;
-  });
-  ticker.start();
-  clock.start();
+  MainThreadProbe probe;
 
   // The grid's cells: three columns on a 390-point screen at scale 3.
   const int side = int((390 - 40 - 30) / 3.0 * 3);
@@ -182,45 +160,28 @@ PickerRun measurePicker(const QString& folder) {
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  const qint64 now = clock.nsecsElapsed();
-  longest = std::max(longest, now - last);
-  longestCpu = std::max(longestCpu, threadCpuNs() - lastCpu);
-  ticker.stop();
-  run.longestGapMs = double(longest) / 1e6;
-  run.longestCpuMs = double(longestCpu) / 1e6;
-  run.totalMs = double(now) / 1e6;
+  probe.stop();
+  run.longestGapMs = probe.longestGapMs();
+  run.longestCpuMs = probe.longestCpuMs();
+  run.totalMs = probe.elapsedMs();
   return run;
 }
 
 // The same timer with nothing to do: how long this machine alone keeps the main thread
 // from its ticks (other processes, the scheduler).
 double idleGapMs(int ms) {
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
+  MainThreadProbe probe;
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  ticker.start();
-  clock.start();
   loop.exec();
-  return double(longest) / 1e6;
+  probe.stop();
+  return probe.longestGapMs();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir home(QDir::tempPath() + "/pellora-bench-XXXXXX");
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TemporaryHome home;
   QGuiApplication app(argc, argv);
   MediaAuthorization authorization(home.filePath("privacy.json"));
   authorization.setStatus(MediaKind::Photos, AuthorizationStatus::Authorized);
@@ -234,15 +195,17 @@ int main(int argc, char** argv) {
   QDir().mkpath(folder);
   writeLibrary(folder);
   PickerRun worst;
+  double mostCpuMs = 0;
   for (int i = 0; i < 3; ++i) {
     const PickerRun run = measurePicker(folder);
     if (run.longestGapMs >= worst.longestGapMs) worst = run;
+    mostCpuMs = std::max(mostCpuMs, run.longestCpuMs);
   }
   std::printf("main thread while forty 12 MP photos are listed (%d), thumbnailed (%d) and one checked (face: %s): "
               "longest busy stretch %.2f ms in %.0f ms (largest gap of a 1 ms timer, worst of 3; goal under 16 ms: %s); "
-              "most CPU the main thread used between two ticks %.2f ms\n",
+              "most CPU the main thread used between two ticks (any run) %.2f ms\n",
               worst.assets, worst.thumbnails, worst.face ? "yes" : "no", worst.longestGapMs, worst.totalMs,
-              worst.longestGapMs < 16.0 ? "met" : "NOT met", worst.longestCpuMs);
+              worst.longestGapMs < 16.0 ? "met" : "NOT met", mostCpuMs);
   std::printf("the same timer on an idle main thread for 1 s: largest gap %.2f ms\n", idleGapMs(1000));
   MediaAuthorization::setSharedForTesting(nullptr);
   return 0;

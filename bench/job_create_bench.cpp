@@ -11,8 +11,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QTimer>
 
 
 #include <algorithm>
@@ -29,6 +27,8 @@
 #include "envelope/UtilsEncrypt.h"
 #include "support/CameraPhoto.h"
 #include "support/FloorRatio.h"
+#include "support/MainThreadProbe.h"
+#include "support/TemporaryHome.h"
 #include "support/TestKeys.h"
 #include "localservice/LocalService.h"
 #include "platform/foundation/Keychain.h"
@@ -104,33 +104,19 @@ MainThreadReport measureMainThread(int runs) {
   qputenv("PELLORA_SERVICE_URL", service.baseUrl().toUtf8());
   report.runs = runs;
   for (int i = 0; i < runs; ++i) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
     bool done = false;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    ticker.start();
-    clock.start();
+    MainThreadProbe probe;
     API::taskCreate(API::TaskCreateType::aiBaby, mother(), std::nullopt, father(), API::TaskCreateGender::boy,
                     std::nullopt, [&](const API::TaskCreateResult& result) {
                       done = true;
                       if (result.isSuccess()) ++report.completed;
                     });
-    report.longestCallMs = std::max(report.longestCallMs, double(clock.nsecsElapsed()) / 1e6);
+    report.longestCallMs = std::max(report.longestCallMs, probe.elapsedMs());
     QElapsedTimer limit;
     limit.start();
     while (!done && limit.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    ticker.stop();
-    report.longestGapMs = std::max(report.longestGapMs, double(longest) / 1e6);
+    probe.stop();
+    report.longestGapMs = std::max(report.longestGapMs, probe.longestGapMs());
   }
   qunsetenv("PELLORA_SERVICE_URL");
   return report;
@@ -140,12 +126,7 @@ MainThreadReport measureMainThread(int runs) {
 
 int main(int argc, char** argv) {
   // Like the tests: temporary folders, no real keychain, no console noise from the job.
-  QTemporaryDir home(QDir::tempPath() + "/pellora-bench-XXXXXX");
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TemporaryHome home;
   platform::InMemoryKeychain keychain;
   platform::Keychain::setSharedForTesting(&keychain);
   QGuiApplication app(argc, argv);
