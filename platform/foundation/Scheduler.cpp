@@ -41,12 +41,9 @@ class RealScheduler : public Scheduler {
   void after(qint64 ms, std::function<void()> fn, const QObject* context) override {
     QObject* app = QCoreApplication::instance();
     if (!app) return;
-    const bool hasCtx = context != nullptr;
-    QPointer<const QObject> ctx(context);
-    auto run = [fn = std::move(fn), ctx, hasCtx, ms] {
-      QTimer::singleShot(int(ms), QCoreApplication::instance(), [fn, ctx, hasCtx] {
-        if (hasCtx && !ctx) return;
-        fn();
+    auto run = [fn = std::move(fn), asker = BoundContext(context), ms] {
+      QTimer::singleShot(int(ms), QCoreApplication::instance(), [fn, asker] {
+        if (!asker.isGone()) fn();
       });
     };
     // Timers belong to the main thread; arm them there whatever thread asks.
@@ -82,8 +79,7 @@ struct VirtualScheduler::Entry {
   qint64 at;
   quint64 seq;
   std::function<void()> fn;
-  QPointer<const QObject> ctx;
-  bool hasCtx;
+  BoundContext context;
 };
 
 struct VirtualScheduler::RepeatingTimer : Timer, std::enable_shared_from_this<RepeatingTimer> {
@@ -100,22 +96,20 @@ struct VirtualScheduler::RepeatingTimer : Timer, std::enable_shared_from_this<Re
       if (!self || !self->valid) return;
       self->arm();
       self->fn();
-    }, {}, false);
+    }, {});
   }
 };
 
 VirtualScheduler::VirtualScheduler(qint64 wallClockStartMs) : wallStart_(wallClockStartMs) {}
 VirtualScheduler::~VirtualScheduler() = default;
 
-void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, QPointer<const QObject> ctx,
-                                bool hasCtx) {
+void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, BoundContext context) {
   std::lock_guard lock(mutex_);
-  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), ctx, hasCtx}));
+  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), std::move(context)}));
 }
 
 void VirtualScheduler::after(qint64 ms, std::function<void()> fn, const QObject* context) {
-  schedule(now_.load() + std::max<qint64>(0, ms), std::move(fn), QPointer<const QObject>(context),
-           context != nullptr);
+  schedule(now_.load() + std::max<qint64>(0, ms), std::move(fn), context);
 }
 
 std::shared_ptr<Timer> VirtualScheduler::repeating(qint64 intervalMs, std::function<void()> fn) {
@@ -146,7 +140,7 @@ void VirtualScheduler::advance(qint64 ms) {
       entries_.erase(it);
     }
     now_ = e->at;
-    if (!e->hasCtx || e->ctx) e->fn();
+    if (!e->context.isGone()) e->fn();
     QCoreApplication::sendPostedEvents();
   }
   now_ = target;

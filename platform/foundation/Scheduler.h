@@ -4,13 +4,14 @@
 // move time by hand.
 
 #include <QObject>
-#include <QPointer>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/foundation/BoundContext.h"
 
 namespace platform {
 
@@ -65,7 +66,7 @@ class VirtualScheduler : public Scheduler {
  private:
   struct Entry;
   struct RepeatingTimer;
-  void schedule(qint64 at, std::function<void()> fn, QPointer<const QObject> ctx, bool hasCtx);
+  void schedule(qint64 at, std::function<void()> fn, BoundContext context);
   std::atomic<qint64> now_{0};
   std::atomic<qint64> wallStart_;
   mutable std::mutex mutex_;  // the waiting calls and timers; never held while one runs
