@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -78,7 +79,25 @@ class Source : public CollectionViewDataSource, public CollectionViewDelegateFlo
     return v;
   }
   void didSelectItemAt(CollectionView*, const IndexPath& ip) override { selected.append(ip); }
+
+  // What the scroll area and the cells going away tell the delegate.
+  QStringList events;
+  QList<IndexPath> ended;
+  void scrollViewWillBeginDragging(ScrollView*) override { events << "begin drag"; }
+  void scrollViewDidEndDragging(ScrollView*, bool decelerate) override {
+    events << (decelerate ? "end drag, decelerating" : "end drag");
+  }
+  void scrollViewDidEndDecelerating(ScrollView*) override { events << "end decelerating"; }
+  void scrollViewDidEndScrollingAnimation(ScrollView*) override { events << "end animation"; }
+  void didEndDisplayingItemAt(CollectionView*, const IndexPath& ip) override { ended.append(ip); }
 };
+
+QList<IndexPath> sortedItems(QList<IndexPath> ips) {
+  std::sort(ips.begin(), ips.end(), [](const IndexPath& a, const IndexPath& b) {
+    return std::pair(a.section, a.item) < std::pair(b.section, b.item);
+  });
+  return ips;
+}
 
 // A 390x844 collection view (the phone's size) with a vertical grid of 120x120 cells,
 // three to a row, rows 130 points apart.
@@ -459,6 +478,46 @@ TEST_F(PointerFixture, ADragFollowsThePointerAndAFlickCarriesOnUntilItStops) {
   pointer->release({200, 400});
   EXPECT_EQ(cv->contentOffset().y(), caught);
   EXPECT_TRUE(source.selected.isEmpty());
+}
+
+TEST_F(PointerFixture, TheDelegateHearsWhenDragsFlicksAndAnimationsEndAndWhenCellsGo) {
+  // A drag that rests: row 0 (0-120) leaves the live area, which reaches 105.5 above the view.
+  pointer->drag({200, 600}, {200, 300}, 10, 20);
+  EXPECT_EQ(source.events, QStringList({"begin drag", "end drag"}));
+  EXPECT_EQ(sortedItems(source.ended), (QList<IndexPath>{{0, 0}, {0, 1}, {0, 2}}));
+
+  // A flick, until it comes to rest; then one caught by a press.
+  source.events.clear();
+  pointer->flick({200, 700}, {200, 300}, 4, 10);
+  time.scheduler.advance(20000);
+  pointer->flick({200, 300}, {200, 700}, 4, 10);
+  time.scheduler.advance(50);
+  pointer->press({200, 400});
+  pointer->release({200, 400});
+  EXPECT_EQ(source.events, QStringList({"begin drag", "end drag, decelerating", "end decelerating", "begin drag",
+                                        "end drag, decelerating", "end decelerating"}));
+
+  // Animated offsets: one that arrives, one cut short by a jump.
+  source.events.clear();
+  cv->setContentOffset({0, 0}, true);
+  time.scheduler.advance(400);
+  cv->setContentOffset({0, 2000}, true);
+  time.scheduler.advance(100);
+  cv->setContentOffset({0, 0});
+  time.scheduler.advance(400);
+  EXPECT_EQ(source.events, QStringList({"end animation"}));
+
+  // Reloading shown items in place ends nothing; a reload that removes them does.
+  source.ended.clear();
+  cv->reloadItems({{0, 0}, {0, 1}});
+  cv->layoutIfNeeded();
+  EXPECT_TRUE(source.ended.isEmpty());
+  source.counts = {2};
+  cv->reloadData();
+  cv->layoutIfNeeded();
+  // Eight live rows of three at the top; all but the two kept items went.
+  EXPECT_EQ(source.ended.size(), 22);
+  EXPECT_FALSE(source.ended.contains(IndexPath{0, 0}));
 }
 
 TEST_F(PointerFixture, TheWheelScrollsByNotches) {

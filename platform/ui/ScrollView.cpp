@@ -112,7 +112,7 @@ class ScrollGesture : public QObject {
     // A press on content that is still moving stops it, and is no tap.
     for (const auto& sv : std::as_const(candidates_))
       if (sv && sv->isDecelerating()) {
-        sv->stopMotion();
+        sv->catchDeceleration();
         caught_ = true;
       }
     target_ = widget;
@@ -150,11 +150,10 @@ class ScrollGesture : public QObject {
     dragged_ = true;
     pointer_ = p;
     cancelPress();
-    if (owner_) {
-      // The content catches up with the pointer, less the threshold's travel.
-      owner_->beginDrag();
-      owner_->dragBy(travel * (1.0 - dragThreshold() / distance));
-    }
+    // The content catches up with the pointer, less the threshold's travel. The delegate
+    // hears of the drag first, and may take the area away.
+    if (owner_) owner_->beginDrag();
+    if (owner_) owner_->dragBy(travel * (1.0 - dragThreshold() / distance));
     return true;
   }
 
@@ -325,13 +324,22 @@ void ScrollView::startTicker() {
   ticker_ = Scheduler::shared().repeating(kFrameMs, [this] { tick(); });
 }
 
+void ScrollView::catchDeceleration() {
+  stopMotion();
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
+}
+
 void ScrollView::tick() {
   const double t = double(now() - motionStart_);
+  QPointer<ScrollView> self(this);
   if (motion_ == Motion::Animating) {
     const double p = std::clamp(t / kAnimationMs, 0.0, 1.0);
     const QPointF to = motionTo_;
-    if (p >= 1.0) stopMotion();
-    applyOffset(p >= 1.0 ? to : motionFrom_ + (to - motionFrom_) * easeInOut(p));
+    const bool arrived = p >= 1.0;
+    if (arrived) stopMotion();
+    applyOffset(arrived ? to : motionFrom_ + (to - motionFrom_) * easeInOut(p));
+    if (!arrived || !self) return;
+    if (auto* d = delegate_.get()) d->scrollViewDidEndScrollingAnimation(this);
     return;
   }
   if (motion_ != Motion::Decelerating) return;
@@ -352,13 +360,17 @@ void ScrollView::tick() {
     velocity_.setY(0);
   }
   const double speed = std::hypot(velocity_.x(), velocity_.y()) * std::pow(kDecelerationPerMs, t);
-  if (speed < kStopSpeed) stopMotion();
+  const bool rest = speed < kStopSpeed;
+  if (rest) stopMotion();
   applyOffset(p);
+  if (!rest || !self) return;
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
 }
 
 void ScrollView::beginDrag() {
   stopMotion();
   dragging_ = true;
+  if (auto* d = delegate_.get()) d->scrollViewWillBeginDragging(this);
 }
 
 void ScrollView::dragBy(const QPointF& pointerDelta) {
@@ -373,7 +385,13 @@ void ScrollView::endDrag(const QPointF& pointerVelocity) {
   QPointF v = -pointerVelocity;
   if (!canScrollAlong(Qt::Horizontal)) v.setX(0);
   if (!canScrollAlong(Qt::Vertical)) v.setY(0);
-  if (std::hypot(v.x(), v.y()) < kMinimumFlickSpeed) return;
+  const bool flick = std::hypot(v.x(), v.y()) >= kMinimumFlickSpeed;
+  if (auto* d = delegate_.get()) {
+    QPointer<ScrollView> self(this);
+    d->scrollViewDidEndDragging(this, flick);
+    if (!self) return;
+  }
+  if (!flick) return;
   motion_ = Motion::Decelerating;
   motionStart_ = now();
   motionFrom_ = offset_;

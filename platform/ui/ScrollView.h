@@ -34,6 +34,18 @@ class ScrollViewDelegate : public DelegateTarget {
  public:
   // The offset changed, for whatever reason (drag, flick, wheel, animation, code).
   virtual void scrollViewDidScroll(ScrollView* scrollView) { Q_UNUSED(scrollView); }
+  // The user started to drag the content.
+  virtual void scrollViewWillBeginDragging(ScrollView* scrollView) { Q_UNUSED(scrollView); }
+  // The user let go of the content; `willDecelerate` when it goes on moving after a flick.
+  virtual void scrollViewDidEndDragging(ScrollView* scrollView, bool willDecelerate) {
+    Q_UNUSED(scrollView);
+    Q_UNUSED(willDecelerate);
+  }
+  // Content moving on after a flick came to rest, or a press stopped it.
+  virtual void scrollViewDidEndDecelerating(ScrollView* scrollView) { Q_UNUSED(scrollView); }
+  // An animated change of the offset arrived (an animation cut short by another change
+  // does not count).
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView* scrollView) { Q_UNUSED(scrollView); }
 };
 
 class ScrollView : public QWidget {
@@ -100,6 +112,8 @@ class ScrollView : public QWidget {
   void applyOffset(const QPointF& offset);
   void layoutContentView();
   void stopMotion();
+  // A press caught content moving after a flick.
+  void catchDeceleration();
   void startTicker();
   void tick();
   // Drag, as driven by the gesture router.
