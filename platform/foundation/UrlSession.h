@@ -35,6 +35,7 @@ struct UrlError {
     CannotConnectToHost = -1004,
     NetworkConnectionLost = -1005,
     NotConnectedToInternet = -1009,
+    BadServerResponse = -1011,  // a reply the application cannot use (a non-2xx stream)
     SecureConnectionFailed = -1200,
   };
   int code = Unknown;
@@ -70,6 +71,8 @@ class UrlSession {
  public:
   using DataCompletion = std::function<void(const UrlResult&)>;
   using ChunkHandler = std::function<void(const QByteArray&)>;
+  // The reply's HTTP status, once per task, before its first piece.
+  using StatusHandler = std::function<void(int statusCode)>;
   // Streamed completion: the reply's status (0 without a reply) and the error, if any.
   using StreamCompletion = std::function<void(int statusCode, const std::optional<UrlError>&)>;
 
@@ -83,9 +86,11 @@ class UrlSession {
 
   // Sends `request`; `completion` runs exactly once on the session's thread.
   std::shared_ptr<UrlTask> dataTask(UrlRequest request, DataCompletion completion);
-  // Sends `request`; `onChunk` runs for every piece of the reply body as it arrives,
-  // then `completion` exactly once, all on the session's thread and in order.
-  std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion);
+  // Sends `request`; `onStatus` runs once when a reply's head has arrived (not at all
+  // without a reply), `onChunk` for every piece of the reply body as it arrives, then
+  // `completion` exactly once, all on the session's thread and in that order.
+  std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion,
+                                      StatusHandler onStatus = nullptr);
 
   // The address a request for `url` goes to (the local-run redirect applied).
   static QUrl effectiveUrl(const QUrl& url);
@@ -96,7 +101,7 @@ class UrlSession {
   struct Worker;
   class Task;
   std::shared_ptr<UrlTask> start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
-                                 StreamCompletion streamDone);
+                                 StreamCompletion streamDone, StatusHandler onStatus);
   QThread* thread_;
   Worker* worker_;
 };
