@@ -1,9 +1,12 @@
 #pragma once
 // The kind of a generated result, stored with each history record as its text.
 
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
+
+#include "platform/foundation/JSONDecoder.h"
 
 enum class ResultType { faceSwap, aiBaby, ageChanger };
 
@@ -24,4 +27,19 @@ inline std::optional<ResultType> resultTypeFromRawValue(const QString& raw) {
   for (const ResultType t : {ResultType::faceSwap, ResultType::aiBaby, ResultType::ageChanger})
     if (rawValue(t) == raw) return t;
   return std::nullopt;
+}
+
+// Stored as its text; any other text, or another JSON type, fails the record that holds it.
+inline bool decodeJSONValue(const QJsonValue& value, ResultType& out, platform::JSONDecodeState& state) {
+  QString raw;
+  if (!platform::decodeJSONValue(value, raw, state)) return false;
+  const std::optional<ResultType> type = resultTypeFromRawValue(raw);
+  if (!type) {
+    if (state.error.isEmpty())
+      state.error = QStringLiteral("dataCorrupted at %1: Cannot initialize ResultType from invalid String value %2")
+                        .arg(state.pathText(), raw);
+    return false;
+  }
+  out = *type;
+  return true;
 }

@@ -1,0 +1,90 @@
+#include "Common/Utils/StoreFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include "Core/DebugLog.h"
+
+namespace {
+constexpr int kMostKeptFiles = 10000;
+constexpr const char* kLoadName = "init()";
+
+QString keptName(const QString& path, int n) {
+  return n == 1 ? path + QStringLiteral(".corrupt") : path + QStringLiteral(".%1.corrupt").arg(n);
+}
+}  // namespace
+
+bool StoreFile::readList(QJsonArray& list, const char* owner) const {
+  QFile file(path_);
+  if (!file.exists()) return false;  // a store never written: nothing to keep
+  if (!file.open(QIODevice::ReadOnly)) {
+    keepAside(Keep::Rename, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()), owner);
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    const QString reason = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    file.close();
+    keepAside(Keep::Rename, reason, owner);
+    return false;
+  }
+  file.close();
+
+  platform::JSONDecodeState state;
+  QJsonValue root;
+  if (!platform::parseJSONDocument(bytes, root, state)) {
+    keepAside(Keep::Rename, state.error, owner);
+    return false;
+  }
+  const QJsonValue value = root.isObject() ? root.toObject().value(QLatin1StringView("list")) : QJsonValue();
+  if (!value.isArray()) {
+    keepAside(Keep::Rename,
+              root.isObject() ? QStringLiteral("it has no \"list\" array") : QStringLiteral("its root is not an object"),
+              owner);
+    return false;
+  }
+  list = value.toArray();
+  return true;
+}
+
+bool StoreFile::keepAside(Keep how, const QString& reason, const char* owner) const {
+  const QString name = QFileInfo(path_).fileName();
+  for (int n = 1; n <= kMostKeptFiles; ++n) {
+    const QString target = keptName(path_, n);
+    if (QFileInfo::exists(target)) continue;
+    // Neither call replaces an existing file, so a kept file is never lost to a later one.
+    const bool kept = how == Keep::Rename ? QFile::rename(path_, target) : QFile::copy(path_, target);
+    if (kept) {
+      debugLog(QStringLiteral("\"%1\" could not be read whole, %2; %3 as \"%4\"")
+                   .arg(name, reason, how == Keep::Rename ? QStringLiteral("moved aside") : QStringLiteral("a copy kept"),
+                        QFileInfo(target).fileName()),
+               owner, kLoadName);
+      return true;
+    }
+    if (!QFileInfo::exists(target)) break;  // failed for another reason than the name
+  }
+  debugLog(QStringLiteral("\"%1\" could not be read whole, %2; it could not be kept aside").arg(name, reason), owner,
+           kLoadName);
+  return false;
+}
+
+bool StoreFile::writeList(const QJsonArray& records, QString* error) const {
+  const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("list"), records}}).toJson(QJsonDocument::Compact);
+  return writeAtomically(path_, bytes, error);
+}
+
+bool StoreFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+  if (error) *error = file.errorString();
+  file.cancelWriting();
+  return false;
+}
+
+bool StoreFile::isPlainFileName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
