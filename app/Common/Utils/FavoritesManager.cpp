@@ -61,8 +61,7 @@ FavoritesManager::FavoritesManager(QString folder, Clock clock)
   if (!clock_) clock_ = [] { return ReferenceDate::now(); };
   QDir().mkpath(baseURL_);
   StoreFile::Loaded<Favorites> loaded = StoreFile(dbJSONURL()).loadList<Favorites>(kOwner);
-  list.reserve(loaded.records.size());
-  for (Favorites& favorite : loaded.records) list.append(std::make_shared<Favorites>(std::move(favorite)));
+  list = std::move(loaded.records);
   // What loaded replaces the damaged file at once; a copy of that file was kept.
   if (loaded.rewrite) saveStore();
 }

@@ -92,8 +92,7 @@ ImageHistoryManager::ImageHistoryManager(QString folder, Clock clock, NameSource
   if (!names_) names_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
   QDir().mkpath(baseURL_);
   StoreFile::Loaded<ImageHistory> loaded = StoreFile(dbJSONURL()).loadList<ImageHistory>(kOwner);
-  list.reserve(loaded.records.size());
-  for (ImageHistory& record : loaded.records) list.append(std::make_shared<ImageHistory>(std::move(record)));
+  list = std::move(loaded.records);
   // What loaded replaces the damaged file at once (a copy of it was kept), so the skipped
   // records are not read, and kept aside, again at every start.
   if (loaded.rewrite) writeStore();

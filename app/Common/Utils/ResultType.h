@@ -1,7 +1,6 @@
 #pragma once
 // The kind of a generated result, stored with each history record as its text.
 
-#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -30,7 +29,7 @@ inline std::optional<ResultType> resultTypeFromRawValue(const QString& raw) {
 }
 
 // Stored as its text; any other text, or another JSON type, fails the record that holds it.
-inline bool decodeJSONValue(const QJsonValue& value, ResultType& out, platform::JSONDecodeState& state) {
+inline bool decodeJSONValue(const platform::JSONValue& value, ResultType& out, platform::JSONDecodeState& state) {
   QString raw;
   if (!platform::decodeJSONValue(value, raw, state)) return false;
   const std::optional<ResultType> type = resultTypeFromRawValue(raw);

@@ -17,37 +17,36 @@ QString keptName(const QString& path, int n) {
 }
 }  // namespace
 
-bool StoreFile::readList(QJsonArray& list, const char* owner) const {
+std::optional<platform::JSONDocument> StoreFile::readList(const char* owner) const {
   QFile file(path_);
-  if (!file.exists()) return false;  // a store never written: nothing to keep
+  if (!file.exists()) return std::nullopt;  // a store never written: nothing to keep
   if (!file.open(QIODevice::ReadOnly)) {
     keepAside(Keep::Rename, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()), owner);
-    return false;
+    return std::nullopt;
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     const QString reason = QStringLiteral("it cannot be read (%1)").arg(file.errorString());
     file.close();
     keepAside(Keep::Rename, reason, owner);
-    return false;
+    return std::nullopt;
   }
   file.close();
 
   platform::JSONDecodeState state;
-  QJsonValue root;
-  if (!platform::parseJSONDocument(bytes, root, state)) {
+  std::optional<platform::JSONDocument> document = platform::parseJSONDocument(bytes, state);
+  if (!document) {
     keepAside(Keep::Rename, state.error, owner);
-    return false;
+    return std::nullopt;
   }
-  const QJsonValue value = root.isObject() ? root.toObject().value(QLatin1StringView("list")) : QJsonValue();
-  if (!value.isArray()) {
+  const platform::JSONValue root = document->root();
+  if (!root.member(QLatin1StringView("list")).isArray()) {
     keepAside(Keep::Rename,
               root.isObject() ? QStringLiteral("it has no \"list\" array") : QStringLiteral("its root is not an object"),
               owner);
-    return false;
+    return std::nullopt;
   }
-  list = value.toArray();
-  return true;
+  return document;
 }
 
 bool StoreFile::keepAside(Keep how, const QString& reason, const char* owner) const {

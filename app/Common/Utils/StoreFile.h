@@ -9,11 +9,12 @@
 // replaced: "db.json.corrupt", then "db.json.2.corrupt", "db.json.3.corrupt"...
 
 #include <QByteArray>
-#include <QImage>
 #include <QJsonArray>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 #include "platform/foundation/JSONDecoder.h"
 
@@ -24,7 +25,7 @@ class StoreFile {
 
   template <typename T>
   struct Loaded {
-    QList<T> records;
+    QList<std::shared_ptr<T>> records;  // the stores share their records with every holder
     bool rewrite = false;  // records were skipped and the file kept aside: write back what loaded
   };
 
@@ -46,8 +47,9 @@ class StoreFile {
 
  private:
   enum class Keep { Rename, Copy };
-  // The file's "list", or false when the file is wholly unreadable (it is then kept aside).
-  bool readList(QJsonArray& list, const char* owner) const;
+  // The parsed file, whose root is an object with a "list" array; none when there is no
+  // file, or when it is wholly unreadable (it is then kept aside).
+  std::optional<platform::JSONDocument> readList(const char* owner) const;
   // False when no kept file could be made.
   bool keepAside(Keep how, const QString& reason, const char* owner) const;
 
@@ -57,21 +59,22 @@ class StoreFile {
 template <platform::JSONDecodable T>
 StoreFile::Loaded<T> StoreFile::loadList(const char* owner) const {
   Loaded<T> loaded;
-  QJsonArray list;
-  if (!readList(list, owner)) return loaded;
+  const std::optional<platform::JSONDocument> document = readList(owner);
+  if (!document) return loaded;
+  const platform::JSONValue list = document->root().member(QLatin1StringView("list"));
   loaded.records.reserve(list.size());
   int skipped = 0;
+  qsizetype i = 0;
   QString firstError;
-  for (qsizetype i = 0; i < list.size(); ++i) {
+  for (const platform::JSONValue value : list.elements()) {
     platform::JSONDecodeState state;
-    T record{};
-    const QJsonValue value = list.at(i);
-    if (!value.isNull() && platform::decodeJSONValue(value, record, state)) {
+    auto record = std::make_shared<T>();
+    if (!value.isNull() && platform::decodeJSONValue(value, *record, state)) {
       loaded.records.append(std::move(record));
-      continue;
-    }
-    if (skipped++ == 0)
+    } else if (skipped++ == 0) {
       firstError = QStringLiteral("record %1: %2").arg(i).arg(value.isNull() ? QStringLiteral("null") : state.error);
+    }
+    ++i;
   }
   if (skipped > 0) {
     // Without a kept copy the skipped records would be lost to the rewrite: leave the file.
