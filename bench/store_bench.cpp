@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -29,20 +29,19 @@ const QString& storeFolder() {
   static const QString folder = [] {
     const QString path = dir.path() + "/history";
     QDir().mkpath(path);
-    QJsonArray records;
+    QList<std::shared_ptr<ImageHistory>> records;
     for (int n = 0; n < kRecords; ++n) {
       const auto text = [n](const char* prefix, int every) -> std::optional<QString> {
         if (n % every) return std::nullopt;
         return QString::fromLatin1(prefix) + QString::number(n);
       };
-      const ImageHistory record(
+      records.append(std::make_shared<ImageHistory>(
           700'000'000.0 + n * 61.7, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
           n % 4 ? std::optional<qint64>(n * 31) : std::nullopt,
           n % 3 ? std::nullopt : std::optional<QString>(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()),
           sizeTypeFromRawValue(n % 5), text("https://cdn.pellora.example/covers/", 2),
           text("https://cdn.pellora.example/templates/", 2), false, text("category-", 3), ResultType(n % 3),
-          text("https://cdn.pellora.example/results/", 7));
-      records.append(record.toJSON());
+          text("https://cdn.pellora.example/results/", 7)));
     }
     QString error;
     if (!StoreFile(path + "/db.json").writeList(records, &error)) std::fprintf(stderr, "%s\n", qPrintable(error));

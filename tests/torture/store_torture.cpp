@@ -17,9 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -27,6 +26,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -93,35 +93,38 @@ Favorites favoriteRecord(qint64 n) {
 
 // ---- The model the parent keeps ---------------------------------------------------------
 
+// The records are never changed once made, so copies of a model share them.
 struct Model {
   Kind kind;
-  QList<ImageHistory> history;
-  QList<Favorites> favorites;
+  QList<std::shared_ptr<ImageHistory>> history;
+  QList<std::shared_ptr<Favorites>> favorites;
 
   void apply(qint64 n) {
     if (kind == Kind::history) {
       if (historyRemoves(n)) {
         if (!history.isEmpty()) history.removeFirst();
       } else {
-        history.append(historyRecord(n));
+        history.append(std::make_shared<ImageHistory>(historyRecord(n)));
       }
       return;
     }
     if (favoritesRemoves(n)) {
       if (!favorites.isEmpty()) {
-        const qint64 id = favorites.first().templateID;
-        favorites.removeIf([id](const Favorites& f) { return f.templateID == id; });
+        const qint64 id = favorites.first()->templateID;
+        favorites.removeIf([id](const std::shared_ptr<Favorites>& f) { return f->templateID == id; });
       }
     } else {
-      favorites.append(favoriteRecord(n));
+      favorites.append(std::make_shared<Favorites>(favoriteRecord(n)));
     }
   }
 };
 
-QString describe(const ImageHistory& r) {
-  return QString::fromUtf8(QJsonDocument(r.toJSON()).toJson(QJsonDocument::Compact));
+template <typename Record>
+QString describe(const Record& r) {
+  platform::JSONWriter writer;
+  r.write(writer);
+  return QString::fromUtf8(writer.take());
 }
-QString describe(const Favorites& r) { return QString::fromUtf8(QJsonDocument(r.toJSON()).toJson(QJsonDocument::Compact)); }
 
 bool same(const ImageHistory& a, const ImageHistory& b) {
   return a.date == b.date && a.imageName == b.imageName && a.templateID == b.templateID &&
@@ -136,10 +139,10 @@ bool same(const Favorites& a, const Favorites& b) {
 
 // Empty when `loaded` equals `model`, else where they first differ.
 template <typename Record>
-QString difference(const QList<std::shared_ptr<Record>>& loaded, const QList<Record>& model) {
+QString difference(const QList<std::shared_ptr<Record>>& loaded, const QList<std::shared_ptr<Record>>& model) {
   for (qsizetype i = 0; i < qMin(loaded.size(), model.size()); ++i)
-    if (!same(*loaded[i], model[i]))
-      return QStringLiteral("record %1: loaded %2, expected %3").arg(i).arg(describe(*loaded[i]), describe(model[i]));
+    if (!same(*loaded[i], *model[i]))
+      return QStringLiteral("record %1: loaded %2, expected %3").arg(i).arg(describe(*loaded[i]), describe(*model[i]));
   if (loaded.size() != model.size())
     return QStringLiteral("%1 records loaded, %2 expected").arg(loaded.size()).arg(model.size());
   return {};
@@ -161,13 +164,6 @@ void say(const QByteArray& line) {
 
 // Runs until it is killed.
 [[noreturn]] void runChild(Kind kind, const QString& folder, qint64 from) {
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  // The favourites' events go to a log in the private folders, written at once.
-  platform::Keychain::setSharedForTesting(new platform::InMemoryKeychain);
-  platform::PathSource::setSharedForTesting(new platform::ScriptedPathSource);
-  QNLog::shared().shutdown();
-  setDebugSinkForTesting([](const QString&) {});
-
   qint64 current = from;
   const auto clock = [&current] { return dateOf(current); };
   int which = 0;
@@ -233,36 +229,54 @@ bool prefill(const Options& o, const QString& folder, Model& model) {
           return false;
         }
       }
-      model.history.append(std::move(r));
+      model.history.append(std::make_shared<ImageHistory>(std::move(r)));
     } else {
-      model.favorites.append(favoriteRecord(n));
+      model.favorites.append(std::make_shared<Favorites>(favoriteRecord(n)));
     }
   }
-  QJsonArray records;
-  if (o.kind == Kind::history)
-    for (const ImageHistory& r : model.history) records.append(r.toJSON());
-  else
-    for (const Favorites& r : model.favorites) records.append(r.toJSON());
   QString error;
-  if (!StoreFile(folder + "/db.json").writeList(records, &error)) {
+  const StoreFile file(folder + "/db.json");
+  if (!(o.kind == Kind::history ? file.writeList(model.history, &error) : file.writeList(model.favorites, &error))) {
     std::fprintf(stderr, "cannot write the store: %s\n", qPrintable(error));
     return false;
   }
   return true;
 }
 
-// What a fresh load finds differs from `model`: empty when it matches.
-QString compareFresh(Kind kind, const QString& folder, const Model& model) {
-  if (kind == Kind::history) {
-    ImageHistoryManager history(folder);
-    return difference(history.list, model.history);
-  }
-  FavoritesManager favorites(folder);
-  return difference(favorites.list, model.favorites);
+// The store as a fresh start loads it.
+Model loadFresh(Kind kind, const QString& folder) {
+  Model loaded{kind, {}, {}};
+  if (kind == Kind::history)
+    loaded.history = ImageHistoryManager(folder).list;
+  else
+    loaded.favorites = FavoritesManager(folder).list;
+  return loaded;
+}
+
+// Empty when `loaded` equals `model`, else where they first differ.
+QString difference(const Model& loaded, const Model& model) {
+  return loaded.kind == Kind::history ? difference(loaded.history, model.history)
+                                      : difference(loaded.favorites, model.favorites);
+}
+
+// Made once, before the first fork: every child inherits them.
+void prepareServices() {
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  setDebugSinkForTesting([](const QString&) {});
+  // The favourites' events go to a log in the private folders, written at once on the
+  // calling thread: the log's own queue threads are stopped, so the parent forks alone.
+  platform::Keychain::setSharedForTesting(new platform::InMemoryKeychain);
+  platform::PathSource::setSharedForTesting(new platform::ScriptedPathSource);
+  QNLog::shared().shutdown();
 }
 
 int runParent(const Options& o) {
-  QTemporaryDir temp;
+  prepareServices();
+  // A kill -9 leaves the kernel's copy of every file as it was, so the test does not need a
+  // disk: on a memory file system the waits for the disk do not stretch every change.
+  const QString memory = QStringLiteral("/dev/shm");
+  const bool inMemory = QFileInfo(memory).isDir() && QFileInfo(memory).isWritable();
+  QTemporaryDir temp((inMemory ? memory : QDir::tempPath()) + "/store-torture-XXXXXX");
   const QString root = o.dir.isEmpty() ? temp.path() : o.dir;
   const QString folder = root + "/store";
   QDir(folder).removeRecursively();
@@ -275,7 +289,7 @@ int runParent(const Options& o) {
   QRandomGenerator random(o.seed);
   QSet<QString> decoded;  // pictures already seen whole; their files are never rewritten
   double changeMs = 5.0;  // running estimate of one change's time
-  int midChange = 0, reachedDisk = 0, temporaries = 0, changes = 0;
+  int reachedDisk = 0, temporaries = 0, changes = 0;
   QElapsedTimer total;
   total.start();
 
@@ -324,7 +338,7 @@ int runParent(const Options& o) {
       }
     }
     // Somewhere between no change at all and a few of them.
-    const qint64 delayUs = qint64(random.bounded(4.0 * changeMs * 1000.0));
+    const qint64 delayUs = qint64(random.bounded(3.0 * changeMs * 1000.0));
     QElapsedTimer ran;
     ran.start();
     QThread::usleep(quint64(delayUs));
@@ -350,30 +364,42 @@ int runParent(const Options& o) {
     // Keep the delays around a few changes' time, whatever the machine's load.
     if (done > 0)
       changeMs = 0.8 * changeMs + 0.2 * (ranMs / double(done));
-    else if (lastBegun > lastDone)
-      changeMs = qMin(2000.0, qMax(changeMs, 1.5 * ranMs));
-    if (lastBegun > lastDone) ++midChange;
+    else if (lastBegun > lastDone && double(delayUs) >= changeMs * 1000.0)
+      changeMs = qMin(2000.0, 1.5 * changeMs);  // a whole change's time went by without one
 
     for (qint64 n = verified + 1; n <= lastDone; ++n) model.apply(n);
     Model next = model;
     next.apply(lastDone + 1);
 
-    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    QSet<QString> files;  // one pass over the folder, unsorted and without a look at each file
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+      std::perror("opendir");
+      return 2;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const QString name = QFile::decodeName(entry->d_name);
       if (name.endsWith(".corrupt")) {
         std::fprintf(stderr, "kill %d: the store kept \"%s\" aside\n", kill, qPrintable(name));
+        ::closedir(dir);
         return 1;
       }
       if (name != "db.json" && !name.endsWith(".png") && kTemporary.match(name).hasMatch()) {
         ++temporaries;  // killed between the link of a finished file and its rename
         QFile::remove(folder + '/' + name);
+        continue;
       }
+      files.insert(name);
     }
+    ::closedir(dir);
 
-    const QString differsFromDone = compareFresh(o.kind, folder, model);
+    const Model loaded = loadFresh(o.kind, folder);
+    const QString differsFromDone = difference(loaded, model);
     if (differsFromDone.isEmpty()) {
       verified = lastDone;
     } else {
-      const QString differsFromNext = compareFresh(o.kind, folder, next);
+      const QString differsFromNext = difference(loaded, next);
       if (!differsFromNext.isEmpty()) {
         std::fprintf(stderr,
                      "kill %d: the store is neither the state after change %lld nor after %lld\n"
@@ -388,11 +414,11 @@ int runParent(const Options& o) {
     }
 
     if (o.kind == Kind::history) {
-      for (const ImageHistory& r : model.history) {
-        for (const QString& name : {r.imageName, r.templateImageName.value_or(QString())}) {
+      for (const auto& r : model.history) {
+        for (const QString& name : {r->imageName, r->templateImageName.value_or(QString())}) {
           if (name.isEmpty()) continue;
-          const QString path = folder + '/' + name + ".png";
-          if (decoded.contains(name) ? QFile::exists(path) : !QImage(path).isNull()) {
+          const QString file = name + ".png";
+          if (decoded.contains(name) ? files.contains(file) : !QImage(folder + '/' + file).isNull()) {
             decoded.insert(name);
             continue;
           }
@@ -404,10 +430,10 @@ int runParent(const Options& o) {
     }
   }
   std::printf(
-      "%s: %d kills, %d changes in %.1f s; %d kills landed inside a change, %d of them after its save had reached "
-      "the disk; %d temporary files left by a kill; %lld records at the end\n",
+      "%s: %d kills, %d changes reported done in %.1f s; %d kills found the next change already saved; %d kills "
+      "left a temporary file (killed between writing a file and renaming it); %lld records at the end\n",
       o.kind == Kind::history ? "history" : "favorites", o.kills, changes, double(total.elapsed()) / 1000.0,
-      midChange, reachedDisk, temporaries,
+      reachedDisk, temporaries,
       qint64(o.kind == Kind::history ? model.history.size() : model.favorites.size()));
   return 0;
 }

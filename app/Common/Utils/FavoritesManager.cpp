@@ -1,7 +1,6 @@
 #include "Common/Utils/FavoritesManager.h"
 
 #include <QDir>
-#include <QJsonArray>
 
 #include "Common/Utils/ReferenceDate.h"
 #include "Common/Utils/StoreFile.h"
@@ -38,12 +37,19 @@ bool Favorites::decode(platform::JSONKeyedContainer& c, Favorites& out) {
          c.decodeIfPresent(L("categoryID"), out.categoryID);
 }
 
-QJsonObject Favorites::toJSON() const {
-  QJsonObject o{{QStringLiteral("date"), date}, {QStringLiteral("templateID"), templateID}};
-  if (cover_url) o.insert(QLatin1String("cover_url"), *cover_url);
-  if (image_url) o.insert(QLatin1String("image_url"), *image_url);
-  if (categoryID) o.insert(QLatin1String("categoryID"), *categoryID);
-  return o;
+void Favorites::write(platform::JSONWriter& w) const {
+  w.beginObject();
+  w.key(L("date"));
+  w.value(date);
+  w.key(L("templateID"));
+  w.value(templateID);
+  for (const auto& [key, value] : {std::pair{"cover_url", &cover_url}, std::pair{"image_url", &image_url},
+                                   std::pair{"categoryID", &categoryID}}) {
+    if (!*value) continue;
+    w.key(L(key));
+    w.value(**value);
+  }
+  w.endObject();
 }
 
 FavoritesManager& FavoritesManager::shared() {
@@ -92,8 +98,6 @@ void FavoritesManager::remove(qint64 templateID) {
 }
 
 void FavoritesManager::saveStore() {
-  QJsonArray records;
-  for (const auto& favorite : list) records.append(favorite->toJSON());
   QString error;
-  if (!StoreFile(dbJSONURL()).writeList(records, &error)) debugLog(error, kOwner, "saveStore()");
+  if (!StoreFile(dbJSONURL()).writeList(list, &error)) debugLog(error, kOwner, "saveStore()");
 }

@@ -3,7 +3,6 @@
 // folder of the caches. Every change writes the file, logs its event and posts
 // "kFavoritesUpdate", in that order, on the caller's (main) thread.
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -12,6 +11,7 @@
 #include <optional>
 
 #include "platform/foundation/JSONDecoder.h"
+#include "platform/foundation/JSONWriter.h"
 
 // Posted after every change of the favourites, with no sender and no information.
 inline const QString kFavoritesUpdate = QStringLiteral("kFavoritesUpdate");
@@ -32,7 +32,7 @@ class Favorites {
   // "date" and "templateID" are required.
   static bool decode(platform::JSONKeyedContainer& c, Favorites& out);
   // Only keys with values.
-  QJsonObject toJSON() const;
+  void write(platform::JSONWriter& writer) const;
 };
 
 class FavoritesManager {

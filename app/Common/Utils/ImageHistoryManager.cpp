@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QPointer>
 #include <QUuid>
 
@@ -25,10 +24,6 @@ bool plainName(const QString& name, platform::JSONDecodeState& state, const char
   if (state.error.isEmpty())
     state.error = QStringLiteral("dataCorrupted at %1: \"%2\" is not a plain file name").arg(QLatin1String(key), name);
   return false;
-}
-
-void setIfPresent(QJsonObject& o, const char* key, const std::optional<QString>& v) {
-  if (v) o.insert(QLatin1String(key), *v);
 }
 
 }  // namespace
@@ -61,18 +56,37 @@ bool ImageHistory::decode(platform::JSONKeyedContainer& c, ImageHistory& out) {
          c.decodeIfPresent(L("gif_url"), out.gif_url);
 }
 
-QJsonObject ImageHistory::toJSON() const {
-  QJsonObject o{{QStringLiteral("date"), date}, {QStringLiteral("imageName"), imageName}};
-  if (templateID) o.insert(QLatin1String("templateID"), *templateID);
-  setIfPresent(o, "templateImageName", templateImageName);
-  if (size) o.insert(QLatin1String("size"), toJSONValue(*size));
-  setIfPresent(o, "cover_url", cover_url);
-  setIfPresent(o, "image_url", image_url);
-  o.insert(QLatin1String("isSelected"), false);
-  setIfPresent(o, "categoryID", categoryID);
-  if (type) o.insert(QLatin1String("type"), rawValue(*type));
-  setIfPresent(o, "gif_url", gif_url);
-  return o;
+void ImageHistory::write(platform::JSONWriter& w) const {
+  const auto text = [&w](const char* key, const std::optional<QString>& v) {
+    if (!v) return;
+    w.key(L(key));
+    w.value(*v);
+  };
+  w.beginObject();
+  w.key(L("date"));
+  w.value(date);
+  w.key(L("imageName"));
+  w.value(imageName);
+  if (templateID) {
+    w.key(L("templateID"));
+    w.value(*templateID);
+  }
+  text("templateImageName", templateImageName);
+  if (size) {
+    w.key(L("size"));
+    w.value(rawValue(*size));
+  }
+  text("cover_url", cover_url);
+  text("image_url", image_url);
+  w.key(L("isSelected"));
+  w.value(false);
+  text("categoryID", categoryID);
+  if (type) {
+    w.key(L("type"));
+    w.value(rawValue(*type));
+  }
+  text("gif_url", gif_url);
+  w.endObject();
 }
 
 ImageHistoryManager& ImageHistoryManager::shared() {
@@ -138,10 +152,8 @@ void ImageHistoryManager::saveStore() {
 }
 
 void ImageHistoryManager::writeStore() {
-  QJsonArray records;
-  for (const auto& record : list) records.append(record->toJSON());
   QString error;
-  if (!StoreFile(dbJSONURL()).writeList(records, &error)) debugLog(error, kOwner, "saveStore()");
+  if (!StoreFile(dbJSONURL()).writeList(list, &error)) debugLog(error, kOwner, "saveStore()");
 }
 
 void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record, const QObject* context,

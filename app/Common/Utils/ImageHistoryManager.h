@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +19,7 @@
 #include "Common/Utils/ResultType.h"
 #include "Common/Utils/SizeType.h"
 #include "platform/foundation/JSONDecoder.h"
+#include "platform/foundation/JSONWriter.h"
 
 // One generated picture. Shared: every holder sees a change made through another.
 class ImageHistory {
@@ -48,7 +48,7 @@ class ImageHistory {
   // size outside 0 to 3 or an unknown type fails the record.
   static bool decode(platform::JSONKeyedContainer& c, ImageHistory& out);
   // Only keys with values; "isSelected" is always written, as false.
-  QJsonObject toJSON() const;
+  void write(platform::JSONWriter& writer) const;
 };
 
 class ImageHistoryManager : public QObject {

@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 #include "Core/DebugLog.h"
@@ -68,11 +66,6 @@ bool StoreFile::keepAside(Keep how, const QString& reason, const char* owner) co
   debugLog(QStringLiteral("\"%1\" could not be read whole, %2; it could not be kept aside").arg(name, reason), owner,
            kLoadName);
   return false;
-}
-
-bool StoreFile::writeList(const QJsonArray& records, QString* error) const {
-  const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("list"), records}}).toJson(QJsonDocument::Compact);
-  return writeAtomically(path_, bytes, error);
 }
 
 bool StoreFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {

@@ -9,7 +9,6 @@
 // replaced: "db.json.corrupt", then "db.json.2.corrupt", "db.json.3.corrupt"...
 
 #include <QByteArray>
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -17,6 +16,7 @@
 #include <optional>
 
 #include "platform/foundation/JSONDecoder.h"
+#include "platform/foundation/JSONWriter.h"
 
 class StoreFile {
  public:
@@ -34,9 +34,10 @@ class StoreFile {
   template <platform::JSONDecodable T>
   Loaded<T> loadList(const char* owner) const;
 
-  // Writes {"list": records} compactly over the file, atomically. False, with the reason,
-  // when it could not.
-  bool writeList(const QJsonArray& records, QString* error) const;
+  // Writes {"list": records} compactly over the file, atomically (each record by its
+  // write(JSONWriter&)). False, with the reason, when it could not.
+  template <typename T>
+  bool writeList(const QList<std::shared_ptr<T>>& records, QString* error) const;
 
   // Writes `bytes` to `path` so that a reader sees the old file or the whole new one.
   static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error);
@@ -83,4 +84,16 @@ StoreFile::Loaded<T> StoreFile::loadList(const char* owner) const {
         owner);
   }
   return loaded;
+}
+
+template <typename T>
+bool StoreFile::writeList(const QList<std::shared_ptr<T>>& records, QString* error) const {
+  platform::JSONWriter writer;
+  writer.beginObject();
+  writer.key(QLatin1StringView("list"));
+  writer.beginArray();
+  for (const std::shared_ptr<T>& record : records) record->write(writer);
+  writer.endArray();
+  writer.endObject();
+  return writeAtomically(path_, writer.take(), error);
 }

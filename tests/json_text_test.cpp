@@ -1,6 +1,6 @@
 // The decoder's JSON reader accepts exactly what the platform's JSON reader accepts, and
 // reads the same values from it: checked on hand-picked edge cases and on thousands of
-// randomly damaged documents.
+// randomly damaged documents. What the stores' writer writes reads back exactly in both.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -9,8 +9,11 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "platform/foundation/JSONReader.h"
+#include "platform/foundation/JSONWriter.h"
 
 namespace {
 
@@ -156,6 +159,95 @@ TEST(JSONReaderTest, MembersAndElementsAreFoundByNameAndOrder) {
   EXPECT_TRUE(root.member(QLatin1StringView("a")).member(QLatin1StringView("x")).isUndefined());
   const auto none = root.member(QLatin1StringView("a")).elements();  // a string has no elements
   EXPECT_FALSE(none.begin() != none.end());
+}
+
+TEST(JSONWriterTest, TextsAndNumbersReadBackExactlyInBothReaders) {
+  const QString texts[] = {
+      QString(), "plain", "quote \" backslash \\ slash /", QString::fromUtf8("caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80"),
+      QString("ctl \b\f\n\r\t") + QChar(0) + QChar(1) + QChar(0x1F) + QChar(0x7F),
+      QString("lone ") + QChar(0xD83D) + " and " + QChar(0xDE00) + " halves, reversed " + QChar(0xDE00) + QChar(0xD83D),
+      QString(QChar(0xFFFE)) + QChar(0x2028),
+  };
+  const double reals[] = {0.0, -0.0, 721692800.123, 7.123456789012345e8, 1e-7, 4.9406564584124654e-324,
+                          1.7976931348623157e308, 0.1 + 0.2, -1234.5678e-9, 9007199254740993.0};
+  const qint64 integers[] = {0, -1, 9007199254740993LL, std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min()};
+  QRandomGenerator random(14);
+  QList<double> randomReals;
+  for (int i = 0; i < 2000; ++i) {
+    quint64 bits = random.generate64();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) randomReals << d;
+  }
+
+  platform::JSONWriter w;
+  w.beginObject();
+  w.key(QLatin1StringView("texts"));
+  w.beginArray();
+  for (const QString& t : texts) w.value(t);
+  w.endArray();
+  w.key(QLatin1StringView("reals"));
+  w.beginArray();
+  for (const double d : reals) w.value(d);
+  for (const double d : randomReals) w.value(d);
+  w.endArray();
+  w.key(QLatin1StringView("integers"));
+  w.beginArray();
+  for (const qint64 n : integers) w.value(n);
+  w.endArray();
+  w.key(QLatin1StringView("odd \"name\""));
+  w.beginObject();
+  w.key(QLatin1StringView("t"));
+  w.value(true);
+  w.key(QLatin1StringView("f"));
+  w.value(false);
+  w.key(QLatin1StringView("n"));
+  w.null();
+  w.key(QLatin1StringView("inf"));
+  w.value(std::numeric_limits<double>::infinity());
+  w.endObject();
+  w.endObject();
+  const QByteArray text = w.take();
+
+  const auto ours = JSONDocument::parse(text);
+  ASSERT_TRUE(ours) << text.constData();
+  const QJsonObject qt = QJsonDocument::fromJson(text).object();
+  ASSERT_FALSE(qt.isEmpty());
+  const JSONValue root = ours->root();
+
+  qsizetype i = 0;
+  for (const JSONValue v : root.member(QLatin1StringView("texts")).elements()) {
+    EXPECT_EQ(v.toString(), texts[i]) << i;
+    EXPECT_EQ(qt["texts"][i].toString(), texts[i]) << i;
+    ++i;
+  }
+  EXPECT_EQ(i, qsizetype(std::size(texts)));
+  QList<double> allReals(std::begin(reals), std::end(reals));
+  allReals += randomReals;
+  i = 0;
+  for (const JSONValue v : root.member(QLatin1StringView("reals")).elements()) {
+    ASSERT_LT(i, allReals.size());
+    const double expected = allReals[i];
+    EXPECT_EQ(v.toDouble(), expected) << i;
+    EXPECT_EQ(qt["reals"][i].toDouble(), expected) << i;
+    ++i;
+  }
+  EXPECT_EQ(i, allReals.size());
+  i = 0;
+  for (const JSONValue v : root.member(QLatin1StringView("integers")).elements()) {
+    EXPECT_TRUE(v.isInteger());
+    EXPECT_EQ(v.toInteger(), integers[i]);
+    EXPECT_EQ(qt["integers"][i].toInteger(), integers[i]);
+    ++i;
+  }
+  const JSONValue odd = root.member(QLatin1StringView("odd \"name\""));
+  EXPECT_TRUE(odd.member(QLatin1StringView("t")).toBool());
+  EXPECT_TRUE(odd.member(QLatin1StringView("f")).isBool());
+  EXPECT_TRUE(odd.member(QLatin1StringView("n")).isNull());
+  EXPECT_TRUE(odd.member(QLatin1StringView("inf")).isNull());
+  // Compact: no space outside the texts.
+  EXPECT_TRUE(text.startsWith(R"({"texts":["","plain",)"));
 }
 
 }  // namespace
