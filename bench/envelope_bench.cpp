@@ -1,7 +1,9 @@
 // Sealing and opening request bodies of 64 KiB, 1 MiB and 8 MiB, measured against a floor
 // taken in the same run: one raw AES-128-ECB pass plus one Base64 encoding of the same
 // bytes, the least work any envelope must do. The "x_floor" counter and the summary at
-// the end give the ratio; the goal is sealing within 1.5x of the floor at 8 MiB.
+// the end give the ratio. Goals: sealing within 1.5x of the floor at 8 MiB; opening, which
+// every reply and every piece of a chat answer waits on, within 2x at 1 and 8 MiB and 5x
+// at 64 KiB (where the RSA step weighs most).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -107,5 +109,10 @@ int main(int argc, char** argv) {
   }
   if (const auto seal8 = floorratio::ratio("seal", 8 << 20))
     std::printf("goal: sealing 8 MiB within 1.5x of the floor: %s\n", *seal8 <= 1.5 ? "met" : "NOT met");
+  const auto open64k = floorratio::ratio("open", 64 << 10), open1m = floorratio::ratio("open", 1 << 20),
+             open8m = floorratio::ratio("open", 8 << 20);
+  if (open64k && open1m && open8m)
+    std::printf("goal: opening within 2x of the floor at 1 and 8 MiB and 5x at 64 KiB: %s\n",
+                *open1m <= 2 && *open8m <= 2 && *open64k <= 5 ? "met" : "NOT met");
   return 0;
 }

@@ -10,8 +10,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
+#include <optional>
 
 #include "envelope/Base64.h"
 #include "envelope/UtilsEncrypt.h"
@@ -197,62 +197,88 @@ namespace {
 
 enum class Scan { Envelope, NotEnvelope, Unsure };
 
+// "d" as cipher bytes, Base64-decoded while the reply is read.
+struct SealedBody {
+  QByteArray cipher;
+  bool base64 = false;  // "d" decoded under the rules of Base64::decode
+};
+
+// Printable ASCII other than the quote and the backslash: stands for itself in a JSON string.
+inline bool plainChar(char16_t c) { return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\'; }
+
 // A quick reading of the common shape, an object whose members are all plain ASCII strings
-// (as every envelope is), without building a JSON document for a body of megabytes.
-// Anything it does not fully understand is left to the JSON parser ("Unsure").
-Scan scanPlainObject(QByteArrayView s, QByteArray* k, QByteArray* d) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
+// (as every envelope is), straight from the reply's own text: no JSON document and no
+// UTF-8 copy of a body of megabytes. With `body`, "d" is decoded on the way, so its text
+// is read once. Anything it does not fully understand is left to the JSON parser ("Unsure").
+Scan scanPlainObject(QStringView s, QByteArray* k, SealedBody* body) {
+  const char16_t* p = s.utf16();
+  const char16_t* const end = p + s.size();
   const auto ws = [&] {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    while (p < end && (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r')) ++p;
   };
-  // Reads a string at p into `out`; false when it is not a plain one.
-  const auto string = [&](QByteArray* out) {
-    if (p >= end || *p != '"') return false;
+  // Reads a string at p: its text into `out`, its Base64 letters into `decoder`; false
+  // when it is not a plain one.
+  const auto string = [&](QByteArray* out, Base64::Decoder* decoder) {
+    if (p >= end || *p != u'"') return false;
     ++p;
-    const char* runStart = p;
     if (out) out->clear();
     for (;;) {
-      // Copy runs of ordinary characters in one go.
-      while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
-             static_cast<unsigned char>(*p) < 0x80)
-        ++p;
-      if (out) out->append(runStart, p - runStart);
+      if (decoder && decoder->ok()) {
+        p = decoder->consume(p, end);
+        // Stopped at a character outside the alphabet (skipped like every other one), or
+        // at the one that broke a rule, after which the rest is only read.
+        if (p < end && plainChar(*p)) {
+          ++p;
+          continue;
+        }
+      } else {
+        const char16_t* run = p;
+        while (p < end && plainChar(*p)) ++p;
+        if (out)
+          for (const char16_t* c = run; c != p; ++c) out->append(char(*c));
+      }
       if (p >= end) return false;
-      if (*p == '"') {
+      if (*p == u'"') {
         ++p;
         return true;
       }
-      if (*p != '\\' || p + 1 >= end) return false;  // control or non-ASCII character
-      char c = p[1];
+      if (*p != u'\\' || p + 1 >= end) return false;  // control or non-ASCII character
+      // The line break of "d", once a line.
+      if (!out && end - p >= 4 && p[1] == u'r' && p[2] == u'\\' && p[3] == u'n') {
+        p += 4;
+        continue;
+      }
+      char16_t c = p[1];
       switch (c) {
-        case '"': case '\\': case '/': break;
-        case 'n': c = '\n'; break;
-        case 'r': c = '\r'; break;
-        case 't': c = '\t'; break;
-        case 'b': c = '\b'; break;
-        case 'f': c = '\f'; break;
+        case u'"': case u'\\': case u'/': break;
+        case u'n': c = u'\n'; break;
+        case u'r': c = u'\r'; break;
+        case u't': c = u'\t'; break;
+        case u'b': c = u'\b'; break;
+        case u'f': c = u'\f'; break;
         default: return false;  // \u escapes and anything odd
       }
-      if (out) out->append(c);
+      if (out) out->append(char(c));
+      // Of the escaped characters only the slash is a Base64 letter.
+      if (decoder && c == u'/') decoder->consume(&c, &c + 1);
       p += 2;
-      runStart = p;
     }
   };
   ws();
-  if (p >= end || *p != '{') return Scan::NotEnvelope;  // not an object at all
+  if (p >= end || *p != u'{') return Scan::NotEnvelope;  // not an object at all
   ++p;
   bool haveK = false, haveD = false;
   QByteArray key;
+  std::optional<Base64::Decoder> decoder;
   ws();
-  if (p < end && *p == '}') {
+  if (p < end && *p == u'}') {
     ++p;
   } else {
     for (;;) {
       ws();
-      if (!string(&key)) return Scan::Unsure;
+      if (!string(&key, nullptr)) return Scan::Unsure;
       ws();
-      if (p >= end || *p != ':') return Scan::Unsure;
+      if (p >= end || *p != u':') return Scan::Unsure;
       ++p;
       ws();
       QByteArray* target = nullptr;
@@ -263,15 +289,19 @@ Scan scanPlainObject(QByteArrayView s, QByteArray* k, QByteArray* d) {
       } else if (key == "d") {
         if (haveD) return Scan::Unsure;
         haveD = true;
-        target = d;
+        if (body) {
+          // At most 3 bytes for every 4 characters left.
+          body->cipher.resize((end - p) / 4 * 3 + 3 + qsizetype(Base64::Decoder::kSlack));
+          decoder.emplace(reinterpret_cast<unsigned char*>(body->cipher.data()));
+        }
       }
-      if (!string(target)) return Scan::Unsure;
+      if (!string(target, key == "d" && decoder ? &*decoder : nullptr)) return Scan::Unsure;
       ws();
-      if (p < end && *p == ',') {
+      if (p < end && *p == u',') {
         ++p;
         continue;
       }
-      if (p < end && *p == '}') {
+      if (p < end && *p == u'}') {
         ++p;
         break;
       }
@@ -280,63 +310,74 @@ Scan scanPlainObject(QByteArrayView s, QByteArray* k, QByteArray* d) {
   }
   ws();
   if (p != end) return Scan::Unsure;
-  return haveK && haveD ? Scan::Envelope : Scan::NotEnvelope;
+  if (!haveK || !haveD) return Scan::NotEnvelope;
+  if (body) {
+    body->base64 = decoder->finished();
+    body->cipher.truncate(body->base64 ? qsizetype(decoder->size()) : 0);
+  }
+  return Scan::Envelope;
 }
 
-// The "k" and "d" of an envelope, or false when the text is not one.
-bool envelopeParts(const QString& reply, QByteArray* k, QByteArray* d) {
-  // Anything that is not an object is not an envelope; skip parsing what cannot be one.
-  if (!QStringView(reply).trimmed().startsWith(QLatin1Char('{'))) return false;
-  const QByteArray utf8 = reply.toUtf8();
-  switch (scanPlainObject(utf8, k, d)) {
+// The "k" and "d" of an envelope ("d" decoded into `body` when one is given), or false
+// when the text is not one.
+bool envelopeParts(const QString& reply, QByteArray* k, SealedBody* body) {
+  switch (scanPlainObject(reply, k, body)) {
     case Scan::Envelope: return true;
     case Scan::NotEnvelope: return false;
     case Scan::Unsure: break;
   }
   QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
+  const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
   const QJsonObject object = doc.object();
   const QJsonValue kv = object.value(QLatin1String("k"));
   const QJsonValue dv = object.value(QLatin1String("d"));
   if (!kv.isString() || !dv.isString()) return false;
   *k = kv.toString().toUtf8();
-  *d = dv.toString().toUtf8();
+  if (body) body->cipher = Base64::decode(dv.toString().toUtf8(), &body->base64);
   return true;
 }
 
-// Base64 text to the UTF-8 text of its decryption; the empty text on any failure.
-QString openPart(const QByteArray& base64, const char* what, const std::function<QByteArray(const QByteArray&)>& decrypt) {
+// The message key: "k" Base64-decoded, RSA-opened and read as UTF-8; empty on any failure.
+QString openKey(const QByteArray& k, const QString& privateKeyPem) {
   bool ok = false;
-  const QByteArray cipher = Base64::decode(base64, &ok);
+  const QByteArray cipher = Base64::decode(k, &ok);
   if (!ok) {
-    qWarning().noquote() << QStringLiteral("decryptEnvelope: %1 is not Base64").arg(QLatin1String(what));
+    qWarning().noquote() << "decryptEnvelope: the key is not Base64";
     return {};
   }
-  const QString text = Utf8::decode(decrypt(cipher), &ok);
-  if (!ok) qWarning().noquote() << QStringLiteral("decryptEnvelope: %1 is not UTF-8").arg(QLatin1String(what));
-  return text;
+  const QString key =
+      Utf8::decode(cipher.isEmpty() ? QByteArray() : UtilsEncrypt::rsaDecryptBytes(cipher, privateKeyPem), &ok);
+  if (!ok) qWarning().noquote() << "decryptEnvelope: the key is not UTF-8";
+  return key;
 }
 
 }  // namespace
 
 bool isEnvelope(const QString& reply) {
-  QByteArray k, d;
-  return envelopeParts(reply, &k, &d);
+  QByteArray k;
+  return envelopeParts(reply, &k, nullptr);
 }
 
 QString openEnvelope(const QString& reply, const QString& privateKeyPem) {
-  QByteArray k, d;
-  if (!envelopeParts(reply, &k, &d)) return reply;
+  QByteArray k;
+  SealedBody body;
+  if (!envelopeParts(reply, &k, &body)) return reply;
   if (privateKeyPem.isEmpty()) {
     qWarning().noquote() << "decryptEnvelope: no private key to open the reply with";
     return {};
   }
-  const QString key = openPart(k, "the key", [&](const QByteArray& c) {
-    return c.isEmpty() ? QByteArray() : UtilsEncrypt::rsaDecryptBytes(c, privateKeyPem);
-  });
+  const QString key = openKey(k, privateKeyPem);
   if (key.isEmpty()) return {};
-  return openPart(d, "the body", [&](const QByteArray& c) { return UtilsEncrypt::aesDecryptBytes(c, key.toUtf8()); });
+  if (!body.base64) {
+    qWarning().noquote() << "decryptEnvelope: the body is not Base64";
+    return {};
+  }
+  if (!UtilsEncrypt::aesDecryptInPlace(body.cipher, key.toUtf8())) return {};
+  bool ok = false;
+  const QString text = Utf8::decode(body.cipher, &ok);
+  if (!ok) qWarning().noquote() << "decryptEnvelope: the body is not UTF-8";
+  return text;
 }
 
 QString decryptEnvelope(const QString& reply) { return openEnvelope(reply, UtilsEncrypt::appPrivateKey()); }

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "envelope/Base64.h"
 #include "envelope/Utf8.h"
@@ -50,7 +51,7 @@ void fail(const char* what, const QString& detail = {}) {
   qWarning().noquote() << QStringLiteral("UtilsEncrypt %1 failed: %2").arg(QLatin1String(what), detail);
 }
 
-Pkey publicKeyFromPem(const QString& pem) {
+Pkey parsePublicKey(const QString& pem) {
   const QByteArray der = UtilsEncrypt::pemToDer(pem);
   if (der.isEmpty()) return nullptr;
   // X.509 SubjectPublicKeyInfo, or a bare PKCS#1 RSAPublicKey.
@@ -65,7 +66,7 @@ Pkey publicKeyFromPem(const QString& pem) {
   return key;
 }
 
-Pkey privateKeyFromPem(const QString& pem) {
+Pkey parsePrivateKey(const QString& pem) {
   const QByteArray der = UtilsEncrypt::pemToDer(pem);
   if (der.isEmpty()) return nullptr;
   // PKCS#8, or a traditional PKCS#1 RSAPrivateKey.
@@ -74,6 +75,57 @@ Pkey privateKeyFromPem(const QString& pem) {
   if (key && !EVP_PKEY_is_a(key.get(), "RSA")) key.reset();
   ERR_clear_error();
   return key;
+}
+
+// Parsing a PEM text costs more than the RSA operation itself, and the same two texts are
+// used by every request: the parsed key of each recent text is kept and shared (a parsed
+// key may be used by several threads at once, each with a context of its own). A text
+// that does not parse is not kept, so it is tried again, and fails again, at each call.
+class KeyCache {
+ public:
+  using Parse = Pkey (*)(const QString&);
+  explicit KeyCache(Parse parse) : parse_(parse) {}
+
+  Pkey get(const QString& pem) {
+    {
+      std::lock_guard lock(mutex_);
+      for (const Entry& e : entries_)
+        if (e.pem == pem) return share(e.key.get());
+    }
+    Pkey key = parse_(pem);
+    if (!key) return nullptr;
+    std::lock_guard lock(mutex_);
+    // Few texts are ever in use (the process's own and, in tests, a pair or two):
+    // the oldest entry makes room.
+    if (entries_.size() == kEntries) entries_.erase(entries_.begin());
+    entries_.push_back({pem, share(key.get())});
+    return key;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 4;
+  struct Entry {
+    QString pem;
+    Pkey key;
+  };
+  static Pkey share(EVP_PKEY* key) {
+    EVP_PKEY_up_ref(key);
+    return Pkey(key);
+  }
+
+  Parse parse_;
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+Pkey publicKeyFromPem(const QString& pem) {
+  static KeyCache cache(parsePublicKey);
+  return cache.get(pem);
+}
+
+Pkey privateKeyFromPem(const QString& pem) {
+  static KeyCache cache(parsePrivateKey);
+  return cache.get(pem);
 }
 
 const EVP_CIPHER* aesCipherFor(qsizetype keyBytes) {
@@ -85,28 +137,35 @@ const EVP_CIPHER* aesCipherFor(qsizetype keyBytes) {
   }
 }
 
-QByteArray aesRun(QByteArrayView input, QByteArrayView key, bool encrypt) {
+// Runs the cipher over `input` into `out` (room for input.size() + 16 bytes; may be the
+// input itself). The number of bytes written, or -1 on failure.
+qsizetype aesRun(QByteArrayView input, QByteArrayView key, bool encrypt, unsigned char* out) {
   const EVP_CIPHER* cipher = aesCipherFor(key.size());
   if (!cipher) {
     fail(encrypt ? "aesEncrypt" : "aesDecrypt", QStringLiteral("key of %1 bytes").arg(key.size()));
-    return {};
+    return -1;
   }
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr,
                                 reinterpret_cast<const unsigned char*>(key.data()), nullptr, encrypt ? 1 : 0) != 1) {
     fail(encrypt ? "aesEncrypt" : "aesDecrypt", opensslError());
-    return {};
+    return -1;
   }
-  QByteArray out(input.size() + 16, Qt::Uninitialized);
   int n = 0;
   int tail = 0;
-  auto* o = reinterpret_cast<unsigned char*>(out.data());
-  if (EVP_CipherUpdate(ctx.get(), o, &n, reinterpret_cast<const unsigned char*>(input.data()), int(input.size())) != 1 ||
-      EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1) {
+  if (EVP_CipherUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(input.data()), int(input.size())) != 1 ||
+      EVP_CipherFinal_ex(ctx.get(), out + n, &tail) != 1) {
     fail(encrypt ? "aesEncrypt" : "aesDecrypt", opensslError());
-    return {};
+    return -1;
   }
-  out.truncate(n + tail);
+  return n + tail;
+}
+
+QByteArray aesRun(QByteArrayView input, QByteArrayView key, bool encrypt) {
+  QByteArray out(input.size() + 16, Qt::Uninitialized);
+  const qsizetype n = aesRun(input, key, encrypt, reinterpret_cast<unsigned char*>(out.data()));
+  if (n < 0) return {};
+  out.truncate(n);
   return out;
 }
 
@@ -224,6 +283,14 @@ QByteArray UtilsEncrypt::aesEncryptBytes(QByteArrayView plain, QByteArrayView ke
 
 QByteArray UtilsEncrypt::aesDecryptBytes(QByteArrayView cipher, QByteArrayView key) {
   return aesRun(cipher, key, false);
+}
+
+bool UtilsEncrypt::aesDecryptInPlace(QByteArray& data, QByteArrayView key) {
+  // Decryption never writes ahead of what it has read, so the output may be the input.
+  auto* bytes = reinterpret_cast<unsigned char*>(data.data());
+  const qsizetype n = aesRun(data, key, false, bytes);
+  data.truncate(n < 0 ? 0 : n);
+  return n >= 0;
 }
 
 QString UtilsEncrypt::rsaEncrypt(const QString& text, const QString& publicKeyPem) {

@@ -34,6 +34,9 @@ class UtilsEncrypt {
   static QByteArray rsaDecryptBytes(QByteArrayView cipher, const QString& privateKeyPem);
   static QByteArray aesEncryptBytes(QByteArrayView plain, QByteArrayView key);
   static QByteArray aesDecryptBytes(QByteArrayView cipher, QByteArrayView key);
+  // aesDecryptBytes over the cipher's own bytes, which become the plain bytes; false (and
+  // `data` emptied) on failure.
+  static bool aesDecryptInPlace(QByteArray& data, QByteArrayView key);
 
   // The DER bytes of a PEM text: marker lines dropped, the rest joined and Base64-decoded
   // ignoring characters outside the alphabet. Empty when nothing is left or it does not

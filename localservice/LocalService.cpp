@@ -433,11 +433,32 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
   sendJson(socket, reply.status ? reply.status : status, answer, status == 200 && sealed);
 }
 
-LocalService::LocalService(Options options) : state_(std::make_shared<State>()), thread_(new QThread) {
+Options withBuiltInKeys(Options options) {
   if (options.serverPrivateKeyPem.isEmpty())
     options.serverPrivateKeyPem = QString::fromUtf8(LocalServiceKeys::kServerPrivateKeyPem);
   if (options.appPublicKeyPem.isEmpty()) options.appPublicKeyPem = QString::fromUtf8(LocalServiceKeys::kAppPublicKeyPem);
-  state_->options = std::move(options);
+  return options;
+}
+
+QString missingKeys(const Options& options) {
+  QStringList pass, settings;
+  if (options.serverPrivateKeyPem.isEmpty()) {
+    pass << QStringLiteral("--server-private-key <PEM file> (the private half of PELLORA_SERVER_PUBLIC_KEY)");
+    settings << QStringLiteral("PELLORA_LOCAL_SERVER_PRIVATE_KEY");
+  }
+  if (options.appPublicKeyPem.isEmpty()) {
+    pass << QStringLiteral("--app-public-key <PEM file> (the public half of PELLORA_APP_PRIVATE_KEY)");
+    settings << QStringLiteral("PELLORA_LOCAL_APP_PUBLIC_KEY");
+  }
+  if (pass.isEmpty()) return {};
+  return QStringLiteral(
+             "the build was given keys of its own, and the local service has no matching halves to "
+             "open requests and seal replies with: pass %1, or configure the build with %2")
+      .arg(pass.join(QStringLiteral(" and ")), settings.join(QStringLiteral(" and ")));
+}
+
+LocalService::LocalService(Options options) : state_(std::make_shared<State>()), thread_(new QThread) {
+  state_->options = withBuiltInKeys(std::move(options));
   server_ = new Server(state_);
   thread_->setObjectName(QStringLiteral("LocalService"));
   server_->moveToThread(thread_);

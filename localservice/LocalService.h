@@ -92,14 +92,22 @@ struct RecordedRequest {
 };
 
 struct Options {
-  QString serverPrivateKeyPem;  // empty: the development key generated with the build
-  QString appPublicKeyPem;      // empty: the development key generated with the build
+  QString serverPrivateKeyPem;  // empty: the half built with the application (withBuiltInKeys)
+  QString appPublicKeyPem;      // empty: the half built with the application (withBuiltInKeys)
   bool sealReplies = true;
   int jobFinishAfter = 2;      // status queries answered "running" before the picture is ready
   int chatBlockIntervalMs = 40;
   int appBuildNumber = 1;      // the build the A/B record of the configuration is meant for
   bool logRequests = false;    // one line per request on the console
 };
+
+// `options` with the halves built with the application's keys where it has none: the
+// development pairs, or the halves the build was given beside keys of its own. A build
+// given keys without them has none to fill in.
+Options withBuiltInKeys(Options options);
+// What the service lacks to open requests and seal replies with the build's keys: empty
+// when `options` holds both halves, else a message naming what to pass.
+QString missingKeys(const Options& options);
 
 class LocalService {
  public:

@@ -4,8 +4,10 @@
 //   pellora-localservice --port N [--server-private-key PEM] [--app-public-key PEM]
 //                        [--job-finish-after N] [--plain] [--quiet]
 //
-// The key options take a PEM file (or PEM text); by default the development keys made
-// with the build are used. The first line on standard output is the service's address.
+// The key options take a PEM file (or PEM text); by default the halves made or given with
+// the build are used. A build given keys of its own without those halves has none: then
+// both options are needed, and the service stops at once saying so. The first line on
+// standard output is the service's address.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -54,6 +56,11 @@ int main(int argc, char** argv) {
   if (!readPem(parser.value(serverKey), &options.serverPrivateKeyPem) ||
       !readPem(parser.value(appKey), &options.appPublicKeyPem)) {
     std::fprintf(stderr, "pellora-localservice: cannot read a key file\n");
+    return 2;
+  }
+  options = localservice::withBuiltInKeys(std::move(options));
+  if (const QString missing = localservice::missingKeys(options); !missing.isEmpty()) {
+    std::fprintf(stderr, "pellora-localservice: %s\n", missing.toUtf8().constData());
     return 2;
   }
   bool ok = false;

@@ -2,12 +2,16 @@
 // configuration is handed to its readers, the A/B record and tag, and the typed settings.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "Commercial/guide/GuidePageVC.h"
 #include "Core/DeviceIdentity.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNABTest.h"
 #include "QN/QNConfigMgr.h"
 #include "QN/QNConversionMgr.h"
+#include "QN/QNLog.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Scheduler.h"
@@ -117,6 +121,61 @@ TEST_F(ConfigClient, TheCompletionNamesTheTopScreenOnlyWhenThereIsOne) {
   EXPECT_EQ(done[1].params.value("page").toString(), "Pellora.GuidePageVC");
   EXPECT_EQ(done[1].params.value("content").toString(), kGoodConfig);
   EXPECT_EQ(done[1].params.value("duration").toLongLong(), 0);
+}
+
+// The completion event carries the reply whole up to 4 KiB, else its first 4 KiB of whole
+// characters and the count of the rest, so a huge reply cannot bloat the log it uploads.
+TEST_F(ConfigClient, TheCompletionEventCarriesAtMost4KiBOfTheReply) {
+  const QString ascii4096 = QString(4096, 'a');
+  const QString wide = QString(1366, QChar(0x4f60));  // 3 bytes each: 4098 bytes
+  struct Case {
+    const char* name;
+    QString reply;
+    QString logged;
+  };
+  const Case cases[] = {
+      {"a configuration", kGoodConfig, kGoodConfig},
+      {"exactly 4 KiB", ascii4096, ascii4096},
+      {"one byte more", ascii4096 + "b", ascii4096 + QStringLiteral("\u2026(1 more bytes)")},
+      {"a character across the limit", wide, wide.left(1365) + QStringLiteral("\u2026(3 more bytes)")},
+      {"an emoji across the limit", QString(4094, 'a') + QStringLiteral("😀"),
+       QString(4094, 'a') + QStringLiteral("\u2026(4 more bytes)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventLogRecorder events;
+    mgr.requestConfig(0, true, "");
+    poster.answer(poster.requests.size() - 1, FakeConfigPoster::ok(c.reply));
+    const auto done = events.named("config", "request_config_complete");
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].params.value("content").toString(), c.logged);
+  }
+}
+
+// A stand-in that answers with 40 MB of JSON carrying no configuration: refused, the
+// settings file keeps the good configuration, and the log gets one small record.
+TEST_F(ConfigClient, AHugeReplyWithoutConfigurationIsRefusedAndLoggedSmall) {
+  defaults().set(QNConfigMgr::KEY_CONFIG, kGoodConfig);
+  const QString huge = QStringLiteral(R"({"code":0,"pad":")") + QString(40 << 20, 'a') + QStringLiteral(R"("})");
+  mgr.requestConfig(0, true, "");
+  poster.answer(0, FakeConfigPoster::ok(huge));
+
+  ASSERT_EQ(notes.posts.size(), 1u);
+  EXPECT_FALSE(notes.posts[0].value("success").toBool());
+  EXPECT_EQ(defaults().stringForKey(QNConfigMgr::KEY_CONFIG), kGoodConfig);
+  EXPECT_LT(QFileInfo(defaults().filePath()).size(), 64 << 10);
+
+  QFile log(QNLog::shared().logFileURL());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray text = log.readAll();
+  QByteArray record;  // the last completion record, as written
+  for (qsizetype from = 0, at; (at = text.indexOf(QNLog::logSeparator, from)) >= 0; from = at + 5) {
+    const QByteArray r = text.mid(from, at - from);
+    if (r.contains("request_config_complete")) record = r;
+  }
+  ASSERT_FALSE(record.isEmpty());
+  EXPECT_LT(record.size(), 5 << 10);
+  EXPECT_TRUE(record.contains("more bytes")) << record.left(200).toStdString();
 }
 
 TEST_F(ConfigClient, AParsedConfigurationReachesEachReaderAndMissingMembersKeepTheirState) {

@@ -3,6 +3,7 @@
 // service's standard answer reaching every reader.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTcpServer>
 
@@ -104,19 +105,30 @@ TEST_F(ConfigService, TheOpenedBodyHasItsThirteenMembersOfTheirKinds) {
 }
 
 // What each kind of answer leaves in the cache, in "new" and in the protect time, starting
-// from the good configuration of a previous run.
-TEST_F(ConfigService, OnlyANonEmptyJsonObjectWithStatus200ReplacesTheCachedConfiguration) {
+// from the good configuration of a previous run. Only a JSON object of at most 1 MiB with a
+// configuration member of its kind replaces it; the settings file stays small either way.
+TEST_F(ConfigService, OnlyAConfigurationObjectWithStatus200ReplacesTheCachedConfiguration) {
   const QString cached = QStringLiteral(R"({"config":{"config":{"splash_timeout":5000}},"server_time":42})");
   const QJsonObject fresh{{"server_time", 7}, {"config", QJsonObject{{"config", QJsonObject{{"splash_timeout", 3000}}}}}};
+  QJsonObject twoMiB = fresh;
+  twoMiB.insert("pad", QString(2 << 20, 'a'));
+  const QJsonObject wrongKinds{{"config", "on"},   {"mediation", QJsonArray{1}}, {"ab_test", 5},
+                               {"conversion", true}, {"country", QJsonValue()},  {"server_time", "soon"}};
+  const QJsonObject onlyServerTime{{"server_time", 9}};
   struct Case {
     const char* name;
     std::optional<Reply> reply;  // none: nobody listens
     bool accepted;
+    QJsonObject taken = {};      // what an accepted reply leaves in the cache
   };
   const Case cases[] = {
-      {"sealed object", Reply::object(fresh).sealedReply(), true},
-      {"plain object", Reply::object(fresh).plain(), true},
+      {"sealed object", Reply::object(fresh).sealedReply(), true, fresh},
+      {"plain object", Reply::object(fresh).plain(), true, fresh},
+      {"only server_time", Reply::object(onlyServerTime), true, onlyServerTime},
       {"empty object", Reply::object({}), false},
+      {"object of 2 MiB", Reply::object(twoMiB), false},
+      {"object without configuration members", Reply::object({{"code", 0}, {"pad", "aaa"}}), false},
+      {"members all of the wrong kind", Reply::object(wrongKinds), false},
       {"non-JSON text", Reply::raw("<html><body>Sign in to the Wi-Fi</body></html>"), false},
       {"JSON list", Reply::raw("[1,2]"), false},
       {"empty body", Reply::empty(), false},
@@ -146,22 +158,26 @@ TEST_F(ConfigService, OnlyANonEmptyJsonObjectWithStatus200ReplacesTheCachedConfi
     EXPECT_FALSE(mgr.mIsConfigLoading);
     const QString stored = defaults().stringForKey(QNConfigMgr::KEY_CONFIG);
     if (c.accepted)
-      EXPECT_EQ(QJsonDocument::fromJson(stored.toUtf8()).object(), fresh);
+      EXPECT_EQ(QJsonDocument::fromJson(stored.toUtf8()).object(), c.taken);
     else
       EXPECT_EQ(stored, cached);
+    EXPECT_LT(QFileInfo(defaults().filePath()).size(), 64 << 10);
     EXPECT_EQ(defaults().boolForKey(QNConfigMgr::KEY_REQUEST_NEW), !c.accepted);
     const qint64 last = defaults().integerForKey(QNConfigMgr::KEY_LAST_REQUEST_TIME);
     if (c.accepted)
       EXPECT_GE(last, before);
     else
       EXPECT_EQ(last, lastGood);
-    EXPECT_EQ(mgr.mServerTime, c.accepted ? 7 : 42);
-    EXPECT_EQ(mgr.mAppConfig.value("config").toMap().value("splash_timeout").toInt(), c.accepted ? 3000 : 5000);
+    // A member the reply lacks keeps what the cached configuration gave.
+    EXPECT_EQ(mgr.mServerTime, c.accepted ? c.taken["server_time"].toInteger() : 42);
+    EXPECT_EQ(mgr.mAppConfig.value("config").toMap().value("splash_timeout").toInt(),
+              c.accepted && c.taken.contains("config") ? 3000 : 5000);
 
     const auto done = events.named("config", "request_config_complete");
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].params.value("success").toBool(), c.accepted);
     EXPECT_EQ(done[0].params.value("exception").toString().isEmpty(), c.accepted);
+    EXPECT_LE(done[0].params.value("content").toString().toUtf8().size(), 4096 + 64);
   }
 }
 

@@ -196,6 +196,66 @@ TEST(Envelope, OtherWritersFormsOfTheSameEnvelopeOpen) {
   }
 }
 
+// The opener reads "d" straight from the reply, in blocks where it can: wherever a foreign
+// character, a break, a missing letter or a stray "=" falls, it must open or fail exactly as
+// Base64 with foreign characters skipped does.
+TEST(Envelope, DOpensOrFailsByTheBase64RulesWhereverTheCharacterFalls) {
+  TestKeys::installAppKeys();
+  QString json = QStringLiteral(R"({"code":1,"data":{"text":")");
+  for (int i = 0; json.size() < 3000; ++i) json += QStringLiteral("Grüße %1, 你好 😀 /+= ").arg(i * 7919 % 1000);
+  json += QStringLiteral(R"("}})");
+  const QJsonObject parts = parseBody(sealEnvelope(json, TestKeys::app().publicPem));
+  const QString k = parts["k"].toString();
+  const QString letters = parts["d"].toString().remove(QStringLiteral("\r\n"));
+  ASSERT_GT(letters.size(), 4000);
+  ASSERT_TRUE(letters.contains('/'));
+
+  // `letters` with `insert` put in every `every` letters, from `from` on (JSON-escaped text).
+  const auto spread = [&](const QString& insert, int every, int from = 0) {
+    QString out;
+    for (int i = 0; i < letters.size(); ++i) {
+      if (i >= from && (i - from) % every == 0) out += insert;
+      out += letters[i];
+    }
+    return out;
+  };
+  const auto at = [&](int pos, const QString& insert, int remove = 0) {
+    return QString(letters).replace(pos, remove, insert);
+  };
+  struct Case {
+    const char* name;
+    QString d;  // as it stands between the quotes
+    bool opens;
+  };
+  const Case cases[] = {
+      {"one line", letters, true},
+      {"line feeds every 76", spread("\\n", 76, 76), true},
+      {"breaks every 7, across every block", spread("\\r\\n", 7, 7), true},
+      {"spaces, DEL, tabs and quotes between letters", spread(QStringLiteral(" \x7f\\t\\\""), 29, 3), true},
+      {"escaped slashes", QString(letters).replace('/', QStringLiteral("\\/")), true},
+      {"non-ASCII between letters", spread(QStringLiteral("é"), 501, 40), true},
+      {"a letter as a \\u escape", at(1000, QStringLiteral("\\u%1").arg(letters[1000].unicode(), 4, 16, QLatin1Char('0')), 1),
+       true},
+      {"a letter missing at the start", at(10, {}, 1), false},
+      {"a letter missing deep in a block", at(1500, {}, 1), false},
+      {"a letter missing near the end", at(int(letters.size()) - 7, {}, 1), false},
+      {"\"=\" at a group's start", at(32, "="), false},
+      {"\"==\" closing a group mid-text", at(1502, "=="), false},
+      {"\"=\" behind a break", spread("\\r\\n", 64, 64).insert(64 + 4, '='), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString reply = "{\"k\":\"" + k + "\",\"d\":\"" + c.d + "\"}";
+    ASSERT_TRUE(QJsonDocument::fromJson(reply.toUtf8()).isObject());
+    EXPECT_TRUE(isEnvelope(reply));
+    const QString opened = decryptEnvelope(reply);
+    if (c.opens)
+      EXPECT_EQ(opened, json);
+    else
+      EXPECT_TRUE(opened.isEmpty()) << opened.left(80).toStdString();
+  }
+}
+
 TEST(Envelope, WhatIsNotAnEnvelopeIsReturnedUnchanged) {
   TestKeys::installAppKeys();
   const char* replies[] = {

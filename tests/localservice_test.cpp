@@ -1,6 +1,6 @@
 // The local service speaks the remote contract: jobs from creation to picture, the
 // catalogue and tool list with fetchable pictures, uploads, scripted replies, and the
-// standalone program with the development keys.
+// standalone program with the build's keys or given ones.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -238,6 +238,7 @@ TEST(LocalServiceProgram, RunsStandaloneWithTheDevelopmentKeysOrGivenOnes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(pem.toUtf8());
   }
+  const std::string missing = missingLocalHalves();
   struct Case {
     const char* name;
     QStringList extraArgs;
@@ -245,15 +246,23 @@ TEST(LocalServiceProgram, RunsStandaloneWithTheDevelopmentKeysOrGivenOnes) {
     QString appPrivate;
   };
   const Case cases[] = {
-      {"development keys", {}, BuildSettings::kServerPublicKeyPem, BuildSettings::kAppPrivateKeyPem},
       {"given keys", {"--server-private-key", serverKey, "--app-public-key", appKey}, TestKeys::server().publicPem,
        TestKeys::app().privatePem},
+      {"the build's keys", {}, BuildSettings::kServerPublicKeyPem, BuildSettings::kAppPrivateKeyPem},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QProcess service;
     service.start(program, QStringList{"--port", "0", "--quiet"} + c.extraArgs);
     ASSERT_TRUE(service.waitForStarted(10000));
+    if (c.extraArgs.isEmpty() && !missing.empty()) {
+      // No halves to fall back on: the program stops at once and says what to pass.
+      ASSERT_TRUE(service.waitForFinished(10000));
+      EXPECT_EQ(service.exitCode(), 2);
+      EXPECT_TRUE(service.readAllStandardOutput().isEmpty());
+      EXPECT_EQ(service.readAllStandardError().trimmed().toStdString(), "pellora-localservice: " + missing);
+      GTEST_SKIP() << missing;
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.canReadLine(); }, 10000));
     const QString base = QString::fromUtf8(service.readLine()).trimmed();
     EXPECT_TRUE(base.startsWith("http://127.0.0.1:"));
@@ -265,6 +274,32 @@ TEST(LocalServiceProgram, RunsStandaloneWithTheDevelopmentKeysOrGivenOnes) {
     EXPECT_TRUE(QJsonDocument::fromJson(r.content.toUtf8()).object().contains("ab_test")) << r.content.toStdString();
     service.terminate();
     service.waitForFinished(5000);
+  }
+}
+
+TEST(LocalServiceKeys, AMissingHalfIsNamedWithWhatGivesIt) {
+  struct Case {
+    const char* name;
+    bool serverPrivate, appPublic;
+    QStringList named, notNamed;
+  };
+  const QStringList serverNames{"--server-private-key", "PELLORA_LOCAL_SERVER_PRIVATE_KEY"};
+  const QStringList appNames{"--app-public-key", "PELLORA_LOCAL_APP_PUBLIC_KEY"};
+  const Case cases[] = {
+      {"both halves", true, true, {}, serverNames + appNames},
+      {"no server half", false, true, serverNames, appNames},
+      {"no application half", true, false, appNames, serverNames},
+      {"neither", false, false, serverNames + appNames, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    localservice::Options options;
+    if (c.serverPrivate) options.serverPrivateKeyPem = TestKeys::server().privatePem;
+    if (c.appPublic) options.appPublicKeyPem = TestKeys::app().publicPem;
+    const QString message = localservice::missingKeys(options);
+    EXPECT_EQ(message.isEmpty(), c.named.isEmpty());
+    for (const QString& n : c.named) EXPECT_TRUE(message.contains(n)) << n.toStdString();
+    for (const QString& n : c.notNamed) EXPECT_FALSE(message.contains(n)) << n.toStdString();
   }
 }
 

@@ -37,6 +37,80 @@ std::optional<QVariantMap> objectMember(const QVariantMap& reply, const char* ke
   return v.toMap();
 }
 
+// Largest reply taken as a configuration. The text is kept in the settings file and
+// parsed at every launch; real configurations are a few KiB.
+constexpr qsizetype kMaxConfigBytes = 1 << 20;
+// Longest reply text the completion event carries whole.
+constexpr qsizetype kMaxLoggedBytes = 4096;
+
+// UTF-8 bytes of one character starting at text[i]; `units` gets its UTF-16 length.
+int utf8Bytes(QStringView text, qsizetype i, int* units) {
+  const char16_t c = text[i].unicode();
+  *units = 1;
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+    *units = 2;
+    return 4;
+  }
+  return 3;
+}
+
+qsizetype utf8Size(QStringView text) {
+  qsizetype bytes = 0;
+  int units = 1;
+  for (qsizetype i = 0; i < text.size(); i += units) bytes += utf8Bytes(text, i, &units);
+  return bytes;
+}
+
+// The reply as the completion event carries it: whole up to 4 KiB, else its first 4 KiB
+// (whole characters) and the count of the bytes left out, so one odd reply cannot make a
+// record of megabytes that every log upload then carries.
+QString loggedContent(const QString& content) {
+  qsizetype bytes = 0, i = 0;
+  int units = 1;
+  for (; i < content.size(); i += units) {
+    const int n = utf8Bytes(content, i, &units);
+    if (bytes + n > kMaxLoggedBytes) break;
+    bytes += n;
+  }
+  if (i == content.size()) return content;
+  const qsizetype rest = utf8Size(QStringView(content).mid(i));
+  return content.left(i) + QStringLiteral("\u2026(%1 more bytes)").arg(rest);
+}
+
+// A configuration member of the kind its reader expects.
+bool isConfigMember(const QString& key, const QVariant& value) {
+  static const QStringList kObjects{"config", "mediation", "ab_test", "conversion", "country"};
+  if (kObjects.contains(key)) return value.metaType().id() == QMetaType::QVariantMap;
+  if (key == QLatin1String("server_time")) {
+    switch (value.metaType().id()) {
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+      case QMetaType::Double: return true;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+// Why a 200 reply's text is not a configuration; empty when it is one: a JSON object of at
+// most 1 MiB with at least one member the configuration's readers take, of its kind.
+QString refusal(const QString& content) {
+  if (content.isEmpty()) return QStringLiteral("empty reply");
+  // A UTF-16 text has at least as many UTF-8 bytes as it has units: no count needed when
+  // it is too long already.
+  if (content.size() > kMaxConfigBytes || utf8Size(content) > kMaxConfigBytes)
+    return QStringLiteral("reply is larger than %1 bytes").arg(kMaxConfigBytes);
+  const std::optional<QVariantMap> reply = jsonObject(content);
+  if (!reply) return QStringLiteral("reply is not a JSON object");
+  for (auto it = reply->cbegin(); it != reply->cend(); ++it)
+    if (isConfigMember(it.key(), it.value())) return {};
+  return QStringLiteral("reply holds no configuration member");
+}
+
 void post(bool success) {
   platform::NotificationCenter::defaultCenter().post(kConfigUpdateNotification, nullptr, {{"success", success}});
 }
@@ -98,25 +172,22 @@ void QNConfigMgr::requestConfig(int type, bool force, const QString& tag) {
 }
 
 void QNConfigMgr::onResponse(const HttpResponse& response, qint64 startMs) {
-  // Only a 200 whose text is a JSON object with members is a configuration. Anything else
-  // (a captive portal's page, an error page, an empty object) leaves the cached one in force.
+  // Only a 200 whose text is a configuration is taken. Anything else (a captive portal's
+  // page, an error page, an object of some other service, one of megabytes) leaves the
+  // cached one in force.
   QString reason;
   if (response.error) {
     reason = *response.error;
   } else if (!response.isSuccess || response.statusCode != 200) {
     reason = QStringLiteral("HTTP status %1").arg(response.statusCode);
-  } else if (response.content.isEmpty()) {
-    reason = QStringLiteral("empty reply");
-  } else if (const auto reply = jsonObject(response.content); !reply) {
-    reason = QStringLiteral("reply is not a JSON object");
-  } else if (reply->isEmpty()) {
-    reason = QStringLiteral("reply is an empty JSON object");
+  } else {
+    reason = refusal(response.content);
   }
 
   if (!reason.isEmpty()) {
     UtilsLog::log("config", "request_config_complete",
                   {{"success", false},
-                   {"content", response.content},
+                   {"content", loggedContent(response.content)},
                    // The transport's own error, as the log has always shown it; a refused
                    // reply without one reads "nil".
                    {"exception", response.error ? *response.error : QStringLiteral("nil")},
@@ -134,7 +205,8 @@ void QNConfigMgr::onResponse(const HttpResponse& response, qint64 startMs) {
     defaults.set(KEY_LAST_REQUEST_TIME, QVariant::fromValue<qint64>(nowMs()));
   }
   mIsConfigLoading = false;
-  QVariantMap content{{"success", true}, {"content", response.content}, {"duration", nowMs() - startMs}};
+  QVariantMap content{
+      {"success", true}, {"content", loggedContent(response.content)}, {"duration", nowMs() - startMs}};
   platform::Window* window = currentWindow();
   if (window && window->rootViewController())
     if (platform::ViewController* top = topViewController(window->rootViewController()))

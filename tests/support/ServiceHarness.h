@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 
 #include <memory>
+#include <string>
 
 #include "Core/UtilsHttp.h"
 #include "localservice/LocalService.h"
@@ -33,6 +34,12 @@ struct ServiceHarness {
   localservice::LocalService service;
   bool started = false;
 };
+
+// Why a test that needs the local service's halves of the build's own keys cannot run (a
+// build given keys without them); empty when it can.
+inline std::string missingLocalHalves() {
+  return localservice::missingKeys(localservice::withBuiltInKeys({})).toStdString();
+}
 
 // What a UtilsHttp.post callback saw.
 struct PostOutcome {

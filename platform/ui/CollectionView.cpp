@@ -1,0 +1,509 @@
+#include "platform/ui/CollectionView.h"
+
+#include <QDebug>
+#include <QEvent>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Rounds the edges, not the size, so neighbouring views meet without gaps or overlaps.
+QRect widgetRect(const QRectF& r) {
+  const int left = qRound(r.left()), top = qRound(r.top());
+  return QRect(left, top, qRound(r.right()) - left, qRound(r.bottom()) - top);
+}
+
+// Widgets added to a shown parent stay hidden until shown; those added to a hidden one come
+// up with it. A view handed out again in the pass that pooled it was never hidden, so
+// what its data source added to it now is shown here, as showing the view would have.
+void showAddedChildren(QWidget* parent) {
+  for (QObject* o : parent->children()) {
+    auto* child = qobject_cast<QWidget*>(o);
+    if (!child || child->isWindow()) continue;
+    if (!child->testAttribute(Qt::WA_WState_Hidden))
+      showAddedChildren(child);
+    else if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+      child->show();
+  }
+}
+
+}  // namespace
+
+CollectionView::CollectionView(CollectionViewLayout* layout, QWidget* parent) : ScrollView(parent) {
+  setCollectionViewLayout(layout);
+}
+
+CollectionView::~CollectionView() {
+  if (layout_) layout_->collectionView_ = nullptr;
+}
+
+void CollectionView::setCollectionViewLayout(CollectionViewLayout* layout) {
+  if (layout == layout_) return;
+  if (layout_) {
+    layout_->collectionView_ = nullptr;
+    layout_->deleteLater();  // it may be the caller
+  }
+  layout_ = layout;
+  if (layout_) {
+    if (layout_->collectionView_ && layout_->collectionView_ != this) layout_->collectionView_->layout_ = nullptr;
+    layout_->setParent(this);
+    layout_->collectionView_ = this;
+  }
+  layoutInvalidated();
+}
+
+void CollectionView::setDataSource(CollectionViewDataSource* dataSource) {
+  dataSource_ = dataSource;
+  reloadData();
+}
+
+void CollectionView::setDelegate(CollectionViewDelegate* delegate) {
+  delegate_ = delegate;
+  setScrollViewDelegate(delegate);
+  // Flow layouts read sizes and insets from the delegate.
+  layoutInvalidated();
+}
+
+// ---- reuse -------------------------------------------------------------------------
+
+QString CollectionView::poolKey(const QString& kind, const QString& identifier) {
+  return kind + QChar(0x1f) + identifier;
+}
+
+void CollectionView::registerCell(const QString& identifier, std::function<CollectionViewCell*()> factory) {
+  factories_.insert(poolKey(QString(), identifier),
+                    [factory = std::move(factory)]() -> CollectionReusableView* { return factory ? factory() : nullptr; });
+}
+
+void CollectionView::registerSupplementaryView(const QString& kind, const QString& identifier,
+                                               std::function<CollectionReusableView*()> factory) {
+  factories_.insert(poolKey(kind, identifier), std::move(factory));
+}
+
+CollectionReusableView* CollectionView::dequeue(const QString& kind, const QString& identifier) {
+  const QString key = poolKey(kind, identifier);
+  CollectionReusableView* view = nullptr;
+  auto pool = pools_.find(key);
+  if (pool != pools_.end() && !pool->isEmpty()) {
+    view = pool->takeLast();
+    view->pooled_ = false;
+  } else {
+    const auto factory = factories_.constFind(key);
+    if (factory != factories_.constEnd() && *factory) view = (*factory)();
+    if (view) {
+      view->reuseIdentifier_ = identifier;
+      view->poolKey_ = key;
+    } else {
+      qWarning().noquote() << "CollectionView: nothing registered for" << (kind.isEmpty() ? "cell" : kind)
+                           << "identifier" << identifier;
+      view = kind.isEmpty() ? new CollectionViewCell : new CollectionReusableView;
+    }
+    view->setParent(contentView());
+  }
+  dequeued_.append(view);
+  return view;
+}
+
+CollectionViewCell* CollectionView::dequeueReusableCell(const QString& identifier, const IndexPath&) {
+  return static_cast<CollectionViewCell*>(dequeue(QString(), identifier));
+}
+
+CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(const QString& kind,
+                                                                         const QString& identifier,
+                                                                         const IndexPath&) {
+  return dequeue(kind, identifier);
+}
+
+void CollectionView::recycle(CollectionReusableView* view) {
+  if (view->poolKey_.isEmpty()) {
+    // Not made by a dequeue: nothing to hand it out again for.
+    view->hide();
+    view->deleteLater();
+    return;
+  }
+  view->prepareForReuse();
+  pool(view);
+}
+
+// A pooled view stays where it is until the end of the pass: while scrolling, most are
+// handed out again in the same pass, and hiding and showing them again would cost more
+// than the rest of the step.
+void CollectionView::pool(CollectionReusableView* view) {
+  view->pooled_ = true;
+  pools_[view->poolKey_].append(view);
+  if (!view->isHidden()) parked_.append(view);
+}
+
+void CollectionView::hideParked() {
+  for (CollectionReusableView* view : std::as_const(parked_))
+    if (view->pooled_) view->hide();
+  parked_.clear();
+}
+
+// Asks the data source for the element's view. Views dequeued but not returned go back to
+// their pools; a missing view is a programming error of the data source.
+CollectionReusableView* CollectionView::viewFor(const CollectionViewLayoutAttributes& a) {
+  CollectionViewDataSource* source = dataSource_.get();
+  if (!source) return nullptr;
+  dequeued_.clear();
+  CollectionReusableView* view = a.isCell() ? source->cellForItemAt(this, a.indexPath)
+                                            : source->viewForSupplementaryElementOfKind(this, a.kind, a.indexPath);
+  for (CollectionReusableView* unused : std::as_const(dequeued_))
+    if (unused != view) pool(unused);
+  dequeued_.clear();
+  if (view && view->pooled_) {
+    // Kept by the data source from an earlier item and handed out again without a dequeue.
+    pools_[view->poolKey_].removeOne(view);
+    view->pooled_ = false;
+  }
+  if (view && liveKeys_.contains(view)) {
+    qWarning() << "CollectionView: the data source handed out a view that is already shown, for"
+               << a.indexPath.section << a.indexPath.item;
+    view = nullptr;
+  }
+  if (!view) {
+    if (!a.isCell()) return nullptr;  // no header is fine
+    qWarning() << "CollectionView: no cell for item" << a.indexPath.section << a.indexPath.item;
+    view = new CollectionViewCell;
+  }
+  if (view->parentWidget() != contentView()) view->setParent(contentView());
+  return view;
+}
+
+void CollectionView::place(CollectionReusableView* view, const CollectionViewLayoutAttributes& a) {
+  view->setGeometry(widgetRect(a.frame));
+  view->applyLayoutAttributes(a);
+}
+
+// ---- data and layout passes ---------------------------------------------------------------
+
+void CollectionView::reloadData() {
+  dataDirty_ = true;
+  recycleAll_ = true;
+  setNeedsLayout();
+}
+
+void CollectionView::reloadItems(const QList<IndexPath>& indexPaths) {
+  if (indexPaths.isEmpty()) return;
+  for (const IndexPath& ip : indexPaths) itemsToReload_.insert(ip);
+  dataDirty_ = true;
+  setNeedsLayout();
+}
+
+void CollectionView::layoutInvalidated() {
+  layoutDirty_ = true;
+  setNeedsLayout();
+}
+
+void CollectionView::setNeedsLayout() {
+  if (layoutPosted_) return;
+  layoutPosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        layoutPosted_ = false;
+        layoutIfNeeded();
+      },
+      Qt::QueuedConnection);
+}
+
+int CollectionView::numberOfSections() {
+  layoutIfNeeded();
+  return int(counts_.size());
+}
+
+int CollectionView::numberOfItemsInSection(int section) {
+  layoutIfNeeded();
+  return section >= 0 && section < counts_.size() ? counts_[section] : 0;
+}
+
+void CollectionView::layoutIfNeeded() {
+  if (inLayout_) return;
+  inLayout_ = true;
+  QPointer<CollectionView> self(this);
+  if (dataDirty_) {
+    dataDirty_ = false;
+    QList<int> counts;
+    if (CollectionViewDataSource* source = dataSource_.get()) {
+      const int sections = std::max(0, source->numberOfSections(this));
+      counts.reserve(sections);
+      for (int s = 0; s < sections; ++s) counts.append(std::max(0, source->numberOfItemsInSection(this, s)));
+    }
+    if (counts != counts_) recycleAll_ = true;  // items came or went: nothing shown can be trusted
+    counts_ = std::move(counts);
+    layoutDirty_ = true;
+  }
+  if (layoutDirty_ && layout_) {
+    layoutDirty_ = false;
+    layout_->prepare();
+    setContentSize(layout_->collectionViewContentSize());
+    // Content that shrank under the offset pulls the offset back into range.
+    const QPointF kept = clampedOffset(contentOffset());
+    if (kept != contentOffset()) setContentOffset(kept);
+    if (!self) return;
+  }
+  if (recycleAll_) {
+    recycleAll_ = false;
+    itemsToReload_.clear();
+    for (const Live& l : std::as_const(live_)) recycle(l.view);
+    live_.clear();
+    liveKeys_.clear();
+  } else if (!itemsToReload_.isEmpty()) {
+    for (const IndexPath& ip : std::as_const(itemsToReload_)) {
+      const auto it = live_.find(Key{QString(), ip});
+      if (it == live_.end()) continue;
+      liveKeys_.remove(it->view);
+      recycle(it->view);
+      live_.erase(it);
+    }
+    itemsToReload_.clear();
+  }
+  updateLiveViews();
+  if (!self) return;
+  hideParked();
+  inLayout_ = false;
+}
+
+QRectF CollectionView::liveRect() const {
+  const qreal mx = width() * kLiveMargin, my = height() * kLiveMargin;
+  return bounds().adjusted(-mx, -my, mx, my);
+}
+
+void CollectionView::updateLiveViews() {
+  if (!layout_) return;
+  const QList<CollectionViewLayoutAttributes> wanted = attributesIn(liveRect());
+  const quint64 mark = ++mark_;
+  QVarLengthArray<qsizetype, 64> entering;
+  for (qsizetype i = 0; i < wanted.size(); ++i) {
+    const CollectionViewLayoutAttributes& a = wanted[i];
+    const auto it = live_.find(Key{a.kind, a.indexPath});
+    if (it == live_.end()) {
+      entering.append(i);
+      continue;
+    }
+    it->mark = mark;
+    if (it->frame != a.frame) {
+      it->frame = a.frame;
+      place(it->view, a);
+    }
+  }
+  // Leaving views go to their pools first, so the entering ones can reuse them.
+  for (auto it = live_.begin(); it != live_.end();) {
+    if (it->mark == mark) {
+      ++it;
+      continue;
+    }
+    liveKeys_.remove(it->view);
+    recycle(it->view);
+    it = live_.erase(it);
+  }
+  QPointer<CollectionView> self(this);
+  for (const qsizetype i : entering) {
+    const CollectionViewLayoutAttributes& a = wanted[i];
+    const Key key{a.kind, a.indexPath};
+    if (live_.contains(key)) continue;  // the layout named it twice
+    CollectionReusableView* view = viewFor(a);
+    if (!self) return;
+    if (!view) continue;
+    live_.insert(key, Live{view, a.frame, mark});
+    liveKeys_.insert(view, key);
+    place(view, a);
+    if (view->isHidden())
+      view->show();
+    else
+      showAddedChildren(view);
+  }
+}
+
+void CollectionView::invalidateForBounds() {
+  if (layout_ && layout_->shouldInvalidateLayoutForBoundsChange(bounds())) layoutDirty_ = true;
+}
+
+void CollectionView::contentOffsetDidChange() {
+  if (inLayout_) return;  // the pass that moved the offset updates the views itself
+  invalidateForBounds();
+  layoutIfNeeded();
+}
+
+void CollectionView::contentInsetDidChange() {
+  // Insets change the room across the scroll direction.
+  layoutDirty_ = true;
+  layoutIfNeeded();
+}
+
+void CollectionView::resizeEvent(QResizeEvent* e) {
+  ScrollView::resizeEvent(e);
+  invalidateForBounds();
+  layoutIfNeeded();
+}
+
+void CollectionView::showEvent(QShowEvent* e) {
+  ScrollView::showEvent(e);
+  layoutIfNeeded();
+}
+
+void CollectionView::changeEvent(QEvent* e) {
+  ScrollView::changeEvent(e);
+  if (e->type() == QEvent::LayoutDirectionChange) {
+    // Every frame may flip: place everything again.
+    for (Live& l : live_) l.frame = QRectF();
+    setNeedsLayout();
+  }
+}
+
+// ---- geometry -------------------------------------------------------------------------
+
+bool CollectionView::mirrored() const {
+  return layout_ && layout_->flipsHorizontallyInOppositeLayoutDirection() &&
+         layoutDirection() != layout_->developmentLayoutDirection();
+}
+
+QRectF CollectionView::mirror(const QRectF& r) const {
+  const qreal w = std::max(contentSize().width(), width() - contentInset().left() - contentInset().right());
+  return QRectF(w - r.x() - r.width(), r.y(), r.width(), r.height());
+}
+
+bool CollectionView::isValid(const CollectionViewLayoutAttributes& a) const {
+  const IndexPath& ip = a.indexPath;
+  if (ip.section < 0 || ip.section >= counts_.size()) return false;
+  return !a.isCell() || (ip.item >= 0 && ip.item < counts_[ip.section]);
+}
+
+QList<CollectionViewLayoutAttributes> CollectionView::attributesIn(const QRectF& rect) const {
+  const bool flip = mirrored();
+  QList<CollectionViewLayoutAttributes> all = layout_->layoutAttributesForElements(flip ? mirror(rect) : rect);
+  QList<CollectionViewLayoutAttributes> out;
+  out.reserve(all.size());
+  for (CollectionViewLayoutAttributes& a : all) {
+    if (!isValid(a)) continue;
+    if (flip) a.frame = mirror(a.frame);
+    if (a.frame.intersects(rect)) out.append(std::move(a));
+  }
+  return out;
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+QList<CollectionViewCell*> CollectionView::visibleCells() {
+  layoutIfNeeded();
+  QList<std::pair<IndexPath, CollectionViewCell*>> found;
+  const QRectF shown = bounds();
+  for (auto it = live_.cbegin(); it != live_.cend(); ++it)
+    if (it.key().kind.isEmpty() && it->frame.intersects(shown))
+      found.append({it.key().indexPath, static_cast<CollectionViewCell*>(it->view)});
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<CollectionViewCell*> cells;
+  cells.reserve(found.size());
+  for (const auto& f : found) cells.append(f.second);
+  return cells;
+}
+
+QList<IndexPath> CollectionView::indexPathsForVisibleItems() {
+  layoutIfNeeded();
+  QList<IndexPath> paths;
+  const QRectF shown = bounds();
+  for (auto it = live_.cbegin(); it != live_.cend(); ++it)
+    if (it.key().kind.isEmpty() && it->frame.intersects(shown)) paths.append(it.key().indexPath);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+CollectionViewCell* CollectionView::cellForItem(const IndexPath& indexPath) {
+  layoutIfNeeded();
+  return static_cast<CollectionViewCell*>(live_.value(Key{QString(), indexPath}).view);
+}
+
+std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionReusableView* cell) {
+  layoutIfNeeded();
+  const auto it = liveKeys_.constFind(cell);
+  if (it == liveKeys_.constEnd() || !it->kind.isEmpty()) return std::nullopt;
+  return it->indexPath;
+}
+
+CollectionReusableView* CollectionView::supplementaryView(const QString& kind, const IndexPath& indexPath) {
+  layoutIfNeeded();
+  return live_.value(Key{kind, indexPath}).view;
+}
+
+std::optional<IndexPath> CollectionView::indexPathForItemAt(const QPointF& contentPoint) {
+  layoutIfNeeded();
+  if (!layout_) return std::nullopt;
+  const QRectF probe(contentPoint - QPointF(0.5, 0.5), QSizeF(1, 1));
+  std::optional<IndexPath> hit;
+  for (const CollectionViewLayoutAttributes& a : attributesIn(probe))
+    if (a.isCell() && a.frame.contains(contentPoint)) hit = a.indexPath;  // the last one is on top
+  return hit;
+}
+
+std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForItem(const IndexPath& indexPath) {
+  layoutIfNeeded();
+  if (!layout_) return std::nullopt;
+  auto a = layout_->layoutAttributesForItem(indexPath);
+  if (!a || !isValid(*a)) return std::nullopt;
+  if (mirrored()) a->frame = mirror(a->frame);
+  return a;
+}
+
+std::optional<CollectionViewLayoutAttributes> CollectionView::layoutAttributesForSupplementaryElement(
+    const QString& kind, const IndexPath& indexPath) {
+  layoutIfNeeded();
+  if (!layout_) return std::nullopt;
+  auto a = layout_->layoutAttributesForSupplementaryView(kind, indexPath);
+  if (!a || !isValid(*a)) return std::nullopt;
+  if (mirrored()) a->frame = mirror(a->frame);
+  return a;
+}
+
+namespace {
+
+// The offset along one axis that shows the span [start, end] of an item in a view `length`
+// long: at the leading edge, centred or at the trailing edge (insets kept clear), or, with
+// no choice, the least move that shows all of it.
+enum class Place { Nearest, Leading, Centre, Trailing };
+qreal offsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal before, qreal after, Place place) {
+  switch (place) {
+    case Place::Leading:
+      return start - before;
+    case Place::Centre:
+      return (start + end) / 2 - length / 2;
+    case Place::Trailing:
+      return end + after - length;
+    case Place::Nearest:
+      break;
+  }
+  if (start - before < offset) return start - before;
+  if (end + after > offset + length) return end + after - length;
+  return offset;
+}
+
+}  // namespace
+
+void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated) {
+  const auto a = layoutAttributesForItem(indexPath);
+  if (!a) return;
+  const QRectF f = a->frame;
+  const QMarginsF in = contentInset();
+  const auto choice = [position](ScrollPositionFlag leading, ScrollPositionFlag centre, ScrollPositionFlag trailing) {
+    return position & leading ? Place::Leading
+           : position & centre ? Place::Centre
+           : position & trailing ? Place::Trailing
+                                 : Place::Nearest;
+  };
+  const QPointF target(offsetShowing(contentOffset().x(), f.left(), f.right(), width(), in.left(), in.right(),
+                                     choice(ScrollLeft, ScrollCenteredHorizontally, ScrollRight)),
+                       offsetShowing(contentOffset().y(), f.top(), f.bottom(), height(), in.top(), in.bottom(),
+                                     choice(ScrollTop, ScrollCenteredVertically, ScrollBottom)));
+  setContentOffset(clampedOffset(target), animated);
+}
+
+void CollectionView::tapped(const QPointF& viewPoint) {
+  const auto ip = indexPathForItemAt(contentPointFromViewPoint(viewPoint));
+  if (!ip) return;
+  if (CollectionViewDelegate* d = delegate_.get()) d->didSelectItemAt(this, *ip);
+}
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+#pragma once
+// A scroll area in the phone's terms: a content view of `contentSize` seen through the
+// widget's own rectangle, whose top-left corner shows the content point `contentOffset`.
+// `contentInset` adds room around the content, so the offset runs from (-left, -top) to
+// (contentSize + right/bottom - widget size). It scrolls in either direction by mouse
+// wheel, by dragging (content follows the pointer) and on its own after a flick,
+// slowing down as on the phone. Drags are picked up before the widgets under the pointer
+// see them, so a drag that starts on a button inside the content scrolls instead of
+// pressing the button; of nested scroll areas, the innermost one that can move along the
+// drag's main direction takes it.
+//
+// Time (flick deceleration, animated offsets) runs on the shared Scheduler, so tests can
+// drive it on virtual time.
+
+#include <QMarginsF>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <memory>
+
+#include "platform/ui/WeakDelegate.h"
+
+namespace platform {
+
+class ScrollView;
+class Timer;
+
+// What a scroll view tells its delegate. Every method has an empty default, so a delegate
+// implements only what it needs.
+class ScrollViewDelegate : public DelegateTarget {
+ public:
+  // The offset changed, for whatever reason (drag, flick, wheel, animation, code).
+  virtual void scrollViewDidScroll(ScrollView* scrollView) { Q_UNUSED(scrollView); }
+};
+
+class ScrollView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ScrollView(QWidget* parent = nullptr);
+  ~ScrollView() override;
+
+  // The widget that scrolls; its children are placed in content coordinates.
+  QWidget* contentView() const { return content_; }
+
+  QPointF contentOffset() const { return offset_; }
+  // Moves to `offset` as given (code may place the content anywhere); animated moves
+  // ease out over 0.3 s and end exactly on `offset`. Stops a flick or an earlier animation.
+  void setContentOffset(const QPointF& offset, bool animated = false);
+
+  QSizeF contentSize() const { return contentSize_; }
+  void setContentSize(const QSizeF& size);
+
+  QMarginsF contentInset() const { return inset_; }
+  // Keeps the offset within the new range.
+  void setContentInset(const QMarginsF& inset);
+
+  // The visible part of the content: the offset and the widget's size.
+  QRectF bounds() const { return QRectF(offset_, QSizeF(size())); }
+  // The range the offset keeps to when the user scrolls.
+  QPointF minimumContentOffset() const;
+  QPointF maximumContentOffset() const;
+
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled);
+  // Whether the user can move the content along that axis at all.
+  bool canScrollHorizontally() const;
+  bool canScrollVertically() const;
+
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return motion_ == Motion::Decelerating; }
+
+  // A point of this widget in content coordinates.
+  QPointF contentPointFromViewPoint(const QPointF& p) const { return p + offset_; }
+
+  ScrollViewDelegate* scrollViewDelegate() const { return delegate_.get(); }
+  void setScrollViewDelegate(ScrollViewDelegate* d) { delegate_ = d; }
+
+ protected:
+  // Called after every change of the offset and before the delegate hears of it.
+  virtual void contentOffsetDidChange() {}
+  virtual void contentInsetDidChange() {}
+  // A press and release without a drag, at a point of this widget, that no child took.
+  virtual void tapped(const QPointF& viewPoint) { Q_UNUSED(viewPoint); }
+
+  void resizeEvent(QResizeEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+  // `offset` kept within the scrollable range.
+  QPointF clampedOffset(const QPointF& offset) const;
+
+ private:
+  friend class ScrollGesture;
+  enum class Motion { None, Decelerating, Animating };
+
+  void applyOffset(const QPointF& offset);
+  void layoutContentView();
+  void stopMotion();
+  void startTicker();
+  void tick();
+  // Drag, as driven by the gesture router.
+  void beginDrag();
+  void dragBy(const QPointF& pointerDelta);
+  void endDrag(const QPointF& pointerVelocity);  // points per millisecond
+  bool canScrollAlong(Qt::Orientation o) const;
+
+  QWidget* content_ = nullptr;
+  QPointF offset_;
+  QSizeF contentSize_;
+  QMarginsF inset_;
+  bool scrollEnabled_ = true;
+  bool dragging_ = false;
+
+  Motion motion_ = Motion::None;
+  std::shared_ptr<Timer> ticker_;
+  qint64 motionStart_ = 0;
+  QPointF motionFrom_;
+  QPointF motionTo_;        // animation target
+  QPointF velocity_;        // deceleration start velocity, content points per millisecond
+
+  // A press that reached this widget (no child took it), waiting to become a tap.
+  bool tapArmed_ = false;
+  QPointF tapPoint_;
+  quint64 tapPress_ = 0;
+
+  WeakDelegate<ScrollViewDelegate> delegate_;
+};
+
+}  // namespace platform
