@@ -17,6 +17,7 @@
 #include "Common/Utils/ImageHistoryManager.h"
 #include "Common/Utils/StoreFile.h"
 #include "support/FloorRatio.h"
+#include "support/TemporaryHome.h"
 
 namespace {
 
@@ -83,17 +84,10 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  TemporaryHome home;
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  const auto floor = floorratio::seconds(floorratio::kFloor);
-  const auto load = floorratio::seconds("load");
-  const auto save = floorratio::seconds("save");
-  if (floor && load)
-    std::printf("\nLoading %d records: %.2f ms, floor (read + fromJson) %.2f ms, %.2fx the floor (goal 1.5x)\n",
-                kRecords, *load * 1e3, *floor * 1e3, *load / *floor);
-  if (save) std::printf("One save of %d records: %.2f ms\n", kRecords, *save * 1e3);
+  if (!floorratio::runBenchmarks(argc, argv)) return 1;
+  floorratio::printRatio("Loading 10,000 records (a fresh manager)", "load", "reading the file and fromJson", 1.5);
+  if (const auto save = floorratio::seconds("save")) std::printf("One save of 10,000 records: %.2f ms\n", *save * 1e3);
   return 0;
 }
