@@ -77,7 +77,27 @@ class StoreTest : public ::testing::Test {
 
 // ---- History -------------------------------------------------------------------------
 
-using HistoryStoreTest = StoreTest;
+class HistoryStoreTest : public StoreTest {
+ protected:
+  // A picture with a template id and nothing else.
+  static void add(ImageHistoryManager& history, QColor color, qint64 templateID,
+                  const std::optional<QImage>& templateImage = std::nullopt) {
+    history.addHistory(picture(color), templateID, templateImage, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt);
+  }
+  // The picture of record `i`, once delivered; `atOnce` tells whether it came before the call returned.
+  static std::optional<QImage> load(ImageHistoryManager& history, int i, bool* atOnce = nullptr) {
+    std::optional<QImage> got;
+    bool called = false;
+    history.loadImage(history.list[i], &history, [&](const std::optional<QImage>& image) {
+      got = image;
+      called = true;
+    });
+    if (atOnce) *atOnce = called;
+    EXPECT_TRUE(processEventsUntil([&] { return called; }));
+    return got;
+  }
+};
 
 const QRegularExpression kUpperUuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
 
@@ -176,42 +196,24 @@ TEST_F(HistoryStoreTest, ANullPictureStillAddsItsRecord) {
   ASSERT_EQ(history.list.size(), 1);
   EXPECT_TRUE(history.list[0]->templateImageName);
   EXPECT_EQ(files(), QStringList({"db.json"}));
-  bool called = false;
-  history.loadImage(history.list[0], &history, [&](const std::optional<QImage>& image) {
-    called = true;
-    EXPECT_FALSE(image);
-  });
-  ASSERT_TRUE(processEventsUntil([&] { return called; }));
+  EXPECT_FALSE(load(history, 0));
 }
 
 TEST_F(HistoryStoreTest, PicturesComeFromTheCacheWhichDropsTheOneReadEarliest) {
   ImageHistoryManager history(folder());
-  for (int i = 0; i < 17; ++i)
-    history.addHistory(picture(QColor::fromRgb(i, 0, 0)), i, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt);
-  const auto load = [&](int i, bool* synchronous = nullptr) {
-    std::optional<QImage> got;
-    bool called = false;
-    history.loadImage(history.list[i], &history, [&](const std::optional<QImage>& image) {
-      got = image;
-      called = true;
-    });
-    if (synchronous) *synchronous = called;
-    EXPECT_TRUE(processEventsUntil([&] { return called; }));
-    return got;
-  };
+  for (int i = 0; i < 17; ++i) add(history, QColor::fromRgb(i, 0, 0), i);
   // The first read goes to the file, on another thread; a second is answered at once.
   bool atOnce = true;
-  ASSERT_TRUE(load(0, &atOnce));
+  ASSERT_TRUE(load(history, 0, &atOnce));
   EXPECT_FALSE(atOnce);
-  EXPECT_EQ(load(0, &atOnce)->pixelColor(0, 0).red(), 0);
+  EXPECT_EQ(load(history, 0, &atOnce)->pixelColor(0, 0).red(), 0);
   EXPECT_TRUE(atOnce);
-  for (int i = 1; i < 16; ++i) ASSERT_TRUE(load(i));
+  for (int i = 1; i < 16; ++i) ASSERT_TRUE(load(history, i));
   // Sixteen pictures read: the first one read has left although it was shown again.
   EXPECT_FALSE(history.cache().contains(history.list[0]->imageName));
   EXPECT_TRUE(history.cache().contains(history.list[1]->imageName));
   EXPECT_EQ(history.cache().cacheMap().size(), ImageHistoryManager::kCacheCapacity);
-  EXPECT_EQ(load(0, &atOnce)->pixelColor(0, 0).red(), 0);
+  EXPECT_EQ(load(history, 0, &atOnce)->pixelColor(0, 0).red(), 0);
   EXPECT_FALSE(atOnce);
   // The save of the history screens copies the pictures without touching the order.
   const QStringList order = history.cache().cacheList();
@@ -221,8 +223,7 @@ TEST_F(HistoryStoreTest, PicturesComeFromTheCacheWhichDropsTheOneReadEarliest) {
 
 TEST_F(HistoryStoreTest, TwoReadsOfOneUncachedPictureBothReadIt) {
   ImageHistoryManager history(folder());
-  history.addHistory(picture(Qt::red), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt);
+  add(history, Qt::red, 1);
   int calls = 0;
   history.loadImage(history.list[0], &history, [&](const std::optional<QImage>& image) { calls += bool(image); });
   history.loadImage(history.list[0], &history, [&](const std::optional<QImage>& image) { calls += bool(image); });
@@ -233,17 +234,11 @@ TEST_F(HistoryStoreTest, TwoReadsOfOneUncachedPictureBothReadIt) {
 
 TEST_F(HistoryStoreTest, AMissingPictureGivesNoneAndCachesNothing) {
   ImageHistoryManager history(folder());
-  history.addHistory(picture(Qt::red), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt);
+  add(history, Qt::red, 1);
   history.deleteFiles(history.list[0]);
   history.deleteFiles(history.list[0]);  // already gone: no harm
   EXPECT_EQ(files(), QStringList({"db.json"}));
-  bool called = false;
-  history.loadImage(history.list[0], &history, [&](const std::optional<QImage>& image) {
-    called = true;
-    EXPECT_FALSE(image);
-  });
-  ASSERT_TRUE(processEventsUntil([&] { return called; }));
+  EXPECT_FALSE(load(history, 0));
   history.loadImage(history.list[0], &history, nullptr);  // no completion: nothing to see
   QTest::qWait(50);
   EXPECT_TRUE(history.cache().isEmpty());
@@ -251,8 +246,7 @@ TEST_F(HistoryStoreTest, AMissingPictureGivesNoneAndCachesNothing) {
 
 TEST_F(HistoryStoreTest, AGoneAskerHearsNothingButThePictureIsCached) {
   ImageHistoryManager history(folder());
-  history.addHistory(picture(Qt::red), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt);
+  add(history, Qt::red, 1);
   auto screen = std::make_unique<QObject>();
   bool called = false;
   history.loadImage(history.list[0], screen.get(), [&](const std::optional<QImage>&) { called = true; });
@@ -264,10 +258,8 @@ TEST_F(HistoryStoreTest, AGoneAskerHearsNothingButThePictureIsCached) {
 
 TEST_F(HistoryStoreTest, DeletingRemovesBothPicturesOnlyByTheirPlainNames) {
   ImageHistoryManager history(folder());
-  history.addHistory(picture(Qt::red), 1, picture(Qt::blue), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt);
-  history.addHistory(picture(Qt::red), 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt);
+  add(history, Qt::red, 1, picture(Qt::blue));
+  add(history, Qt::red, 2);
   ASSERT_EQ(files().size(), 4);
   history.deleteFiles(history.list[1]);
   EXPECT_EQ(files().size(), 3);

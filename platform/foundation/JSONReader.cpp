@@ -122,36 +122,36 @@ class Parser {
     return true;
   }
 
+  // After an element or a member: true with `more` when a comma follows, true without it at
+  // the closing bracket, false at anything else.
+  bool after(char close, bool& more) {
+    space();
+    if (p_ < end_ && (*p_ == ',' || *p_ == close)) {
+      more = *p_++ == ',';
+      space();
+      return true;
+    }
+    return false;
+  }
+
   bool object(int depth) {
     if (depth > kMostNesting) return fail("too deeply nested document");
     const quint32 index = push(JSONValue::Type::Object);
     ++p_;
     space();
     quint32 count = 0;
-    if (p_ < end_ && *p_ == '}') {
+    bool more = p_ == end_ || *p_ != '}';
+    if (!more) ++p_;
+    while (more) {
+      if (p_ == end_ || *p_ != '"') return fail("unterminated object");
+      if (!string()) return false;
+      space();
+      if (p_ == end_ || *p_ != ':') return fail("missing name separator");
       ++p_;
-    } else {
-      for (;;) {
-        if (p_ == end_ || *p_ != '"') return fail("unterminated object");
-        if (!string()) return false;
-        space();
-        if (p_ == end_ || *p_ != ':') return fail("missing name separator");
-        ++p_;
-        space();
-        if (!value(depth)) return false;
-        ++count;
-        space();
-        if (p_ < end_ && *p_ == ',') {
-          ++p_;
-          space();
-          continue;
-        }
-        if (p_ < end_ && *p_ == '}') {
-          ++p_;
-          break;
-        }
-        return fail("unterminated object");
-      }
+      space();
+      if (!value(depth)) return false;
+      ++count;
+      if (!after('}', more)) return fail("unterminated object");
     }
     nodes_[index].count = count;
     close(index);
@@ -164,24 +164,12 @@ class Parser {
     ++p_;
     space();
     quint32 count = 0;
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-    } else {
-      for (;;) {
-        if (!value(depth)) return false;
-        ++count;
-        space();
-        if (p_ < end_ && *p_ == ',') {
-          ++p_;
-          space();
-          continue;
-        }
-        if (p_ < end_ && *p_ == ']') {
-          ++p_;
-          break;
-        }
-        return fail("missing value separator");
-      }
+    bool more = p_ == end_ || *p_ != ']';
+    if (!more) ++p_;
+    while (more) {
+      if (!value(depth)) return false;
+      ++count;
+      if (!after(']', more)) return fail("missing value separator");
     }
     nodes_[index].count = count;
     close(index);
