@@ -91,40 +91,34 @@ class Utf8StreamDecoder {
 
 class DataStreamHandler::Stream {
  public:
-  // Read on the main thread only, like everything below.
-  QPointer<const QObject> context;
+  explicit Stream(platform::BoundContext context) : context(std::move(context)) {}
+  const platform::BoundContext context;  // fixed: read from any thread
+  // Main thread only.
   Utf8StreamDecoder decoder;
   int statusCode = 0;
   bool rejected = false;  // a reply whose status is not 2xx
   bool completed = false;
 };
 
-std::shared_ptr<DataStreamHandler::Stream> DataStreamHandler::beginStream(const QObject* context) {
-  auto stream = std::make_shared<Stream>();
-  stream->context = context;
-  return stream;
+std::shared_ptr<DataStreamHandler::Stream> DataStreamHandler::beginStream(platform::BoundContext context) {
+  return std::make_shared<Stream>(std::move(context));
 }
 
-// The delegate operations post a plain main-queue job and test the stream's context there:
-// binding the context here would take a guard of it on the session's thread while the main
-// thread may be destroying it.
 void DataStreamHandler::didReceiveResponse(const std::shared_ptr<Stream>& stream, int statusCode) {
-  platform::Dispatch::main([self = shared_from_this(), stream, statusCode] {
-    if (stream->context) self->handleResponse(*stream, statusCode);
+  platform::Dispatch::main(stream->context, [self = shared_from_this(), stream, statusCode] {
+    self->handleResponse(*stream, statusCode);
   });
 }
 
 void DataStreamHandler::didReceiveData(const std::shared_ptr<Stream>& stream, const QByteArray& data) {
-  platform::Dispatch::main([self = shared_from_this(), stream, data] {
-    if (stream->context) self->handleData(*stream, data);
-  });
+  platform::Dispatch::main(stream->context,
+                           [self = shared_from_this(), stream, data] { self->handleData(*stream, data); });
 }
 
 void DataStreamHandler::didCompleteWithError(const std::shared_ptr<Stream>& stream,
                                              const std::optional<platform::UrlError>& error) {
-  platform::Dispatch::main([self = shared_from_this(), stream, error] {
-    if (stream->context) self->handleCompletion(*stream, error);
-  });
+  platform::Dispatch::main(stream->context,
+                           [self = shared_from_this(), stream, error] { self->handleCompletion(*stream, error); });
 }
 
 void DataStreamHandler::handleResponse(Stream& stream, int statusCode) {
@@ -176,11 +170,11 @@ std::optional<platform::UrlRequest> dataStreamRequest(const QString& url, const 
 std::shared_ptr<platform::UrlTask> performDataStreamRequest(const QString& url,
                                                             const std::shared_ptr<DataStreamHandler>& handler,
                                                             const QMap<QString, QString>& parameters,
-                                                            const QObject* context) {
+                                                            platform::BoundContext context) {
   if (!handler) return nullptr;
   std::optional<platform::UrlRequest> request = dataStreamRequest(url, parameters);
   if (!request) return nullptr;
-  const std::shared_ptr<DataStreamHandler::Stream> stream = handler->beginStream(context);
+  const std::shared_ptr<DataStreamHandler::Stream> stream = handler->beginStream(std::move(context));
   return platform::UrlSession::shared().streamTask(
       std::move(*request), [handler, stream](const QByteArray& piece) { handler->didReceiveData(stream, piece); },
       [handler, stream](int, const std::optional<platform::UrlError>& error) {

@@ -6,14 +6,13 @@
 
 #include <QByteArray>
 #include <QMap>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "platform/foundation/BoundContext.h"
 #include "platform/foundation/UrlSession.h"
 
 // Receives the streams of one chat. It may serve several requests in turn; the closures in
@@ -33,9 +32,9 @@ class DataStreamHandler : public std::enable_shared_from_this<DataStreamHandler>
 
   // One request's stream through this handler: where it delivers and what it has read.
   class Stream;
-  // Made on the main thread for each request. Its deliveries are dropped once `context`
-  // is gone. Nothing of one stream carries into another.
-  std::shared_ptr<Stream> beginStream(const QObject* context);
+  // Made for each request. Its deliveries are dropped once `context` is gone (a null
+  // context binds to nothing). Nothing of one stream carries into another.
+  std::shared_ptr<Stream> beginStream(platform::BoundContext context);
 
   // The session's delegate operations, callable from any thread (the session calls them on
   // its own). Each is moved to the main queue and keeps this handler alive until it has run.
@@ -59,7 +58,7 @@ std::optional<platform::UrlRequest> dataStreamRequest(const QString& url, const 
 std::shared_ptr<platform::UrlTask> performDataStreamRequest(const QString& url,
                                                             const std::shared_ptr<DataStreamHandler>& handler,
                                                             const QMap<QString, QString>& parameters,
-                                                            const QObject* context);
+                                                            platform::BoundContext context);
 
 // Tests: the time-out of the next requests (0 restores 30 seconds).
 void setDataStreamTimeoutForTesting(int ms);

@@ -6,7 +6,8 @@
 //
 // Local runs: when the environment variable PELLORA_SERVICE_URL is set (for example
 // "http://127.0.0.1:8765"), every request to a host under the service domain, and to the
-// probe address, goes to that base instead, with its path and query kept.
+// probe address, goes to that base instead, with its path and query kept. The application
+// names its service domain and probe address at start (setServiceAddresses).
 
 #include <QByteArray>
 #include <QList>
@@ -92,6 +93,9 @@ class UrlSession {
   std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion,
                                       StatusHandler onStatus = nullptr);
 
+  // The service domain and the probe address the local-run redirect applies to; until
+  // they are given, no request is redirected. Any thread.
+  static void setServiceAddresses(const QString& domain, const QUrl& probe);
   // The address a request for `url` goes to (the local-run redirect applied).
   static QUrl effectiveUrl(const QUrl& url);
 
@@ -102,6 +106,8 @@ class UrlSession {
   class Task;
   std::shared_ptr<UrlTask> start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
                                  StreamCompletion streamDone, StatusHandler onStatus);
+  // Cancels what is running and stops the network thread; once.
+  void stop();
   QThread* thread_;
   Worker* worker_;
 };

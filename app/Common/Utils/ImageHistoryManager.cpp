@@ -156,27 +156,27 @@ void ImageHistoryManager::writeStore() {
   if (!StoreFile(dbJSONURL()).writeList(list, &error)) debugLog(error, kOwner, "saveStore()");
 }
 
-void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record, const QObject* context,
+void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record, platform::BoundContext context,
                                     ImageCompletion completion) {
   if (const std::optional<QImage> cached = cache_.value(record->imageName)) {
     if (completion) completion(cached);
     return;
   }
   platform::Dispatch::global([path = picturePath(record->imageName), name = record->imageName,
-                              manager = QPointer<ImageHistoryManager>(this), context = QPointer<const QObject>(context),
+                              manager = QPointer<ImageHistoryManager>(this), context = std::move(context),
                               completion = std::move(completion)]() mutable {
     readAndDeliver(path, name, manager, context, std::move(completion));
   });
 }
 
-void ImageHistoryManager::loadImageFromDisk(const std::shared_ptr<ImageHistory>& record, const QObject* context,
-                                            ImageCompletion completion) {
+void ImageHistoryManager::loadImageFromDisk(const std::shared_ptr<ImageHistory>& record,
+                                            platform::BoundContext context, ImageCompletion completion) {
   readAndDeliver(picturePath(record->imageName), record->imageName, QPointer<ImageHistoryManager>(this),
-                 QPointer<const QObject>(context), std::move(completion));
+                 std::move(context), std::move(completion));
 }
 
 void ImageHistoryManager::readAndDeliver(const QString& path, const QString& name, QPointer<ImageHistoryManager> manager,
-                    QPointer<const QObject> context, ImageHistoryManager::ImageCompletion completion) {
+                                         platform::BoundContext context, ImageCompletion completion) {
   QImage read;
   if (!path.isEmpty()) read.load(path);
   std::optional<QImage> image;
@@ -188,9 +188,9 @@ void ImageHistoryManager::readAndDeliver(const QString& path, const QString& nam
 }
 
 void ImageHistoryManager::deliverRead(const QString& name, const std::optional<QImage>& image,
-                                      const QPointer<const QObject>& context, const ImageCompletion& completion) {
+                                      const platform::BoundContext& context, const ImageCompletion& completion) {
   if (image) cache_.insert(*image, name);
-  if (context && completion) completion(image);
+  if (!context.isGone() && completion) completion(image);
 }
 
 std::optional<QImage> ImageHistoryManager::templateImage(const std::shared_ptr<ImageHistory>& record) const {

@@ -18,6 +18,7 @@
 #include "Common/Utils/LRUCache.h"
 #include "Common/Utils/ResultType.h"
 #include "Common/Utils/SizeType.h"
+#include "platform/foundation/BoundContext.h"
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/JSONWriter.h"
 
@@ -85,11 +86,13 @@ class ImageHistoryManager : public QObject {
   void saveStore();
 
   // The record's picture: from the memory cache at once, else read on the global queue and
-  // delivered on the main queue (and cached when it was read). Dropped when `context` is gone.
-  void loadImage(const std::shared_ptr<ImageHistory>& record, const QObject* context, ImageCompletion completion);
-  // Reads the record's picture on the calling thread, then caches it and delivers it on the
-  // main queue. Off the main thread, `context` must stay alive until this call returns.
-  void loadImageFromDisk(const std::shared_ptr<ImageHistory>& record, const QObject* context,
+  // delivered on the main queue (and cached when it was read). The delivery is dropped when
+  // `context` is gone by then (a null context binds to nothing); the picture is still cached.
+  void loadImage(const std::shared_ptr<ImageHistory>& record, platform::BoundContext context,
+                 ImageCompletion completion);
+  // Reads the record's picture on the calling thread (any thread; a caller off the main
+  // thread binds its context where it lives), then caches and delivers it on the main queue.
+  void loadImageFromDisk(const std::shared_ptr<ImageHistory>& record, platform::BoundContext context,
                          ImageCompletion completion);
   // The record's second picture, read at once; none when it names none or it cannot be read.
   std::optional<QImage> templateImage(const std::shared_ptr<ImageHistory>& record) const;
@@ -112,8 +115,8 @@ class ImageHistoryManager : public QObject {
   // Reads a stored picture where it is called and hands it to the main queue; the guards
   // were taken on the thread that asked.
   static void readAndDeliver(const QString& path, const QString& name, QPointer<ImageHistoryManager> manager,
-                             QPointer<const QObject> context, ImageCompletion completion);
-  void deliverRead(const QString& name, const std::optional<QImage>& image, const QPointer<const QObject>& context,
+                             platform::BoundContext context, ImageCompletion completion);
+  void deliverRead(const QString& name, const std::optional<QImage>& image, const platform::BoundContext& context,
                    const ImageCompletion& completion);
 
   QString baseURL_;

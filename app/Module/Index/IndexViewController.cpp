@@ -3,12 +3,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Common/View/Theme.h"
+
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   auto* layout = new QVBoxLayout(view());
-  auto* title = new QLabel(QStringLiteral("Pellora"), view());
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: bold;"));
-  layout->addWidget(title);
+  layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 28), view()));
 }
