@@ -16,6 +16,7 @@
 #include "Common/Extension/CustomPresentationController.h"
 #include "Common/Extension/TransitioningDelegate.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "support/QtPrinters.h"
@@ -302,6 +303,23 @@ TEST_F(SheetTest, ANewPresentationOrDismissalBringsARunningSlideToItsEnd) {
   EXPECT_EQ(root->presentedViewController(), nullptr);
   time.scheduler.advance(1000);
   EXPECT_EQ(presented, 1);
+}
+
+TEST_F(SheetTest, TheBackdropDimsTheScreenBeneathAlsoThroughANavigationStack) {
+  QPalette white = root->view()->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  root->view()->setPalette(white);
+  TransitioningDelegate delegate;
+  auto* picker = new SheetScreen;  // paints nothing above its panel
+  auto* nav = new NavigationController(picker);
+  nav->setNavigationBarHidden(true, false);
+  nav->setTransitioningDelegate(&delegate);
+  nav->setModalPresentationStyle(ModalPresentationStyle::Custom);
+  root->present(nav, true);
+  time.scheduler.advance(300);
+  const QColor seen = window->grab().toImage().pixelColor(195, 100);
+  EXPECT_NEAR(seen.red(), 128, 2);
+  EXPECT_EQ(seen.red(), seen.blue());
 }
 
 // ---- block animations ----------------------------------------------------------------------
