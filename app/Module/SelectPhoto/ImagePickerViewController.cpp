@@ -455,14 +455,35 @@ void ImagePickerViewController::presentCamera() {
   if (camera_ || presentedViewController()) return;
   CameraPickerController* camera = Camera::shared().makePickerController();
   camera_ = camera;
+  cameraShown_ = false;
+  cameraDismissal_.reset();
   camera->setHandlers(this, CameraPickerHandlers{
                                 [this](const QImage& photo) { cameraDidFinishPicking(photo); },
-                                [this] {
-                                  if (camera_) camera_->dismiss(true);
-                                },
+                                [this] { dismissCamera({}); },
                                 [this](const QString& error) { cameraDidFail(error); },
                             });
-  present(camera, true);
+  present(camera, true, [this] {
+    cameraShown_ = true;
+    if (cameraDismissal_) {
+      auto completion = std::move(*cameraDismissal_);
+      cameraDismissal_.reset();
+      dismissCamera(std::move(completion));
+    }
+  });
+}
+
+void ImagePickerViewController::dismissCamera(std::function<void()> completion) {
+  if (!camera_) {
+    if (completion) completion();
+    return;
+  }
+  // An answer that comes while the camera still slides in (a camera that fails to start)
+  // waits for it to be up, so the two transitions never overlap.
+  if (!cameraShown_) {
+    cameraDismissal_ = std::move(completion);
+    return;
+  }
+  camera_->dismiss(true, std::move(completion));
 }
 
 void ImagePickerViewController::cameraDidFinishPicking(const QImage& photo) {
@@ -480,15 +501,12 @@ void ImagePickerViewController::cameraDidFinishPicking(const QImage& photo) {
     cameraPhoto_->cameraClosed = true;
     if (cameraPhoto_->hasFace) finishCameraPhoto(*cameraPhoto_->hasFace, photo);
   };
-  if (camera_)
-    camera_->dismiss(true, closed);
-  else
-    closed();
+  dismissCamera(closed);
 }
 
 void ImagePickerViewController::cameraDidFail(const QString& error) {
   debugPrint(QStringLiteral("摄像头不可用: ") + error);
-  if (camera_) camera_->dismiss(true);
+  dismissCamera({});
   Toast::makeToast(view(), localized(QStringLiteral("camera_unavailable")));
 }
 

@@ -128,6 +128,7 @@ class ImagePickerViewController : public platform::ViewController,
   void hideSelectionLoading();
   void finishSelection(bool hasFace, const QImage& image);
   void presentCamera();
+  void dismissCamera(std::function<void()> completion);
   void cameraDidFinishPicking(const QImage& photo);
   void cameraDidFail(const QString& error);
   void finishCameraPhoto(bool hasFace, const QImage& image);
@@ -161,6 +162,8 @@ class ImagePickerViewController : public platform::ViewController,
   };
   std::optional<CameraHandOver> cameraPhoto_;
   QPointer<platform::CameraPickerController> camera_;
+  bool cameraShown_ = false;  // its presentation has ended
+  std::optional<std::function<void()>> cameraDismissal_;  // asked for before it had
   bool closing_ = false;  // the sheet is being dismissed: late results are dropped
   bool handedOver_ = false;
   quint64 selection_ = 0;  // counts library choices, so a stale verdict is recognised
