@@ -58,11 +58,11 @@ class PickerTest : public RootWindowTest {
   }
 
   // `count` pictures, picture 0 the newest; returns their paths, newest first.
-  QStringList fill(int count, int side = 48) {
+  QStringList fill(int count, const std::function<int(int)>& side = [](int) { return 48; }) {
     QStringList paths;
     for (int i = 0; i < count; ++i)
-      paths << folder.write(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')), jpeg(solid(side, side, colourOf(i))),
-                            10 * (i + 1));
+      paths << folder.write(QStringLiteral("p%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
+                            jpeg(solid(side(i), side(i), colourOf(i))), 10 * (i + 1));
     return paths;
   }
 
@@ -302,7 +302,8 @@ TEST_F(PickerTest, ClosingWithoutAChoiceReportsNothing) {
 }
 
 TEST_F(PickerTest, AThumbnailThatArrivesLateNeverLandsOnAReusedCell) {
-  const QStringList paths = fill(60, 24);
+  // Small pictures at the top, large ones at the end, whose reads take a while.
+  const QStringList paths = fill(60, [](int i) { return i < 30 ? 24 : 1600; });
   ImagePickerViewController* picker = open();
   CollectionView* grid = picker->collectionView();
   QList<ImagePickerCell*> first;
