@@ -234,6 +234,9 @@ void ImagePickerViewController::viewDidLayoutSubviews() {
   if (selectionIndicator_) selectionIndicator_->move((selectedButton_->width() - selectionIndicator_->width()) / 2,
                                                     (selectedButton_->height() - selectionIndicator_->height()) / 2);
 
+  // The gradients are pictures made for a size: made again only when the size changed.
+  if (root->size() == looksSize_) return;
+  looksSize_ = root->size();
   // The bar fades from clear into black towards the bottom, under the gradient button.
   UIView::setGradientBackground(bottomBar_, QList<QColor>{clear(), clear(), Theme::background(), Theme::background()},
                                 QList<qreal>{0, 0.09, 0.54, 1}, std::nullopt, std::nullopt, 0, QPointF(0.5, 0),

@@ -164,6 +164,7 @@ class ImagePickerViewController : public platform::ViewController,
   QPointer<platform::CameraPickerController> camera_;
   bool cameraShown_ = false;  // its presentation has ended
   std::optional<std::function<void()>> cameraDismissal_;  // asked for before it had
+  QSize looksSize_;  // the root view's size the gradient looks were made for
   bool closing_ = false;  // the sheet is being dismissed: late results are dropped
   bool handedOver_ = false;
   quint64 selection_ = 0;  // counts library choices, so a stale verdict is recognised

@@ -1,5 +1,6 @@
 #include "Module/SelectPhoto/View/ImagePickerCell.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,10 +15,18 @@ constexpr qreal kCornerRadius = 12;
 constexpr qreal kBorderWidth = 3;
 constexpr int kMarkInset = 9;  // the mark's bottom and right edges inside the cell's corner
 
+// The two marks are drawn from their SVGs once; every cell of a grid shows the same ones.
+const QPixmap& mark(const QString& asset) {
+  static QHash<QString, QPixmap> drawn;
+  auto it = drawn.find(asset);
+  if (it == drawn.end()) it = drawn.insert(asset, QPixmap::fromImage(platform::imageNamed(asset)));
+  return *it;
+}
+
 QLabel* imageLabel(const QString& asset, QWidget* parent) {
   auto* label = new QLabel(parent);
-  const QImage image = platform::imageNamed(asset);
-  label->setPixmap(QPixmap::fromImage(image));
+  const QPixmap& image = mark(asset);
+  label->setPixmap(image);
   label->resize(image.deviceIndependentSize().toSize());
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
@@ -54,23 +63,29 @@ ThumbnailImageView::ThumbnailImageView(QWidget* parent) : QWidget(parent) {
 
 void ThumbnailImageView::setImage(const QImage& image) {
   image_ = image;
+  shown_ = QImage();
   update();
 }
 
 void ThumbnailImageView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
   p.fillPath(clip, Theme::textColor(0.05));
   if (image_.isNull()) return;
+  // Aspect fill: the picture covers the view, centred, its overflow cut off. It is scaled
+  // once per size, not at every paint: a scrolling grid repaints its cells every frame.
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  if (shown_.isNull() || shown_.size() != pixels) {
+    const QImage covered = image_.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    shown_ = covered.copy((covered.width() - pixels.width()) / 2, (covered.height() - pixels.height()) / 2,
+                          pixels.width(), pixels.height());
+    shown_.setDevicePixelRatio(dpr);
+  }
   p.setClipPath(clip);
-  // Aspect fill: the picture covers the view, centred, its overflow clipped.
-  const QSizeF source = image_.size();
-  const qreal scale = std::max(width() / source.width(), height() / source.height());
-  const QSizeF drawn = source * scale;
-  p.drawImage(QRectF(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn), image_);
+  p.drawImage(QPointF(0, 0), shown_);
 }
 
 SelectionBorderView::SelectionBorderView(QWidget* parent)

@@ -25,6 +25,7 @@ class ThumbnailImageView : public QWidget {
 
  private:
   QImage image_;
+  QImage shown_;  // image_ cut and scaled to the view's pixels
 };
 
 // The selection frame: a rounded border in the theme's green, with the "selected" mark in
