@@ -52,7 +52,7 @@ void AppDelegate::registerAdvertisingListener() {
   // The mediation service may report on its own thread: the requests run on the main queue.
   listener_->onInitCompelteDelete = [this] { platform::Dispatch::mainOrNow([this] { requestApplicationAd(); }); };
   listener_->onAdClosedDelete = [](const MediationInfo& info) {
-    if (info.key == QLatin1String("page_ad_inter")) QNMediationMgr::shared().requestAd("page_ad_inter", "impression");
+    if (info.key == AdKey::inter) QNMediationMgr::shared().requestAd(AdKey::inter, RequestScene::impression);
   };
   QNMediationMgr::shared().addListener(listener_.get());
   observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
@@ -65,7 +65,7 @@ void AppDelegate::requestApplicationAd() {
   if (!QNConfigMgr::shared().mIsConfigLoaded) return;
   if (hasRequestAd) return;
   hasRequestAd = true;
-  if (UtilsStore::getBool("shouldShowInterNew", true)) mediation.requestAd("page_ad_new", "application");
-  mediation.requestAd("page_ad_splash", "application");
-  mediation.requestAd("page_ad_inter", "application");
+  if (UtilsStore::getBool("shouldShowInterNew", true)) mediation.requestAd(AdKey::newUser, RequestScene::application);
+  mediation.requestAd(AdKey::splash, RequestScene::application);
+  mediation.requestAd(AdKey::inter, RequestScene::application);
 }

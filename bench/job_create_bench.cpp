@@ -11,13 +11,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTimer>
 
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -29,39 +25,16 @@
 #include "envelope/Base64.h"
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
+#include "support/CameraPhoto.h"
 #include "support/FloorRatio.h"
+#include "support/MainThreadProbe.h"
+#include "support/TemporaryHome.h"
 #include "support/TestKeys.h"
 #include "localservice/LocalService.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
-
-// A 4000x3000 camera-like photo: broad shading, texture at several scales and sensor
-// noise. At full size its quality-0.9 JPEG is about 3 MB, scaled to the screen its
-// quality-0.8 JPEG about 180 KB, as a phone camera's photos are.
-QImage cameraPhoto(quint32 seed) {
-  QImage image(4000, 3000, QImage::Format_RGB32);
-  QRandomGenerator random(seed);
-  double phase[6];
-  for (double& p : phase) p = random.bounded(6.28);
-  constexpr int kNoise = 12;
-  constexpr double kTexture = 45;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const double t = std::sin(x * 0.013 + phase[0]) * std::cos(y * 0.017 + phase[1]) +
-                       0.5 * std::sin((x + y) * 0.041 + phase[2]) +
-                       0.25 * std::sin(x * 0.11 + phase[3]) * std::sin(y * 0.093 + phase[4]) +
-                       0.35 * std::sin(x * 0.31 + phase[5]) * std::sin(y * 0.27);
-      const int n = int(random.bounded(kNoise)) - kNoise / 2;
-      const int base = int(kTexture * t);
-      line[x] = qRgb(std::clamp(120 + base + n + x / 80, 0, 255), std::clamp(110 + base / 2 + n + y / 60, 0, 255),
-                     std::clamp(100 - base / 2 + n, 0, 255));
-    }
-  }
-  return image;
-}
 
 const QImage& mother() {
   static const QImage image = cameraPhoto(1);
@@ -131,33 +104,19 @@ MainThreadReport measureMainThread(int runs) {
   qputenv("PELLORA_SERVICE_URL", service.baseUrl().toUtf8());
   report.runs = runs;
   for (int i = 0; i < runs; ++i) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
     bool done = false;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    ticker.start();
-    clock.start();
+    MainThreadProbe probe;
     API::taskCreate(API::TaskCreateType::aiBaby, mother(), std::nullopt, father(), API::TaskCreateGender::boy,
                     std::nullopt, [&](const API::TaskCreateResult& result) {
                       done = true;
                       if (result.isSuccess()) ++report.completed;
                     });
-    report.longestCallMs = std::max(report.longestCallMs, double(clock.nsecsElapsed()) / 1e6);
+    report.longestCallMs = std::max(report.longestCallMs, probe.elapsedMs());
     QElapsedTimer limit;
     limit.start();
     while (!done && limit.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - last);
-    ticker.stop();
-    report.longestGapMs = std::max(report.longestGapMs, double(longest) / 1e6);
+    probe.stop();
+    report.longestGapMs = std::max(report.longestGapMs, probe.longestGapMs());
   }
   qunsetenv("PELLORA_SERVICE_URL");
   return report;
@@ -167,12 +126,7 @@ MainThreadReport measureMainThread(int runs) {
 
 int main(int argc, char** argv) {
   // Like the tests: temporary folders, no real keychain, no console noise from the job.
-  QTemporaryDir home(QDir::tempPath() + "/pellora-bench-XXXXXX");
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TemporaryHome home;
   platform::InMemoryKeychain keychain;
   platform::Keychain::setSharedForTesting(&keychain);
   QGuiApplication app(argc, argv);
@@ -184,17 +138,8 @@ int main(int argc, char** argv) {
   mother();
   father();
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-
-  const auto floor = floorratio::seconds(floorratio::kFloor), body = floorratio::seconds("job body");
-  if (floor && body) {
-    const double ratio = *body / *floor;
-    std::printf("\njob body from two 12 MP photos: %.2f ms vs floor %.2f ms = %.2fx (goal 1.3x: %s)\n",
-                *body * 1e3, *floor * 1e3, ratio, ratio <= 1.3 ? "met" : "NOT met");
-  }
+  if (!floorratio::runBenchmarks(argc, argv)) return 1;
+  floorratio::printRatio("job body from two 12 MP photos", "job body", "floor", 1.3);
   const MainThreadReport report = measureMainThread(8);
   std::printf("main thread during %d creations (%d succeeded): longest busy stretch %.2f ms "
               "(largest gap of a 1 ms timer; goal under 16 ms: %s), taskCreate call itself at most %.3f ms\n",

@@ -1,14 +1,73 @@
 // The real program against the local service: its launch writes "alive"/"application" to
-// the event log and uploads the log.
+// the event log and uploads the log; its advertising and attribution events reach the
+// service too.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include "localservice/LocalService.h"
+#include "support/LogFiles.h"
 #include "support/ServiceHarness.h"
+
+namespace {
+
+// Starts the program with a home of its own, pointed at the service.
+class Program {
+ public:
+  explicit Program(const localservice::LocalService& service) {
+    EXPECT_TRUE(home_.isValid());
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("HOME", home_.path());
+    env_.insert("XDG_CACHE_HOME", home_.filePath("cache"));
+    env_.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+    env_.insert("XDG_DATA_HOME", home_.filePath("data"));
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+    env_.insert("PELLORA_SERVICE_URL", service.baseUrl());
+    env_.remove("DBUS_SESSION_BUS_ADDRESS");
+    env_.remove("PELLORA_CONSENT_FORM");
+  }
+  ~Program() {
+    app_.terminate();
+    if (!app_.waitForFinished(5000)) app_.kill();
+  }
+  // Settings the program finds at launch, as an earlier run would have left them.
+  void presetDefaults(const QByteArray& json) {
+    const QString dir = home_.filePath("config/Pellora/pellora");
+    QDir().mkpath(dir);
+    QFile f(dir + "/defaults.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json);
+  }
+  bool start() {
+    app_.setProcessEnvironment(env_);
+    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app_.start(QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora"), {});
+    return app_.waitForStarted(10000);
+  }
+
+ private:
+  QTemporaryDir home_;
+  QProcessEnvironment env_;
+  QProcess app_;
+};
+
+// Every event record the service has received so far.
+QList<QJsonObject> uploadedRecords(const localservice::LocalService& service) {
+  QList<QJsonObject> out;
+  for (const auto& r : service.requests(localservice::Operation::LogUpload)) {
+    if (!r.opened) continue;
+    const logfiles::Upload upload = logfiles::splitUpload(r.openedBody);
+    if (upload.wellFormed) out += logfiles::records(upload.fileText.toUtf8());
+  }
+  return out;
+}
+
+}  // namespace
 
 TEST(EndToEnd, LaunchLogsAliveAndUploadsTheLog) {
   // The program holds the build's keys; a service made with defaults holds their halves,
@@ -16,22 +75,8 @@ TEST(EndToEnd, LaunchLogsAliveAndUploadsTheLog) {
   if (const std::string why = missingLocalHalves(); !why.empty()) GTEST_SKIP() << why;
   localservice::LocalService service;
   ASSERT_TRUE(service.start());
-  QTemporaryDir home;
-  ASSERT_TRUE(home.isValid());
-
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-  env.insert("XDG_DATA_HOME", home.filePath("data"));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("PELLORA_SERVICE_URL", service.baseUrl());
-  env.remove("DBUS_SESSION_BUS_ADDRESS");
-  QProcess app;
-  app.setProcessEnvironment(env);
-  app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  app.start(QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora"), {});
-  ASSERT_TRUE(app.waitForStarted(10000));
+  Program app(service);
+  ASSERT_TRUE(app.start());
 
   const auto aliveUploaded = [&] {
     for (const auto& r : service.requests(localservice::Operation::LogUpload))
@@ -40,11 +85,54 @@ TEST(EndToEnd, LaunchLogsAliveAndUploadsTheLog) {
   };
   const auto configRequested = [&] { return !service.requests(localservice::Operation::Configuration).isEmpty(); };
   const bool done = QTest::qWaitFor([&] { return aliveUploaded() && configRequested(); }, 20000);
-  app.terminate();
-  if (!app.waitForFinished(5000)) app.kill();
   EXPECT_TRUE(done);
   EXPECT_TRUE(aliveUploaded());
   EXPECT_TRUE(configRequested());
   for (const auto& r : service.requests(localservice::Operation::LogUpload))
     EXPECT_TRUE(r.openedBody.startsWith(R"({"device":)")) << r.openedBody.left(80).toStdString();
+}
+
+// The mediation service starts, the launch placements of the service's configuration load
+// (each load's events share one id and carry a price), and the attribution service's data
+// is logged. The splash screen hands over to the main screen, which uploads the log.
+TEST(EndToEnd, LaunchUploadsAdvertisingAndAttributionEvents) {
+  if (const std::string why = missingLocalHalves(); !why.empty()) GTEST_SKIP() << why;
+  localservice::LocalService service;
+  ASSERT_TRUE(service.start());
+  Program app(service);
+  app.presetDefaults(R"({"hasShowGuide": true})");
+  ASSERT_TRUE(app.start());
+
+  struct Seen {
+    bool init = false;
+    bool conversion = false;
+    QString loadedId;  // a load whose request went up too
+    double price = -1;
+  } seen;
+  const auto look = [&] {
+    seen = Seen{};
+    QStringList requested;
+    QList<QJsonObject> loaded;
+    for (const QJsonObject& r : uploadedRecords(service)) {
+      const QString key1 = r.value("key1").toString(), key2 = r.value("key2").toString();
+      const QJsonObject content = r.value("content").toObject();
+      if (key1 == "mediation" && key2 == "init") seen.init = true;
+      if (key1 == "mediation" && key2 == "request") requested << content.value("only_id").toString();
+      if (key1 == "mediation" && key2 == "loaded") loaded << content;
+      if (key1 == "conversion" && key2 == "attribution_conversion" &&
+          !content.value("conversionInfo").toString().isEmpty())
+        seen.conversion = true;
+    }
+    for (const QJsonObject& l : loaded) {
+      if (!requested.contains(l.value("only_id").toString()) || !l.value("price").isDouble()) continue;
+      seen.loadedId = l.value("only_id").toString();
+      seen.price = l.value("price").toDouble();
+    }
+    return seen.init && seen.conversion && !seen.loadedId.isEmpty();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(look, 30000));
+  EXPECT_TRUE(seen.init);
+  EXPECT_TRUE(seen.conversion);
+  EXPECT_EQ(seen.loadedId.size(), 32);
+  EXPECT_GT(seen.price, 0);
 }

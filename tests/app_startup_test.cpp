@@ -123,10 +123,10 @@ class LaunchAds : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::AdNetwork::shared().resetForTesting();
-    platform::AdNetwork::shared().script().loadDelayMs = 60'000;  // loads stay pending
+    platform::AdNetwork::shared().script().defaultLoad.delayMs = 60'000;  // loads stay pending
     QNMediationMgr::shared().setConfig(placements());
     bool started = false;
-    platform::AdNetwork::shared().initialize("key", [&] { started = true; });
+    platform::AdNetwork::shared().initialize({"key", {}}, nullptr, [&] { started = true; });
     drainMainQueue();
     ASSERT_TRUE(started);
     QNConfigMgr::shared().mIsConfigLoaded = true;

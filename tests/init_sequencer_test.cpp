@@ -175,7 +175,7 @@ TEST(SequencerStartReport, AReportInsideTheStartCallIsCounted) {
 
 TEST_F(Sequencer, AServiceAlreadyRunningCountsAsStarted) {
   platform::AdNetwork::shared().script().initDelayMs = 0;
-  platform::AdNetwork::shared().initialize("sdk-key", [] {});
+  platform::AdNetwork::shared().initialize({"sdk-key", {}}, nullptr, {});
   drainMainQueue();
   ASSERT_TRUE(mediation.isSdkInitialized());
   config.mIsConfigLoaded = true;

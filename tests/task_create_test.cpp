@@ -21,6 +21,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/PhotoReader.h"
+#include "support/ExifJpeg.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 #include "support/ServiceRedirect.h"
@@ -102,13 +103,7 @@ TEST(TaskCreateScaling, PhotosLargerThanTheScreenAreRedrawnToFitIt) {
 
 TEST(TaskCreateScaling, PhotosAreReadUpright) {
   // A 40x20 JPEG tagged "rotate 90 clockwise" (EXIF orientation 6) shows 20x40.
-  QByteArray jpeg = API::jpegData(solid(40, 20, Qt::red), 0.9);
-  const QByteArray tiff = QByteArray("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
-  const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-  QByteArray segment("\xFF\xE1", 2);
-  segment += char((app1.size() + 2) >> 8);
-  segment += char((app1.size() + 2) & 0xFF);
-  jpeg = jpeg.left(2) + segment + app1 + jpeg.mid(2);
+  const QByteArray jpeg = withExifOrientation(API::jpegData(solid(40, 20, Qt::red), 0.9), 6);
   EXPECT_EQ(platform::PhotoReader::fromData(jpeg).size(), QSize(20, 40));
   QTemporaryDir dir;
   QFile file(dir.filePath("p.jpg"));

@@ -1,81 +1,37 @@
 #include "QN/QNMediationMgr.h"
 
-#include <QPointer>
-
 #include "Core/DeviceIdentity.h"
 #include "Core/UtilsLog.h"
 #include "QN/UtilsMediation.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/AdNetwork.h"
 
 namespace {
-
-QStringList stringList(const QVariant& v) {
-  QStringList out;
-  for (const QVariant& item : v.toList())
-    if (item.metaType().id() == QMetaType::QString) out.append(item.toString());
-  return out;
-}
-
-QString text(const QVariantMap& o, const char* key) {
-  const QVariant v = o.value(QString::fromLatin1(key));
-  return v.metaType().id() == QMetaType::QString ? v.toString() : QString();
-}
-
 qint64 nowMs() { return platform::Scheduler::shared().wallClockMs(); }
-
-constexpr qint64 kLoadTimeoutMs = 10'000;
-
 }  // namespace
 
-MediationItem MediationItem::fromJson(const QVariantMap& o) {
-  MediationItem item;
-  item.type = text(o, "type");
-  item.show_scene = stringList(o.value("show_scene"));
-  item.request_scene = stringList(o.value("request_scene"));
-  item.key = text(o, "key");
-  const QVariantMap ad = o.value("mediation").toMap().value("mediation_ad").toMap();
-  MediationAd& unit = item.mediation.mediation_ad;
-  unit.platform_type = text(ad, "platform_type");
-  unit.price = ad.value("price").toDouble();
-  unit.price_precision = text(ad, "price_precision");
-  unit.format = text(ad, "format");
-  unit.platform = text(ad, "platform");
-  unit.id = text(ad, "id");
-  unit.banner_size = text(ad, "banner_size");
-  return item;
-}
-
-QString mediationPlatformName(quint8 index) {
-  static const char* const kNames[] = {
-      "max_mediation", "network1", "network2", "max_network", "network4", "network5", "network6",
-      "network7",      "network8", "network9", "network10",   "network11", "network12", "network13",
-      "unknown"};
-  if (index < std::size(kNames)) return QString::fromLatin1(kNames[index]);
-  return QString::fromLatin1(kNames[1]);
-}
-
-// One load of a placement: the ad object and the listener calls it drives.
-struct QNMediationMgr::Load {
-  QString key;
-  MediationAd unit;
-  AD_FORMAT format = AD_FORMAT::UNKNOWN;
-  std::unique_ptr<platform::AdObject> ad;
-};
-
 QNMediationMgr& QNMediationMgr::shared() {
-  static QNMediationMgr mgr;
-  return mgr;
+  // Never destroyed: its ad views must not outlive the application object.
+  static auto* mgr = new QNMediationMgr;
+  return *mgr;
 }
 
-QNMediationMgr::~QNMediationMgr() = default;
+QNMediationMgr::QNMediationMgr() = default;
+
+QNMediationMgr::~QNMediationMgr() {
+  // Records and listeners hold each other: break every pair, so nothing outlives the
+  // manager whose maps it would touch.
+  for (const auto& l : std::as_const(mLoading)) l->mAdCache.reset();
+  for (const auto& l : std::as_const(mListenerMap)) l->mAdCache.reset();
+  for (const auto& c : std::as_const(mCacheMap)) releaseCache(c);
+  for (const auto& c : std::as_const(mShowing)) releaseCache(c);
+}
 
 bool QNMediationMgr::isSdkInitialized() const { return platform::AdNetwork::shared().isInitialized(); }
 
 void QNMediationMgr::setConfig(const QVariantMap& config) {
-  const QVariant list = config.value("mediation");
+  const QVariant list = config.value(QStringLiteral("mediation"));
   if (config.isEmpty() || list.metaType().id() != QMetaType::QVariantList) return;
   for (const QVariant& entry : list.toList()) {
     if (entry.metaType().id() != QMetaType::QVariantMap) continue;
@@ -88,18 +44,22 @@ void QNMediationMgr::initSdk() {
   platform::AdNetwork& network = platform::AdNetwork::shared();
   if (network.isInitialized()) return;
   mInitStartTime = nowMs();
-  network.setSocialAdNetworkSettings(true);
+  network.setSocialAdvertiserTrackingEnabled(true);
+  network.setSocialDataProcessingOptions({});
+  // Whatever the consent form answered: the form governs the service's own settings.
   network.setHasUserConsent(true);
   network.setIsAgeRestrictedUser(false);
   network.setDoNotSell(false);
-  const QVariant sdkKey = platform::Bundle::main().infoValue("MediationSdkKey");
+  const QVariant sdkKey = platform::Bundle::main().infoValue(QStringLiteral("MediationSdkKey"));
   if (sdkKey.metaType().id() != QMetaType::QString) return;
+  const platform::AdNetwork::InitConfiguration configuration{sdkKey.toString(),
+                                                             platform::AdNetwork::kMediationProvider};
   network.setUserIdentifier(deviceId());
-  network.initialize(sdkKey.toString(), [this] {
+  network.initialize(configuration, this, [this] {
     if (platform::AdNetwork::shared().isInitialized()) {
       UtilsLog::log("mediation", "init",
                     {{"platform", mediationPlatformName(0)}, {"duration", nowMs() - mInitStartTime}});
-      tellListeners([](IQNMediationMgrListener* l) { l->onInitComplete(); });
+      notifyListeners([](IQNMediationMgrListener* l) { l->onInitComplete(); });
     } else {
       UtilsLog::log("mediation", "init fail", {});
     }
@@ -108,13 +68,19 @@ void QNMediationMgr::initSdk() {
 
 bool QNMediationMgr::isAdReady(const QString& key) const {
   auto it = mCacheMap.constFind(key);
-  if (it == mCacheMap.constEnd()) return false;
-  const Load& load = **it;
-  switch (adFormatFromText(load.unit.format)) {
+  if (it == mCacheMap.constEnd() || !*it) return false;
+  const MediationCache& cache = **it;
+  QObject* object = cache.mAdObject.get();
+  switch (adFormatFromText(cache.mMediationAd.format)) {
     case AD_FORMAT::SPLASH:
+      if (auto* ad = qobject_cast<platform::AppOpenAd*>(object)) return ad->isReady();
+      return false;
     case AD_FORMAT::INTERSTITIAL:
+      if (auto* ad = qobject_cast<platform::InterstitialAd*>(object)) return ad->isReady();
+      return false;
     case AD_FORMAT::REWARDED_VIDEO:
-      return load.ad && load.ad->isReady();
+      if (auto* ad = qobject_cast<platform::RewardedAd*>(object)) return ad->isReady();
+      return false;
     case AD_FORMAT::BANNER:
     case AD_FORMAT::NATIVE:
       return true;
@@ -124,124 +90,120 @@ bool QNMediationMgr::isAdReady(const QString& key) const {
   return false;
 }
 
-MediationInfo QNMediationMgr::infoFor(const QString& key) const {
-  MediationInfo info;
-  info.key = key;
-  info.foramt = adFormatFromText(mConfigMap.value(key).mediation.mediation_ad.format);
-  return info;
-}
-
-
 bool QNMediationMgr::requestAd(const QString& key, const QString& requestScene) {
   auto refuse = [&](const QString& message) {
     UtilsMediation::logRequestTrigger(key, false, message);
     return false;
   };
-  if (!isSdkInitialized()) return refuse("sdk not init");
+  if (!isSdkInitialized()) return refuse(QStringLiteral("sdk not init"));
   auto it = mConfigMap.constFind(key);
-  if (it == mConfigMap.constEnd()) return refuse("dont support key:" + key);
-  if (!it->request_scene.contains(requestScene)) return refuse("dont support request scene:" + requestScene);
-  if (mRequestStatusMap.value(key)) return refuse("is loading");
-  if (isAdReady(key)) return refuse("is loaded");
+  if (it == mConfigMap.constEnd()) return refuse(QStringLiteral("dont support key:") + key);
+  if (!it->request_scene.contains(requestScene))
+    return refuse(QStringLiteral("dont support request scene:") + requestScene);
+  if (mRequestStatusMap.value(key)) return refuse(QStringLiteral("is loading"));
+  if (isAdReady(key)) return refuse(QStringLiteral("is loaded"));
   const MediationAd unit = it->mediation.mediation_ad;
   const AD_FORMAT format = adFormatFromText(unit.format);
-  if (format == AD_FORMAT::UNKNOWN) return refuse("unknown format:UNKNOWN");
+  if (format == AD_FORMAT::UNKNOWN) return refuse(QStringLiteral("unknown format:") + adFormatCaseName(format));
 
-  platform::AdKind kind = platform::AdKind::Interstitial;
+  std::shared_ptr<BaseAdListener> listener;
   switch (format) {
-    case AD_FORMAT::SPLASH: kind = platform::AdKind::AppOpen; break;
-    case AD_FORMAT::INTERSTITIAL: kind = platform::AdKind::Interstitial; break;
-    case AD_FORMAT::REWARDED_VIDEO: kind = platform::AdKind::Rewarded; break;
-    case AD_FORMAT::BANNER:
-      kind = unit.banner_size == QLatin1String("banner") ? platform::AdKind::Banner
-                                                          : platform::AdKind::MediumRectangle;
+    case AD_FORMAT::SPLASH: {
+      auto l = std::make_shared<MaxAdListener>(key, unit, this);
+      l->loadAppOpenAd();
+      listener = l;
       break;
-    case AD_FORMAT::NATIVE: kind = platform::AdKind::Native; break;
-    case AD_FORMAT::UNKNOWN: break;
+    }
+    case AD_FORMAT::INTERSTITIAL: {
+      auto l = std::make_shared<MaxAdListener>(key, unit, this);
+      l->loadInterstitialAd();
+      listener = l;
+      break;
+    }
+    case AD_FORMAT::REWARDED_VIDEO: {
+      auto l = std::make_shared<RewardedAdListener>(key, unit, this);
+      l->loadRewardedAd();
+      listener = l;
+      break;
+    }
+    case AD_FORMAT::BANNER: {
+      auto l = std::make_shared<BannerAdListener>(key, unit, this);
+      if (unit.banner_size == QLatin1String("banner"))
+        l->loadBanner();
+      else
+        l->loadMrec();
+      listener = l;
+      break;
+    }
+    case AD_FORMAT::NATIVE: {
+      auto l = std::make_shared<NativeAdListener>(key, unit, this);
+      l->loadNativeAd();
+      listener = l;
+      break;
+    }
+    case AD_FORMAT::UNKNOWN:
+      return false;
   }
-
-  auto load = std::make_shared<Load>();
-  load->key = key;
-  load->unit = unit;
-  load->format = format;
-  load->ad = std::make_unique<platform::AdObject>(unit.id, kind);
-  std::weak_ptr<Load> weak = load;
-  platform::AdObject* ad = load->ad.get();
-  const MediationInfo info = infoFor(key);
-
-  ad->onLoaded = [this, weak, key, info] {
-    auto l = weak.lock();
-    if (!l) return;
-    mRequestStatusMap[key] = false;
-    mCacheMap.insert(key, l);
-    tellListeners([&](IQNMediationMgrListener* x) { x->onAdLoaded(info); });
-  };
-  ad->onLoadFailed = [this, key, info](int code, const QString& message) {
-    mRequestStatusMap[key] = false;
-    tellListeners([&](IQNMediationMgrListener* x) { x->onAdLoadFailed(info, code, message); });
-  };
-  ad->onDisplayed = [this, info] {
-    tellListeners([&](IQNMediationMgrListener* x) { x->onAdImpression(info); });
-  };
-  ad->onDisplayFailed = [this, info](int code, const QString& message) {
-    tellListeners([&](IQNMediationMgrListener* x) { x->onAdShowFailed(info, code, message); });
-  };
-  ad->onClicked = [this, info] {
-    tellListeners([&](IQNMediationMgrListener* x) { x->onAdClicked(info); });
-  };
-  ad->onRewarded = [this, info] {
-    tellListeners([&](IQNMediationMgrListener* x) { x->onAdRewarded(info); });
-  };
-  ad->onHidden = [this, info, weak] {
-    auto keep = weak.lock();  // the closed ad is released once its listeners have heard
-    mShowingMap.remove(info.key);
-    tellListeners([&](IQNMediationMgrListener* x) { x->onAdClosed(info); });
-  };
-
-  ad->load();
-  mListenerMap.insert(unit.id, load);
-  mRequestStatusMap[key] = true;
-  // The load gives up after ten seconds, even when its listener was replaced meanwhile;
-  // a newer load of the same placement keeps its own deadline.
-  const quint64 generation = ++mLoadGeneration[key];
-  platform::Dispatch::after(kLoadTimeoutMs, [this, weak, key, generation] {
-    if (mLoadGeneration.value(key) != generation || !mRequestStatusMap.value(key)) return;
-    auto l = weak.lock();
-    if (!l || !l->ad->isReady()) mRequestStatusMap[key] = false;
-  });
+  mListenerMap.insert(unit.id, listener);
+  mLoading.insert(listener.get(), listener);
+  listener->start();
   return true;
 }
 
 bool QNMediationMgr::showAd(const QString& key, const QString& showScene) {
   if (!isAdReady(key)) {
-    UtilsMediation::logShowTrigger(key, false, "no cache");
+    UtilsMediation::logShowTrigger(key, false, QStringLiteral("no cache"));
     return false;
   }
   auto it = mConfigMap.constFind(key);
   if (it == mConfigMap.constEnd() || !it->show_scene.contains(showScene)) {
-    UtilsMediation::logShowTrigger(key, false, "dont support scene " + showScene);
+    UtilsMediation::logShowTrigger(key, false, QStringLiteral("dont support scene ") + showScene);
     return false;
   }
   mShowSceneMap.insert(key, showScene);
-  std::shared_ptr<Load> load = mCacheMap.take(key);
-  switch (load->format) {
+  const std::shared_ptr<MediationCache> cache = mCacheMap.take(key);
+  switch (adFormatFromText(cache->mMediationAd.format)) {
     case AD_FORMAT::SPLASH:
     case AD_FORMAT::INTERSTITIAL:
     case AD_FORMAT::REWARDED_VIDEO:
-      // The shown ad stays alive until it is closed.
-      mShowingMap.insert(key, load);
-      load->ad->show();
-      UtilsMediation::logShowTrigger(key, true, "");
+      if (cache->mAdListener) mShowing.insert(cache->mAdListener.get(), cache);
+      qobject_cast<platform::FullScreenAd*>(cache->mAdObject.get())->showAd();
+      UtilsMediation::logShowTrigger(key, true, QString());
       return true;
     default:
-      UtilsMediation::logShowTrigger(key, false, "");
+      // A banner or native ad is not shown from here; taken out, nothing reaches it again.
+      UtilsMediation::logShowTrigger(key, false, QString());
+      releaseCache(cache);
       return false;
   }
 }
 
+void QNMediationMgr::storeCache(const QString& key, const std::shared_ptr<MediationCache>& cache) {
+  const std::shared_ptr<MediationCache> previous = mCacheMap.value(key);
+  mCacheMap.insert(key, cache);
+  if (previous && previous != cache) releaseCache(previous);
+}
+
+void QNMediationMgr::forgetListener(const QString& adUnitId, const BaseAdListener* listener) {
+  auto it = mListenerMap.find(adUnitId);
+  if (it != mListenerMap.end() && it->get() == listener) mListenerMap.erase(it);
+}
+
+void QNMediationMgr::releaseCache(const std::shared_ptr<MediationCache>& cache) {
+  if (!cache) return;
+  if (const std::shared_ptr<BaseAdListener>& l = cache->mAdListener; l && l->mAdCache == cache) l->mAdCache.reset();
+}
+
+QList<RewardedAdListener*> QNMediationMgr::rewardedLoads(const QString& adUnitId) const {
+  QList<RewardedAdListener*> out;
+  for (const auto& l : mLoading)
+    if (auto* r = dynamic_cast<RewardedAdListener*>(l.get()); r && r->mediationAd.id == adUnitId) out << r;
+  return out;
+}
+
 void UtilsAd::showInter(const QString& showScene) {
   QNMediationMgr& mgr = QNMediationMgr::shared();
-  mgr.requestAd("page_ad_inter", showScene);
-  mgr.requestAd("page_ad_inter", showScene);
-  mgr.showAd("page_ad_inter", showScene);
+  mgr.requestAd(AdKey::inter, showScene);
+  mgr.requestAd(AdKey::inter, showScene);
+  mgr.showAd(AdKey::inter, showScene);
 }

@@ -22,6 +22,15 @@ class QNOberver {
   void removeListener(Listener* l) { mListenerList.removeOne(l); }
   const QList<Listener*>& listeners() const { return mListenerList; }
 
+  // One pass over a copy of the list, now, on this thread. A listener removed (by an
+  // earlier one) before its turn is skipped.
+  template <typename Op>
+  void notifyListeners(Op op) {
+    const QList<Listener*> copy = mListenerList;
+    for (Listener* l : copy)
+      if (mListenerList.contains(l)) op(l);
+  }
+
   // One pass over a copy of the list, taken when the pass runs, asynchronously on the
   // main queue. A listener removed before its turn is skipped.
   // A pass still queued when the owner is destroyed is dropped.

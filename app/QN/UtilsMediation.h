@@ -9,14 +9,6 @@
 
 #include "QN/MediationTypes.h"
 
-// The kinds of ad event; their texts are the second keys of the records.
-enum class AdEventKind { request, loaded, load_failed, show_failed, impression, clicked, rewarded, paid, close };
-
-// "splash", "banner", "native", "interstitial", "rewarded_video", "unknown".
-QString adFormatText(AD_FORMAT format);
-// "request", "loaded", ... "close".
-QString adEventKindText(AdEventKind kind);
-
 namespace UtilsMediation {
 // 32 lower-case hex digits: MD5 of the device identifier followed by the time in
 // milliseconds (two ids made in the same millisecond are equal).
@@ -24,6 +16,6 @@ QString makeRequestId();
 void logRequestTrigger(const QString& key, bool success, const QString& message);
 void logShowTrigger(const QString& key, bool success, const QString& message);
 // One ad event; members of `extra` replace the base members of the same name.
-void logAdEvent(AdEventKind kind, const QString& key, AD_FORMAT format, quint8 platform, const QString& adUnitId,
+void logAdEvent(MediationEvent kind, const QString& key, AD_FORMAT format, quint8 platform, const QString& adUnitId,
                 const QString& onlyId, const QVariantMap& extra = {});
 }  // namespace UtilsMediation

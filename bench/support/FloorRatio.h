@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -49,6 +50,25 @@ void timed(benchmark::State& state, const std::string& name, std::int64_t group,
   timings()[{name, group}] = std::chrono::duration<double>(Clock::now() - start).count() / double(n);
   if (name != kFloor)
     if (const auto r = ratio(name, group)) state.counters["x_floor"] = *r;
+}
+
+// Runs the program's benchmarks as Google Benchmark's own main does; false on arguments it
+// does not know.
+inline bool runBenchmarks(int& argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
+}
+
+// Prints "<what>: T ms vs <floorWhat> F ms = Rx (goal Gx: met)" once `name` and the floor ran.
+inline void printRatio(const char* what, const std::string& name, const char* floorWhat, double goal) {
+  const auto t = seconds(name), floor = seconds(kFloor);
+  if (!t || !floor) return;
+  const double r = *t / *floor;
+  std::printf("\n%s: %.2f ms vs %s %.2f ms = %.2fx (goal %.1fx: %s)\n", what, *t * 1e3, floorWhat, *floor * 1e3, r,
+              goal, r <= goal ? "met" : "NOT met");
 }
 
 }  // namespace floorratio

@@ -37,11 +37,22 @@ class SocialEvents : public CallRecorder {
     Q_UNUSED(options);
     record("didFinishLaunching");
   }
-  void setAdvertiserTrackingEnabled(bool on) { record(QString("setAdvertiserTrackingEnabled:") + (on ? "1" : "0")); }
+  void setAdvertiserTrackingEnabled(bool on) {
+    advertiserTracking_ = on;
+    record(QString("setAdvertiserTrackingEnabled:") + (on ? "1" : "0"));
+  }
+  bool isAdvertiserTrackingEnabled() const { return advertiserTracking_; }
   void logEvent(const QString& name, const QVariantMap& params = {}) {
     Q_UNUSED(params);
     record("logEvent:" + name);
   }
+  void resetForTesting() {
+    advertiserTracking_ = false;
+    clearCalls();
+  }
+
+ private:
+  bool advertiserTracking_ = false;
 };
 
 // The user-notification centre's delegate slot.

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPalette>
 #include <QPointer>
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
 
@@ -40,6 +42,20 @@ QString unqualifiedName(const std::type_info& type) {
 
 bool keepsPresenterVisible(ModalPresentationStyle style) {
   return style != ModalPresentationStyle::FullScreen;
+}
+
+// Fully opaque views carry no effect: an opacity effect renders the whole view offscreen.
+void setViewOpacity(QWidget* view, qreal opacity) {
+  if (opacity >= 1.0) {
+    view->setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(view);
+    view->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(std::max<qreal>(0.0, opacity));
 }
 
 }  // namespace
@@ -232,9 +248,14 @@ void ViewController::present(ViewController* vc, bool animated, std::function<vo
 
   QPointer<QWidget> view(v);
   const int travel = host->height() - frame.top();
+  const bool dissolve = vc->transitionStyle_ == ModalTransitionStyle::CrossDissolve;
   auto* transition = new ViewTransition(
-      [view, frame, travel](qreal p) {
-        if (view) view->move(frame.left(), frame.top() + int((1.0 - p) * travel));
+      [view, frame, travel, dissolve](qreal p) {
+        if (!view) return;
+        if (dissolve)
+          setViewOpacity(view, p);
+        else
+          view->move(frame.left(), frame.top() + int((1.0 - p) * travel));
       },
       context);
   context->modalTransition_ = transition;
@@ -293,11 +314,16 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
   QWidget* host = presentationHost();
   const QPoint start = topView ? topView->pos() : QPoint();
   const int travel = host ? host->height() - start.y() : 0;
+  const bool dissolve = top->transitionStyle_ == ModalTransitionStyle::CrossDissolve;
   QPointer<ViewController> self(this);
   QPointer<ViewController> topVc(top);
   auto* transition = new ViewTransition(
-      [topView, start, travel](qreal p) {
-        if (topView) topView->move(start.x(), start.y() + int(p * travel));
+      [topView, start, travel, dissolve](qreal p) {
+        if (!topView) return;
+        if (dissolve)
+          setViewOpacity(topView, 1.0 - p);
+        else
+          topView->move(start.x(), start.y() + int(p * travel));
       },
       this);
   modalTransition_ = transition;

@@ -20,6 +20,9 @@ class Window;
 class TransitioningDelegate;
 
 enum class ModalPresentationStyle { FullScreen, OverFullScreen, PageSheet, OverCurrentContext, Custom };
+// How a presented screen comes and goes when animated: sliding up from the bottom edge, or
+// fading in over the screen beneath (alerts).
+enum class ModalTransitionStyle { CoverVertical, CrossDissolve };
 enum class StatusBarStyle { Default, LightContent, DarkContent };
 
 class ViewController : public QObject {
@@ -52,6 +55,8 @@ class ViewController : public QObject {
   ViewController* presentingViewController() const;
   ModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
   void setModalPresentationStyle(ModalPresentationStyle s) { presentationStyle_ = s; }
+  ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+  void setModalTransitionStyle(ModalTransitionStyle s) { transitionStyle_ = s; }
   TransitioningDelegate* transitioningDelegate() const { return transitioning_; }
   void setTransitioningDelegate(TransitioningDelegate* d) { transitioning_ = d; }
 
@@ -117,6 +122,7 @@ class ViewController : public QObject {
   ViewController* presented_ = nullptr;
   ViewController* presenting_ = nullptr;
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
+  ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   TransitioningDelegate* transitioning_ = nullptr;
   Window* window_ = nullptr;
   QString title_;

@@ -82,6 +82,14 @@ class EventLogRecorder {
     for (const LoggedEvent& e : named(k1)) out << e.name();
     return out;
   }
+  // "key1/key2" of every event under any of these first keys, in the order written.
+  QStringList namesOf(const QStringList& k1s) {
+    std::lock_guard lock(mutex_);
+    QStringList out;
+    for (const LoggedEvent& e : events_)
+      if (k1s.contains(e.key1)) out << e.name();
+    return out;
+  }
 
  private:
   std::mutex mutex_;

@@ -1,0 +1,134 @@
+#include "platform/media/PhotoLibrary.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QImageReader>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/media/PhotoReader.h"
+
+namespace platform {
+namespace {
+
+std::atomic<PhotoLibrary*> g_override{nullptr};
+
+const QSet<QString>& pictureSuffixes() {
+  static const QSet<QString> suffixes = [] {
+    QSet<QString> s;
+    for (const QByteArray& f : QImageReader::supportedImageFormats()) s.insert(QString::fromLatin1(f).toLower());
+    // Vector drawings and icons are not photos.
+    for (const char* no : {"svg", "svgz", "ico", "icns", "cur", "pdf", "xbm", "xpm"}) s.remove(QLatin1String(no));
+    return s;
+  }();
+  return suffixes;
+}
+
+}  // namespace
+
+PhotoLibrary::PhotoLibrary(QString folder) : folder_(std::move(folder)) {}
+
+PhotoLibrary::~PhotoLibrary() = default;
+
+QString PhotoLibrary::defaultFolder() {
+  const QString env = qEnvironmentVariable("PELLORA_PHOTO_LIBRARY");
+  if (!env.isEmpty()) return env;
+  return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+PhotoLibrary& PhotoLibrary::shared() {
+  if (PhotoLibrary* l = g_override.load()) return *l;
+  static PhotoLibrary user(defaultFolder());
+  return user;
+}
+
+void PhotoLibrary::setSharedForTesting(PhotoLibrary* l) { g_override.store(l); }
+
+AuthorizationStatus PhotoLibrary::authorizationStatus() {
+  return MediaAuthorization::shared().status(MediaKind::Photos);
+}
+
+void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
+  MediaAuthorization::shared().request(MediaKind::Photos, std::move(handler));
+}
+
+QList<PhotoAsset> PhotoLibrary::fetchAssets() const {
+  const AuthorizationStatus access = authorizationStatus();
+  if (access != AuthorizationStatus::Authorized && access != AuthorizationStatus::Limited) return {};
+  QList<PhotoAsset> assets;
+  QStringList folders;
+  QStringList pending{folder_};
+  const QSet<QString>& suffixes = pictureSuffixes();
+  while (!pending.isEmpty()) {
+    const QString dirPath = pending.takeFirst();
+    QDir dir(dirPath);
+    if (!dir.exists()) continue;
+    folders.append(dirPath);
+    // Hidden entries are left out by the filter; links are checked one by one, since the
+    // filter keeps links to files.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& fi : entries) {
+      if (fi.isSymLink() || fi.fileName().startsWith(QLatin1Char('.'))) continue;
+      if (fi.isDir()) {
+        pending.append(fi.absoluteFilePath());
+        continue;
+      }
+      if (!suffixes.contains(fi.suffix().toLower())) continue;
+      const QSize size = PhotoReader::uprightSize(fi.absoluteFilePath());
+      if (!size.isValid()) continue;
+      assets.append(PhotoAsset{fi.absoluteFilePath(), fi.lastModified(), size});
+    }
+  }
+  std::sort(assets.begin(), assets.end(), [](const PhotoAsset& a, const PhotoAsset& b) {
+    if (a.creationDate != b.creationDate) return a.creationDate > b.creationDate;
+    const QString na = QFileInfo(a.localIdentifier).fileName(), nb = QFileInfo(b.localIdentifier).fileName();
+    if (na != nb) return na < nb;
+    return a.localIdentifier < b.localIdentifier;
+  });
+  {
+    QMutexLocker lock(&scannedMutex_);
+    scannedFolders_ = folders;
+  }
+  return assets;
+}
+
+void PhotoLibrary::registerChangeObserver(PhotoLibraryChangeObserver* observer) {
+  if (!observer || observers_.contains(observer)) return;
+  observers_.append(observer);
+  if (!watcher_) {
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, watcher_.get(), [this] {
+      // An observer may unregister itself while being told.
+      const auto observers = observers_;
+      for (PhotoLibraryChangeObserver* o : observers)
+        if (observers_.contains(o)) o->photoLibraryDidChange();
+    });
+  }
+  QStringList folders;
+  {
+    QMutexLocker lock(&scannedMutex_);
+    folders = scannedFolders_;
+  }
+  if (folders.isEmpty()) folders.append(folder_);
+  watch(folders);
+}
+
+void PhotoLibrary::unregisterChangeObserver(PhotoLibraryChangeObserver* observer) {
+  observers_.removeAll(observer);
+  if (observers_.isEmpty()) watcher_.reset();
+}
+
+void PhotoLibrary::watch(const QStringList& folders) {
+  QStringList fresh;
+  const QStringList watched = watcher_->directories();
+  for (const QString& f : folders)
+    if (QFileInfo(f).isDir() && !watched.contains(f)) fresh.append(f);
+  if (!fresh.isEmpty()) watcher_->addPaths(fresh);
+}
+
+}  // namespace platform

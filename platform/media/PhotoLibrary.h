@@ -1,0 +1,82 @@
+#pragma once
+// The user's photo library: the pictures of a folder and its subfolders. On this machine
+// the folder is the XDG pictures folder, or the one named by PELLORA_PHOTO_LIBRARY; a
+// missing folder is an empty library. Hidden files and folders and symbolic links are not
+// part of it. An asset's identifier is its file's path.
+//
+// Access is the platform's photo authorisation (MediaAuthorization, read-and-write level):
+// without it the library looks empty. Tests install a library on a folder of their own.
+
+#include <QDateTime>
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "platform/media/MediaAuthorization.h"
+
+class QFileSystemWatcher;
+
+namespace platform {
+
+struct PhotoAsset {
+  QString localIdentifier;  // the file's path
+  // The file's modification time: it survives copying and syncing, where birth times are
+  // often missing.
+  QDateTime creationDate;
+  QSize pixelSize;  // upright
+
+  bool operator==(const PhotoAsset& o) const { return localIdentifier == o.localIdentifier; }
+};
+
+class PhotoLibraryChangeObserver {
+ public:
+  virtual ~PhotoLibraryChangeObserver() = default;
+  // On the main thread, after files of the library's folders changed.
+  virtual void photoLibraryDidChange() = 0;
+};
+
+class PhotoLibrary {
+ public:
+  explicit PhotoLibrary(QString folder);
+  ~PhotoLibrary();
+  PhotoLibrary(const PhotoLibrary&) = delete;
+  PhotoLibrary& operator=(const PhotoLibrary&) = delete;
+
+  // The library in force: the installed one, else the user's.
+  static PhotoLibrary& shared();
+  // Installs `l` (not owned); nullptr restores the user's.
+  static void setSharedForTesting(PhotoLibrary* l);
+  // PELLORA_PHOTO_LIBRARY when set, else the XDG pictures folder.
+  static QString defaultFolder();
+
+  const QString& folder() const { return folder_; }
+
+  // Photo access at the read-and-write level; see MediaAuthorization for the request.
+  static AuthorizationStatus authorizationStatus();
+  static void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
+
+  // The picture files, newest first (then by name). Readable pictures only: each file's
+  // header is read for its upright size. Blocking: run it off the main thread.
+  QList<PhotoAsset> fetchAssets() const;
+
+  // Main thread. Observers are not owned; unregister before going away.
+  void registerChangeObserver(PhotoLibraryChangeObserver* observer);
+  void unregisterChangeObserver(PhotoLibraryChangeObserver* observer);
+
+ private:
+  void watch(const QStringList& folders);
+  QString folder_;
+  QList<PhotoLibraryChangeObserver*> observers_;
+  std::unique_ptr<QFileSystemWatcher> watcher_;
+  // Folders seen by the last scan, for the watcher.
+  mutable QMutex scannedMutex_;
+  mutable QStringList scannedFolders_;
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Short text messages over a view: a dark rounded bubble at the bottom, centre or top of
+// the view (inside its safe area), shown for a while and faded out. A view shows one toast
+// at a time; toasts made while one is up wait in the view's queue, in order. Timing runs
+// on the shared scheduler. Main thread only. Messages are plain text.
+
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+enum class ToastPosition { Top, Center, Bottom };
+
+namespace Toast {
+
+inline constexpr qint64 kDefaultDurationMs = 3000;
+// The fade at either end of a toast's time on screen.
+inline constexpr qint64 kFadeMs = 200;
+
+void makeToast(QWidget* view, const QString& message, qint64 durationMs = kDefaultDurationMs,
+               ToastPosition position = ToastPosition::Bottom);
+// Takes the view's toast down at once and drops the ones waiting.
+void hideAllToasts(QWidget* view);
+
+// The text of the toast the view shows (null when none), and how many wait behind it.
+QString currentToast(const QWidget* view);
+int queuedToastCount(const QWidget* view);
+// The bubble of the toast on show, or nullptr.
+QWidget* currentToastView(const QWidget* view);
+
+}  // namespace Toast
+}  // namespace platform

@@ -1,0 +1,159 @@
+// The simulated advertising network: starts that complete on their own, reports that never
+// come inside the call and never reach a delegate that is gone, and the full-screen ad
+// that stays above every screen until its close button is pressed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "platform/foundation/Scheduler.h"
+#include "platform/services/AdNetwork.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "support/DrainEvents.h"
+
+namespace {
+
+using platform::AdNetwork;
+using Outcome = platform::AdNetwork::LoadOutcome;
+
+struct Probe : QObject, platform::AdDelegate, platform::AdRevenueDelegate {
+  QStringList calls;
+  void didLoadAd(const platform::AdInfo& ad) override { calls << "load:" + ad.networkName; }
+  void didFailToLoadAd(const QString&, const platform::AdError& e) override {
+    calls << QStringLiteral("fail:%1").arg(e.code);
+  }
+  void didDisplayAd(const platform::AdInfo&) override { calls << "display"; }
+  void didHideAd(const platform::AdInfo&) override { calls << "hide"; }
+  void didClickAd(const platform::AdInfo&) override { calls << "click"; }
+  void didFailToDisplayAd(const platform::AdInfo&, const platform::AdError& e) override {
+    calls << QStringLiteral("displayFail:%1").arg(e.code);
+  }
+  void didPayRevenue(const platform::AdInfo& ad) override { calls << QStringLiteral("paid:%1").arg(ad.revenue); }
+};
+
+class AdNetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AdNetwork::shared().resetForTesting();
+    AdNetwork::shared().initialize({"key", AdNetwork::kMediationProvider}, nullptr, {});
+    time.scheduler.advance(0);
+  }
+  platform::ScopedVirtualTime time;
+};
+
+TEST_F(AdNetworkTest, EachStartCompletesOnItsOwnAndOnlyForALivingAsker) {
+  AdNetwork& network = AdNetwork::shared();
+  network.resetForTesting();
+  network.script().initDelayMs = 1'000;
+  QStringList done;
+  auto gone = std::make_unique<QObject>();
+  network.initialize({"key", {}}, nullptr, [&] { done << QStringLiteral("first:%1").arg(network.isInitialized()); });
+  time.scheduler.advance(400);
+  network.initialize({"key", {}}, gone.get(), [&] { done << "gone"; });
+  network.initialize({"key", {}}, nullptr, [&] { done << QStringLiteral("third:%1").arg(network.isInitialized()); });
+  gone.reset();
+  EXPECT_TRUE(done.isEmpty());
+  time.scheduler.advance(1'000);
+  EXPECT_EQ(done, (QStringList{"first:1", "third:1"}));
+
+  network.resetForTesting();
+  network.script().initSucceeds = false;
+  network.initialize({"key", {}}, nullptr, [&] { done << QStringLiteral("failed:%1").arg(network.isInitialized()); });
+  network.script().initSucceeds = true;
+  network.initialize({"", {}}, nullptr, [&] { done << QStringLiteral("no key:%1").arg(network.isInitialized()); });
+  time.scheduler.advance(0);
+  EXPECT_EQ(done.mid(2), (QStringList{"failed:0", "no key:0"}));
+}
+
+TEST_F(AdNetworkTest, ReportsComeLaterInScriptedOrderAndOnlyToALivingDelegate) {
+  AdNetwork& network = AdNetwork::shared();
+  network.queueLoad("u", Outcome::fill(100, "Cedar", "p", 0.5));
+  network.queueLoad("u", Outcome::fail(100, 7, "bad"));
+  Probe probe;
+  platform::InterstitialAd first("u"), second("u"), third("u");
+  for (platform::InterstitialAd* ad : {&first, &second, &third}) {
+    ad->setDelegate(&probe);
+    ad->setRevenueDelegate(&probe);
+    ad->loadAd();
+  }
+  EXPECT_TRUE(probe.calls.isEmpty());
+  {
+    Probe gone;
+    third.setDelegate(&gone);
+  }
+  time.scheduler.advance(300);
+  EXPECT_EQ(probe.calls, (QStringList{"load:Cedar", "fail:7"}));  // the third's delegate is gone
+  EXPECT_TRUE(first.isReady());
+  EXPECT_FALSE(second.isReady());
+  first.showAd();
+  EXPECT_EQ(probe.calls.size(), 2);  // not inside the call
+  time.scheduler.advance(0);
+  EXPECT_EQ(probe.calls.mid(2), (QStringList{"display", "paid:0.5"}));
+  second.showAd();  // not loaded
+  third.showAd();   // another ad is on screen
+  time.scheduler.advance(0);
+  EXPECT_EQ(probe.calls.mid(4), (QStringList{"displayFail:-24"}));  // the third tells no one
+  EXPECT_EQ(network.showingAdUnit(), "u");
+  EXPECT_TRUE(network.closeShowingAd());
+  time.scheduler.advance(0);
+  EXPECT_EQ(probe.calls.last(), "hide");
+  EXPECT_FALSE(network.closeShowingAd());
+}
+
+TEST_F(AdNetworkTest, RewardedObjectsAreOnePerAdUnit) {
+  EXPECT_EQ(platform::RewardedAd::shared("r1"), platform::RewardedAd::shared("r1"));
+  EXPECT_NE(platform::RewardedAd::shared("r1"), platform::RewardedAd::shared("r2"));
+}
+
+// A screen presented after the ad goes under it; taps reach only the ad; the close button
+// ends it.
+TEST_F(AdNetworkTest, TheFullScreenAdStaysAboveEveryScreenUntilClosed) {
+  platform::Window window;
+  auto* root = new platform::ViewController;
+  window.setRootViewController(root);
+  window.makeKeyAndVisible();
+  auto* later = new platform::ViewController;
+  auto* button = new QPushButton("under", later->view());
+  button->setGeometry(100, 400, 190, 44);
+  int taps = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++taps; });
+
+  Probe probe;
+  platform::InterstitialAd ad("u");
+  ad.setDelegate(&probe);
+  ad.loadAd();
+  time.scheduler.advance(300);
+  ad.showAd();
+  time.scheduler.advance(0);
+  auto* view = window.findChild<QWidget*>("fullScreenAdView");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->geometry(), window.rect());
+
+  root->present(later, false);
+  time.scheduler.advance(0);
+  drainEvents();
+  EXPECT_TRUE(view->isAncestorOf(window.childAt(150, 420)) || window.childAt(150, 420) == view);
+  QTest::mouseClick(window.childAt(150, 420), Qt::LeftButton);
+  time.scheduler.advance(0);
+  EXPECT_EQ(taps, 0);
+  EXPECT_EQ(probe.calls.filter("click").size(), 1);  // a tap on the ad is a click on it
+  for (int i = 0; i < 4; ++i) {  // nor can the keyboard reach the screens beneath
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus == view || view->isAncestorOf(focus)) << i;
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+
+  auto* close = view->findChild<QPushButton*>("adCloseButton");
+  ASSERT_NE(close, nullptr);
+  EXPECT_FALSE(close->accessibleName().isEmpty());
+  close->click();
+  time.scheduler.advance(0);
+  drainEvents();
+  EXPECT_EQ(probe.calls.last(), "hide");
+  EXPECT_EQ(window.findChild<QWidget*>("fullScreenAdView"), nullptr);
+  EXPECT_TRUE(AdNetwork::shared().showingAdUnit().isEmpty());
+}
+
+}  // namespace
