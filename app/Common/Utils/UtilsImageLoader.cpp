@@ -83,17 +83,18 @@ void UtilsImageLoader::deliver(const QString& key, const QImage& image, const QO
 }
 
 void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObject* context, Completion completion) {
+  // Only pictures of web addresses enter the memory cache, so a hit needs no parsing.
+  if (url && !memCache_.isEmpty())
+    if (const std::optional<QImage> hit = memCache_.value(*url)) {
+      deliver(*url, *hit, context, std::move(completion));
+      return;
+    }
   const std::optional<QUrl> address = url ? webUrl(*url) : std::nullopt;
   if (!address) {
     onMain(Asker(context), [completion = std::move(completion)] { completion(QImage(), std::nullopt); });
     return;
   }
   const QString key = *url;
-  if (!memCache_.isEmpty())
-    if (const std::optional<QImage> hit = memCache_.value(key)) {
-      deliver(key, *hit, context, std::move(completion));
-      return;
-    }
 
   QPointer<UtilsImageLoader> self(this);
   const Asker asker(context);
