@@ -177,9 +177,28 @@ void ImageView::paintEvent(QPaintEvent*) {
     return;
   }
   if (fadeMs_ > 0) {
+    // A cross-dissolve: the two pictures added up, weighted, on a layer of their own, so
+    // what shows is the plain mix of the two, transparency included.
+    // (The raster engine's additive mode is exact only at full opacity: each picture is
+    // weighted on a layer first.)
     const qreal progress = fadeProgress();
-    drawPicture(p, fadeFrom_, 1 - progress);
-    drawPicture(p, image_, progress);
+    const auto weighted = [this](const QImage& img, qreal opacity) {
+      const qreal ratio = devicePixelRatioF();
+      QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+      layer.setDevicePixelRatio(ratio);
+      layer.fill(Qt::transparent);
+      QPainter l(&layer);
+      l.setRenderHint(QPainter::SmoothPixmapTransform);
+      drawPicture(l, img, opacity);
+      return layer;
+    };
+    QImage mix = weighted(fadeFrom_, 1 - progress);
+    {
+      QPainter m(&mix);
+      m.setCompositionMode(QPainter::CompositionMode_Plus);
+      m.drawImage(QPointF(0, 0), weighted(image_, progress));
+    }
+    p.drawImage(QPointF(0, 0), mix);
     return;
   }
   drawPicture(p, image_, 1);
