@@ -75,7 +75,7 @@ QImage cropped(const QImage& image, SizeType size) {
 
 QImage addingWatermark(const QImage& image, const QString& text, const QFont& font, const QList<QColor>& colors) {
   if (image.isNull()) return {};
-  const QImage stamp = GradientLabel::render(text, font, colors, UtilsStore::screenScale());
+  const QImage stamp = GradientLabel::renderText(text, font, colors, UtilsStore::screenScale());
   QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
   out.setDevicePixelRatio(1);

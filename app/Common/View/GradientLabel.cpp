@@ -46,7 +46,7 @@ void GradientLabel::drawGradientText(QPainter& painter, const QRectF& rect, cons
   painter.drawImage(rect.topLeft(), mask);
 }
 
-QImage GradientLabel::render(const QString& text, const QFont& font, const QList<QColor>& colors, qreal scale) {
+QImage GradientLabel::renderText(const QString& text, const QFont& font, const QList<QColor>& colors, qreal scale) {
   const QSizeF size = fittingSize(text, font);
   if (size.isEmpty() || scale <= 0) return {};
   QImage image(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),

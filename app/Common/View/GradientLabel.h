@@ -24,7 +24,7 @@ class GradientLabel : public QLabel {
   static void drawGradientText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
                                const QList<QColor>& colors, int flags = Qt::AlignCenter);
   // The label's picture for `text`: `fittingSize` at `scale`. Any thread.
-  static QImage render(const QString& text, const QFont& font, const QList<QColor>& colors, qreal scale);
+  static QImage renderText(const QString& text, const QFont& font, const QList<QColor>& colors, qreal scale);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
