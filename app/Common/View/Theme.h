@@ -1,0 +1,50 @@
+#pragma once
+// The look every screen shares: the theme's colours, the fonts by the names the design
+// gives them ("Roboto-Bold" 24), and the shared style of the common widgets. Screens take
+// their colours from here and write none of their own.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace Theme {
+
+// ---- Colours ----------------------------------------------------------------------
+QColor themeGreen();               // the accent: UtilsStore::themeGreenColor()
+QList<QColor> themeGradient();     // UtilsStore::themeGradientColors(), left to right
+QColor background();               // behind every screen: black
+QColor textColor(qreal alpha = 1);  // text on the background: white, at `alpha`
+QColor textOnThemeColor();         // text on the accent: black
+
+// ---- Fonts ------------------------------------------------------------------------
+inline const QString kRegular = QStringLiteral("Roboto-Regular");
+inline const QString kMedium = QStringLiteral("Roboto-Medium");
+inline const QString kBold = QStringLiteral("Roboto-Bold");
+inline const QString kBlack = QStringLiteral("Roboto-Black");
+
+// Makes the four Roboto faces (from the system's fonts-roboto) the application's own.
+// Once, at start, after the application object exists; true when all four are there.
+bool registerFonts();
+// The face named `name` (one of the four above; any other name reads as Regular) at
+// `size` points, one point being one pixel of the window. DejaVu Sans stands in where
+// Roboto is missing.
+QFont font(const QString& name, qreal size);
+
+// ---- Shared style -----------------------------------------------------------------
+// The screen background on `view`.
+void setScreenBackground(QWidget* view);
+// A label showing `text` as plain text (never markup) in `font` and `color`, centred,
+// wrapping at word boundaries.
+QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent, const QColor& color = textColor());
+// The thin progress bar: a faint track, the bar in the accent, rounded ends.
+void styleProgressBar(QProgressBar* bar, int height = 6);
+// The main action of a screen: the accent behind `font` in black, ends fully rounded.
+void stylePrimaryButton(QPushButton* button, const QFont& font, int height);
+
+}  // namespace Theme
