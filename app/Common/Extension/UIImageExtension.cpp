@@ -7,6 +7,7 @@
 
 #include "Common/Extension/GradientLayerView.h"
 #include "Common/View/GradientLabel.h"
+#include "Common/View/Theme.h"
 #include "Core/UtilsStore.h"
 
 namespace UIImage {
@@ -104,11 +105,8 @@ QImage appWatermarked(const QImage& picture, std::optional<SizeType> size) {
     const QImage crop = cropped(picture, *size);
     if (!crop.isNull()) base = crop;
   }
-  QFont font;
-  font.setFamilies({QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});
-  font.setWeight(QFont::Black);
-  font.setPixelSize(std::max(1, qRound(watermarkFontSize(width))));
-  const QImage stamped = addingWatermark(base, QStringLiteral("Pellora"), font, UtilsStore::themeGradientColors());
+  const QFont font = Theme::font(Theme::kBlack, watermarkFontSize(width));
+  const QImage stamped = addingWatermark(base, QStringLiteral("Pellora"), font, Theme::themeGradient());
   return stamped.isNull() ? base : stamped;
 }
 

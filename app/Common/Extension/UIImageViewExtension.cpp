@@ -5,6 +5,7 @@
 
 #include "Common/Extension/UIImageExtension.h"
 #include "Common/Utils/UtilsImageLoader.h"
+#include "Common/View/Theme.h"
 #include "Core/DebugLog.h"
 #include "Core/UtilsStore.h"
 #include "platform/ui/ImageView.h"
@@ -21,11 +22,9 @@ void DefaultPlaceholder::setCornerRadius(qreal radius) {
 void DefaultPlaceholder::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  QColor white(255, 255, 255);
-  white.setAlphaF(0.05f);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
-  p.fillPath(path, white);
+  p.fillPath(path, Theme::placeholder());
 }
 
 CustomCroppingImageProcessor::CustomCroppingImageProcessor(SizeType sizeType, QSizeF size, QPointF anchor)

@@ -99,4 +99,10 @@ void stylePrimaryButton(QPushButton* button, const QFont& font, int height) {
                             .arg(height / 2));
 }
 
+QColor loadingBackdrop() { return QColor(0, 0, 0, 204); }
+QColor loadingSquare() { return QColor(0x19, 0x19, 0x19); }
+QColor toastBackground() { return QColor(0x28, 0x28, 0x28); }
+QColor toastBorder() { return textColor(0.2); }
+QColor placeholder() { return textColor(0.05); }
+
 }  // namespace Theme

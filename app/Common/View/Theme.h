@@ -47,4 +47,11 @@ void styleProgressBar(QProgressBar* bar, int height = 6);
 // The main action of a screen: the accent behind `font` in black, ends fully rounded.
 void stylePrimaryButton(QPushButton* button, const QFont& font, int height);
 
+// ---- Colours of the shared views --------------------------------------------------
+QColor loadingBackdrop();  // behind the loading overlay: black at 80 %
+QColor loadingSquare();    // the square the loading animation plays on: "#191919"
+QColor toastBackground();  // the toast bubble: "#282828"
+QColor toastBorder();      // the toast's rim: white at 20 %
+QColor placeholder();      // a picture's placeholder while it loads: white at 5 %
+
 }  // namespace Theme
