@@ -9,56 +9,52 @@ set(LOADING_FRAME_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-images)
 set(LOADING_FRAME_FILES "")
 file(MAKE_DIRECTORY ${LOADING_FRAME_DIR})
 
+# The decimal text of `value` / 10^`digits` (CMake counts in whole numbers only).
+function(_loading_decimal out value digits)
+  set(scale 1)
+  foreach(_ RANGE 1 ${digits})
+    math(EXPR scale "${scale} * 10")
+  endforeach()
+  math(EXPR whole "${value} / ${scale}")
+  math(EXPR part "${value} % ${scale}")
+  string(LENGTH "${part}" length)
+  while(length LESS digits)
+    set(part "0${part}")
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set(${out} "${whole}.${part}" PARENT_SCOPE)
+endfunction()
+
 set(_frames 73)
-set(_dots 12)
-# Dot centres on a ring of radius 34 around (64.5, 64.5), from the head clockwise back:
-# x = 64.5 + 34 sin(a), y = 64.5 - 34 cos(a), a = -30 k degrees (tenths of a point).
+# Dot centres on a ring of radius 34 around (64.5, 64.5), from the head back anticlockwise,
+# in tenths of a point: x = 64.5 + 34 sin(a), y = 64.5 - 34 cos(a), a = -30 k degrees.
 set(_x 645 475 351 305 351 475 645 815 939 985 939 815)
 set(_y 305 351 475 645 815 939 985 939 815 645 475 351)
 
 set(_dots_svg "")
-math(EXPR _last "${_dots} - 1")
-foreach(k RANGE ${_last})
+foreach(k RANGE 11)
   list(GET _x ${k} _cx)
   list(GET _y ${k} _cy)
-  math(EXPR _cx_int "${_cx} / 10")
-  math(EXPR _cx_frac "${_cx} % 10")
-  math(EXPR _cy_int "${_cy} / 10")
-  math(EXPR _cy_frac "${_cy} % 10")
-  # Opacity from 1.00 at the head down to 0.12; radius from 7 to 4.
+  _loading_decimal(_cx ${_cx} 1)
+  _loading_decimal(_cy ${_cy} 1)
+  # Radius from 7 down to 3.7 points, opacity from 1 down to 0.12.
+  math(EXPR _r "70 - ${k} * 3")
+  _loading_decimal(_r ${_r} 1)
   math(EXPR _opacity "100 - ${k} * 8")
-  math(EXPR _r10 "70 - ${k} * 3")
-  math(EXPR _r_int "${_r10} / 10")
-  math(EXPR _r_frac "${_r10} % 10")
-  if(_opacity LESS 10)
-    set(_opacity "0${_opacity}")
-  endif()
+  _loading_decimal(_opacity ${_opacity} 2)
   if(k LESS 6)
     set(_colour "#B8F95B")
   else()
     set(_colour "#FCAD94")
   endif()
-  if(_opacity STREQUAL "100")
-    set(_op "1")
-  else()
-    set(_op "0.${_opacity}")
-  endif()
   string(APPEND _dots_svg
-    "    <circle cx=\"${_cx_int}.${_cx_frac}\" cy=\"${_cy_int}.${_cy_frac}\" r=\"${_r_int}.${_r_frac}\" fill=\"${_colour}\" fill-opacity=\"${_op}\"/>\n")
+    "    <circle cx=\"${_cx}\" cy=\"${_cy}\" r=\"${_r}\" fill=\"${_colour}\" fill-opacity=\"${_opacity}\"/>\n")
 endforeach()
 
 math(EXPR _last_frame "${_frames} - 1")
 foreach(i RANGE ${_last_frame})
-  # The turn in thousandths of a degree.
-  math(EXPR _milli "${i} * 360000 / ${_frames}")
-  math(EXPR _deg "${_milli} / 1000")
-  math(EXPR _frac "${_milli} % 1000")
-  string(LENGTH "${_frac}" _len)
-  if(_len EQUAL 1)
-    set(_frac "00${_frac}")
-  elseif(_len EQUAL 2)
-    set(_frac "0${_frac}")
-  endif()
+  math(EXPR _turn "${i} * 360000 / ${_frames}")  # thousandths of a degree
+  _loading_decimal(_turn ${_turn} 3)
   if(i LESS 10)
     set(_name "加载_0000${i}")
   else()
@@ -66,7 +62,7 @@ foreach(i RANGE ${_last_frame})
   endif()
   set(_svg "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" width=\"129\" height=\"129\" viewBox=\"0 0 129 129\">
-  <g transform=\"rotate(${_deg}.${_frac} 64.5 64.5)\">
+  <g transform=\"rotate(${_turn} 64.5 64.5)\">
 ${_dots_svg}  </g>
 </svg>
 ")

@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -57,15 +56,6 @@ QByteArray jpegBytes(int w = 40, int h = 30) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "JPEG");
   return bytes;
-}
-
-// An address on loopback where nothing listens.
-QString refusedUrl() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  const quint16 port = server.serverPort();
-  server.close();
-  return QStringLiteral("http://127.0.0.1:%1/pictures/cover/101.jpg").arg(port);
 }
 
 QStringList filesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files); }
@@ -137,7 +127,7 @@ TEST_F(ImageLoaderTest, RepliesThatAreNotPicturesGiveNothingAndWriteNothing) {
     EXPECT_TRUE(loader.memCache().isEmpty()) << c.name;
   }
   // A refused connection is a transport error.
-  auto refused = load(loader, refusedUrl());
+  auto refused = load(loader, refusedBaseUrl() + "/pictures/cover/101.jpg");
   ASSERT_TRUE(waitFor(refused));
   EXPECT_TRUE(refused->image.isNull());
   ASSERT_TRUE(refused->error);

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTcpServer>
 
 #include "Common/Utils/VideoCache.h"
 #include "Core/UtilsText.h"
@@ -33,14 +32,6 @@ std::shared_ptr<VideoOutcome> loadVideo(VideoCache& cache, const QUrl& url) {
 
 bool waitFor(const std::shared_ptr<VideoOutcome>& out) {
   return QTest::qWaitFor([&] { return out->calls > 0; }, 15000);
-}
-
-QString refusedBase() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  const quint16 port = server.serverPort();
-  server.close();
-  return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
 
 // Download files left in the caches folder.
@@ -96,7 +87,7 @@ TEST_F(VideoCacheTest, FailedDownloadsLeaveNoFileAndTheNextRequestDownloadsAgain
   int n = 10;
   for (const auto& c : cases) {
     const QString path = QStringLiteral("/videos/%1.mp4").arg(++n);
-    const QUrl url(c.reply ? h.url(path) : refusedBase() + path);
+    const QUrl url(c.reply ? h.url(path) : refusedBaseUrl() + path);
     if (c.reply) h.service.scriptNext(Operation::Video, *c.reply);
     auto failed = loadVideo(cache, url);
     ASSERT_TRUE(waitFor(failed)) << c.name;
@@ -172,7 +163,7 @@ TEST_F(VideoCacheTest, DownloadTaskKeepsItsFileOnlyUntilTheLastHandleUnlessMoved
   EXPECT_TRUE(QFile::exists(target));
   QFile::remove(target);
 
-  auto refused = download(refusedBase() + "/videos/33.mp4");
+  auto refused = download(refusedBaseUrl() + "/videos/33.mp4");
   EXPECT_FALSE(refused->file);
   ASSERT_TRUE(refused->error);
   EXPECT_EQ(refused->error->code, platform::UrlError::CannotConnectToHost);

@@ -8,6 +8,7 @@
 
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
+#include "Core/UtilsText.h"
 #include "Core/UtilsStore.h"
 #include "Core/UtilsWindow.h"
 #include "platform/foundation/Scheduler.h"
@@ -131,13 +132,9 @@ void LoadingView::resizeEvent(QResizeEvent* e) {
 void LoadingView::layoutContent() {
   // A column of the square and the text, centred, at least 40 points in from each side.
   const int room = std::max(kSquare, width() - 2 * kSideMargin);
-  const QFontMetrics metrics(label_->font());
-  const QString text = label_->text();
-  const QRect oneLine = metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignCenter, text);
-  const int textWidth = std::min(room, oneLine.width() + 1);
-  const QRect wrapped =
-      metrics.boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX), Qt::AlignCenter | Qt::TextWordWrap, text);
-  const int textHeight = std::min(2 * metrics.lineSpacing(), wrapped.height());  // two lines at most
+  const QSize text = wrappedTextSize(label_->font(), label_->text(), room);
+  const int textWidth = text.width();
+  const int textHeight = std::min(2 * QFontMetrics(label_->font()).lineSpacing(), text.height());  // two lines at most
   const int columnHeight = kSquare + kStackSpacing + textHeight;
   const int top = (height() - columnHeight) / 2;
   bgView_->setGeometry((width() - kSquare) / 2, top, kSquare, kSquare);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "Common/View/Theme.h"
+#include "Core/UtilsText.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/DisplayLink.h"
 
@@ -43,14 +44,8 @@ ToastView::ToastView(const QString& message, QWidget* parent) : QWidget(parent),
 qreal ToastView::cornerRadius(qreal height) { return height * 0.5 < 21 ? 10 : 21; }
 
 QSize ToastView::sizeFor(int maxWidth) const {
-  const int textRoom = std::max(1, maxWidth - kLeft - kRight);
-  const QFontMetrics metrics(messageLabel_->font());
-  const QString text = messageLabel_->text();
-  const QRect oneLine = metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), Qt::AlignCenter, text);
-  const int textWidth = std::min(textRoom, oneLine.width() + 1);
-  const QRect wrapped =
-      metrics.boundingRect(QRect(0, 0, textWidth, QWIDGETSIZE_MAX), Qt::AlignCenter | Qt::TextWordWrap, text);
-  return QSize(textWidth + kLeft + kRight, wrapped.height() + kTop + kBottom);
+  const QSize text = wrappedTextSize(messageLabel_->font(), messageLabel_->text(), maxWidth - kLeft - kRight);
+  return QSize(text.width() + kLeft + kRight, text.height() + kTop + kBottom);
 }
 
 QSize ToastView::sizeHint() const { return sizeFor(QWIDGETSIZE_MAX); }
