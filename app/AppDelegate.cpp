@@ -56,7 +56,7 @@ void AppDelegate::registerAdvertisingListener() {
   };
   QNMediationMgr::shared().addListener(listener_.get());
   observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-      QStringLiteral("config_update_notification"), [this](const platform::Notification&) { requestApplicationAd(); }));
+      kConfigUpdateNotification, [this](const platform::Notification&) { requestApplicationAd(); }));
 }
 
 void AppDelegate::requestApplicationAd() {

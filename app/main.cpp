@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "AppDelegate.h"
+#include "Common/View/Theme.h"
+#include "Core/UtilsHttp.h"
 #include "SceneDelegate.h"
 #include "platform/ui/Application.h"
 
@@ -11,6 +13,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setOrganizationName(QStringLiteral("Pellora"));
   QCoreApplication::setApplicationName(QStringLiteral("pellora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));
+  UtilsLogic::registerServiceAddresses();
+  Theme::registerFonts();
   return platform::Application::main([] { return std::make_unique<AppDelegate>(); },
                                      [] { return std::make_unique<SceneDelegate>(); });
 }

@@ -21,6 +21,7 @@
 
 #include "API/API.h"
 #include "Core/DebugLog.h"
+#include "Core/UtilsHttp.h"
 #include "Core/UtilsLog.h"
 #include "envelope/Base64.h"
 #include "envelope/Envelope.h"
@@ -107,7 +108,7 @@ MainThreadReport measureMainThread(int runs) {
     bool done = false;
     MainThreadProbe probe;
     API::taskCreate(API::TaskCreateType::aiBaby, mother(), std::nullopt, father(), API::TaskCreateGender::boy,
-                    std::nullopt, [&](const API::TaskCreateResult& result) {
+                    std::nullopt, nullptr, [&](const API::TaskCreateResult& result) {
                       done = true;
                       if (result.isSuccess()) ++report.completed;
                     });
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
   platform::InMemoryKeychain keychain;
   platform::Keychain::setSharedForTesting(&keychain);
   QGuiApplication app(argc, argv);
+  UtilsLogic::registerServiceAddresses();
   platform::UserDefaults::resetStandardForTesting(home.filePath("defaults.json"));
   setDebugSinkForTesting([](const QString&) {});
   UtilsLog::setSinkForTesting([](const QString&, const QString&, const QVariantMap&) {});

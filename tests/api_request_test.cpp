@@ -110,7 +110,7 @@ class ApiRequest : public ::testing::Test {
   Outcome statusQuery(const QVariantMap& param = {{"task_id", "t1"}}) {
     Outcome out;
     bool returned = false;
-    API::postBean<ArtTaskResult>(API::task_info, param, false,
+    API::postBean<ArtTaskResult>(API::task_info, param, false, &asker_,
                                  [&](bool ok, std::optional<ArtTaskResult> data, const QString& message) {
                                    ++out.calls;
                                    out.onMainThread = out.onMainThread && QThread::currentThread() == qApp->thread() &&
@@ -131,6 +131,7 @@ class ApiRequest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  QObject asker_;  // the screen that asks
   ServiceHarness h_;
   ServiceRedirect redirect_{h_.service.baseUrl()};
 };
@@ -215,12 +216,12 @@ TEST_F(ApiRequest, CatalogueToolsAndStatusOfTheServiceDecode) {
   std::optional<ArtTemplatesData> catalogue;
   std::optional<VorlixTools> tools;
   int calls = 0;
-  API::postBean<ArtTemplatesData>(API::art_list, {}, false, [&](bool ok, auto data, const QString& message) {
+  API::postBean<ArtTemplatesData>(API::art_list, {}, false, &asker_, [&](bool ok, auto data, const QString& message) {
     ++calls;
     EXPECT_TRUE(ok) << message.toStdString();
     catalogue = std::move(data);
   });
-  API::postBean<VorlixTools>(API::vorlix_tools, {}, false, [&](bool ok, auto data, const QString& message) {
+  API::postBean<VorlixTools>(API::vorlix_tools, {}, false, &asker_, [&](bool ok, auto data, const QString& message) {
     ++calls;
     EXPECT_TRUE(ok) << message.toStdString();
     tools = std::move(data);
@@ -253,7 +254,7 @@ TEST_F(ApiRequest, CachedReplyComesFirstThenTheFreshOne) {
   bool returned = false;
   const auto request = [&] {
     returned = false;
-    API::postBean<VorlixTools>(API::vorlix_tools, {}, true,
+    API::postBean<VorlixTools>(API::vorlix_tools, {}, true, &asker_,
                                [&](bool ok, std::optional<VorlixTools> data, const QString& message) {
                                  seen << QStringLiteral("%1 %2 %3 %4")
                                              .arg(returned ? "later" : "at-once", ok ? "ok" : "fail",
@@ -277,7 +278,7 @@ TEST_F(ApiRequest, CachedReplyComesFirstThenTheFreshOne) {
 TEST_F(ApiRequest, FirstCachedCallWithNothingStoredDeliversOnce) {
   int calls = 0;
   bool lastOk = false;
-  API::postBean<ArtTemplatesData>(API::art_list, {}, true,
+  API::postBean<ArtTemplatesData>(API::art_list, {}, true, &asker_,
                                   [&](bool ok, std::optional<ArtTemplatesData>, const QString&) {
                                     ++calls;
                                     lastOk = ok;
@@ -291,11 +292,11 @@ TEST_F(ApiRequest, FirstCachedCallWithNothingStoredDeliversOnce) {
 
 TEST_F(ApiRequest, AddressThatDoesNotParseFailsAtOnce) {
   QStringList seen;
-  API::post(QStringLiteral("http://exa mple.com/%zz"), {}, [&](bool ok, const QString& text) {
+  API::post(QStringLiteral("http://exa mple.com/%zz"), {}, nullptr, [&](bool ok, const QString& text) {
     seen << QString::number(ok) + " " + text;
   });
   EXPECT_EQ(seen, QStringList{"0 url is nil"});
-  API::post(QString(), {}, [&](bool ok, const QString& text) { seen << QString::number(ok) + " " + text; });
+  API::post(QString(), {}, nullptr, [&](bool ok, const QString& text) { seen << QString::number(ok) + " " + text; });
   EXPECT_EQ(seen, (QStringList{"0 url is nil", "0 url is nil"}));
 }
 

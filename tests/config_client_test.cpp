@@ -30,8 +30,8 @@ class ConfigClient : public ::testing::Test {
  protected:
   qint64 now() const { return time.scheduler.wallClockMs(); }
   platform::ScopedVirtualTime time;
-  FakeConfigPoster poster;
-  QNConfigMgr mgr{poster.fn()};
+  FakePoster poster;
+  QNConfigMgr mgr{poster.poster()};
   NotificationRecorder notes{kConfigUpdateNotification};
 };
 
@@ -57,12 +57,12 @@ TEST_F(ConfigClient, ProtectTimeSkipsUnforcedRequestsAfterAGoodReplyButNotAClock
     else
       defaults().remove(QNConfigMgr::KEY_LAST_REQUEST_TIME);
     EventLogRecorder events;
-    const size_t before = poster.requests.size();
+    const int before = poster.count();
     mgr.requestConfig(0, c.force, "forre");
-    EXPECT_EQ(poster.requests.size() - before, c.sent ? 1u : 0u) << c.name;
+    EXPECT_EQ(poster.count() - before, c.sent ? 1 : 0) << c.name;
     EXPECT_EQ(events.named("config", "request_config").size(), c.sent ? 1u : 0u) << c.name;
     EXPECT_EQ(mgr.mIsConfigLoading, c.sent) << c.name;
-    if (c.sent) poster.answer(poster.requests.size() - 1, FakeConfigPoster::offline());
+    if (c.sent) poster.answer(poster.count() - 1, FakePoster::offline());
     EXPECT_FALSE(mgr.mIsConfigLoading) << c.name;
   }
   // Only the requests that were sent were announced.
@@ -73,47 +73,47 @@ TEST_F(ConfigClient, ARequestInFlightDropsEveryOtherEvenForcedWithoutANotificati
   mgr.requestConfig(0, true, "");
   mgr.requestConfig(0, true, "conversion");
   mgr.requestConfig(0, false, "forre");
-  ASSERT_EQ(poster.requests.size(), 1u);
+  ASSERT_EQ(poster.count(), 1);
   EXPECT_TRUE(notes.posts.empty());
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   ASSERT_EQ(notes.posts.size(), 1u);
   EXPECT_TRUE(notes.posts[0].value("success").toBool());
   // The slot is free again once the first one has completed (a forced one passes the
   // protect time that the good reply started).
   mgr.requestConfig(0, true, "conversion");
-  EXPECT_EQ(poster.requests.size(), 2u);
+  EXPECT_EQ(poster.count(), 2);
 }
 
 TEST_F(ConfigClient, TheFirstInstallSendsNewUntilAReplyIsTaken) {
   EventLogRecorder events;
   mgr.requestConfig(0, true, "");
   EXPECT_TRUE(poster.body(0).value("new").toBool());
-  poster.answer(0, FakeConfigPoster::offline());
+  poster.answer(0, FakePoster::offline());
   mgr.requestConfig(0, true, "");
   EXPECT_TRUE(poster.body(1).value("new").toBool());
-  poster.answer(1, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(1, FakePoster::ok(kGoodConfig));
   mgr.requestConfig(0, true, "conversion");
   EXPECT_FALSE(poster.body(2).value("new").toBool());
 
   auto sent = events.named("config", "request_config");
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[2].params.value("tag").toString(), "conversion");
-  EXPECT_EQ(sent[2].params.value("param").toString(), poster.requests[2].body);
-  EXPECT_EQ(sent[2].params.value("url").toString(), poster.requests[2].url);
-  EXPECT_EQ(poster.requests[2].url, UtilsLogic::serverUrl(0));
+  EXPECT_EQ(sent[2].params.value("param").toString(), poster.at(2).params);
+  EXPECT_EQ(sent[2].params.value("url").toString(), poster.at(2).url);
+  EXPECT_EQ(poster.at(2).url, UtilsLogic::serverUrl(0));
 }
 
 TEST_F(ConfigClient, TheCompletionNamesTheTopScreenOnlyWhenThereIsOne) {
   EventLogRecorder events;
   mgr.requestConfig(0, true, "");
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   {
     platform::Window window;
     auto* guide = new GuidePageVC();
     window.setRootViewController(new platform::NavigationController(guide));
     window.makeKeyAndVisible();
     mgr.requestConfig(0, true, "");
-    poster.answer(1, FakeConfigPoster::ok(kGoodConfig));
+    poster.answer(1, FakePoster::ok(kGoodConfig));
   }
   const auto done = events.named("config", "request_config_complete");
   ASSERT_EQ(done.size(), 2u);
@@ -145,7 +145,7 @@ TEST_F(ConfigClient, TheCompletionEventCarriesAtMost4KiBOfTheReply) {
     SCOPED_TRACE(c.name);
     EventLogRecorder events;
     mgr.requestConfig(0, true, "");
-    poster.answer(poster.requests.size() - 1, FakeConfigPoster::ok(c.reply));
+    poster.answer(poster.count() - 1, FakePoster::ok(c.reply));
     const auto done = events.named("config", "request_config_complete");
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].params.value("content").toString(), c.logged);
@@ -158,7 +158,7 @@ TEST_F(ConfigClient, AHugeReplyWithoutConfigurationIsRefusedAndLoggedSmall) {
   defaults().set(QNConfigMgr::KEY_CONFIG, kGoodConfig);
   const QString huge = QStringLiteral(R"({"code":0,"pad":")") + QString(40 << 20, 'a') + QStringLiteral(R"("})");
   mgr.requestConfig(0, true, "");
-  poster.answer(0, FakeConfigPoster::ok(huge));
+  poster.answer(0, FakePoster::ok(huge));
 
   ASSERT_EQ(notes.posts.size(), 1u);
   EXPECT_FALSE(notes.posts[0].value("success").toBool());
@@ -230,7 +230,7 @@ TEST_F(ConfigClient, TheNotificationFollowsTheStoredState) {
     sawCache = defaults().stringForKey(QNConfigMgr::KEY_CONFIG);
   });
   mgr.requestConfig(0, true, "");
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   platform::NotificationCenter::defaultCenter().removeObserver(id);
   EXPECT_TRUE(sawLoaded);
   EXPECT_EQ(sawCache, kGoodConfig);
@@ -238,10 +238,10 @@ TEST_F(ConfigClient, TheNotificationFollowsTheStoredState) {
 
 TEST_F(ConfigClient, ACompletionAfterTheClientIsGoneIsDropped) {
   {
-    QNConfigMgr shortLived(poster.fn());
+    QNConfigMgr shortLived(poster.poster());
     shortLived.requestConfig(0, true, "");
   }
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   EXPECT_TRUE(notes.posts.empty());
 }
 
@@ -274,7 +274,7 @@ TEST(ABTest, KeptRecordAndTag) {
       defaults().set("key_abtest", c.stored);
     else
       defaults().remove("key_abtest");
-    QNConfigMgr mgr([](const QString&, const QString&, std::function<void(const HttpResponse&)>) {});
+    QNConfigMgr mgr([](const QString&, const QString&, const QObject*, UtilsHttp::Callback) {});
     mgr.parseConfig(c.reply ? QStringLiteral(R"({"ab_test":%1})").arg(c.reply) : QStringLiteral("{}"));
     const QString kept = defaults().stringForKey("key_abtest");
     if (c.keptAfter)
@@ -302,7 +302,7 @@ TEST(ABTest, ARecordForAnotherBuildKeepsKeyAndIndexButCarriesItsVersion) {
 
 // The typed settings: defaults for what is missing or of another kind, rebuilt whole.
 TEST(AppSettings, MissingOrMistypedKeysTakeTheirDefaults) {
-  QNConfigMgr config([](const QString&, const QString&, std::function<void(const HttpResponse&)>) {});
+  QNConfigMgr config([](const QString&, const QString&, const QObject*, UtilsHttp::Callback) {});
   AppConfigMgr settings(&config);
   settings.load();
   EXPECT_EQ(settings.mConfigBean.splash_control, 3000);
@@ -330,8 +330,8 @@ TEST(AppSettings, MissingOrMistypedKeysTakeTheirDefaults) {
 
 TEST(AppSettings, EachConfigurationRequestReloadsAndAnnouncesOnce) {
   platform::ScopedVirtualTime time;
-  FakeConfigPoster poster;
-  QNConfigMgr config(poster.fn());
+  FakePoster poster;
+  QNConfigMgr config(poster.poster());
   AppConfigMgr settings(&config);
   NotificationRecorder reloads(kAppConfigUpdateNotification);
   settings.load();
@@ -339,11 +339,11 @@ TEST(AppSettings, EachConfigurationRequestReloadsAndAnnouncesOnce) {
   EXPECT_TRUE(reloads.posts.empty());
 
   const HttpResponse replies[] = {
-      FakeConfigPoster::ok(R"({"config":{"config":{"splash_timeout":4000}}})"), FakeConfigPoster::offline(),
-      FakeConfigPoster::ok("captive portal")};
+      FakePoster::ok(R"({"config":{"config":{"splash_timeout":4000}}})"), FakePoster::offline(),
+      FakePoster::ok("captive portal")};
   for (const HttpResponse& reply : replies) {
     config.requestConfig(0, true, "");
-    poster.answer(poster.requests.size() - 1, reply);
+    poster.answer(poster.count() - 1, reply);
   }
   EXPECT_EQ(reloads.posts.size(), 3u);
   // The failures reloaded the settings of the last good reply.

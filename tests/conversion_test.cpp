@@ -99,12 +99,12 @@ class Attribution : public ::testing::Test {
     const auto found = events.named("conversion", key2);
     return found.empty() ? QVariantMap{} : found.back().params;
   }
-  void answer(size_t i) { poster.answer(i, FakeConfigPoster::ok(R"({"conversion":{"conversion_complete":true}})")); }
+  void answer(size_t i) { poster.answer(i, FakePoster::ok(R"({"conversion":{"conversion_complete":true}})")); }
 
   platform::ScopedVirtualTime time;
   EventLogRecorder events;
-  FakeConfigPoster poster;
-  QNConfigMgr config{poster.fn()};
+  FakePoster poster;
+  QNConfigMgr config{poster.poster()};
   QNConversionMgr conversion{&config};
   CompletionRecorder listener;
 };
@@ -176,10 +176,10 @@ TEST_F(Attribution, DataDuringARequestIsOwedAForcedRequestAtItsEnd) {
   EXPECT_EQ(last("need_request_config"), content);
   EXPECT_EQ(conversion.mConversionData, (QVariantMap{{"install_status", "Non-organic"}, {"campaign", "spring"}}));
   EXPECT_TRUE(conversion.mIsNeedRequestConfig);
-  ASSERT_EQ(poster.requests.size(), 1u);
+  ASSERT_EQ(poster.count(), 1);
 
-  poster.answer(0, FakeConfigPoster::offline());  // whatever the outcome
-  ASSERT_EQ(poster.requests.size(), 2u);
+  poster.answer(0, FakePoster::offline());  // whatever the outcome
+  ASSERT_EQ(poster.count(), 2);
   EXPECT_EQ(events.named("config", "request_config").back().params.value("tag"), "conversion");
   EXPECT_FALSE(conversion.mIsNeedRequestConfig);
   EXPECT_TRUE(conversion.mIsConversionRequestConfig);
@@ -194,10 +194,10 @@ TEST_F(Attribution, AnOrganicNewInstallGoesTwoRoundsThenStops) {
     platform::Attribution::shared().queueOutcome(platform::Attribution::Outcome::data({{"install_status", "Organic"}}, 100));
   conversion.start();
   time.scheduler.advance(100);
-  ASSERT_EQ(poster.requests.size(), 1u);
+  ASSERT_EQ(poster.count(), 1);
   answer(0);
   time.scheduler.advance(100);  // the second start delivers again
-  ASSERT_EQ(poster.requests.size(), 2u);
+  ASSERT_EQ(poster.count(), 2);
   answer(1);
   time.scheduler.advance(0);
   EXPECT_EQ(conversionEvents(),
@@ -214,7 +214,7 @@ TEST_F(Attribution, AnOrganicNewInstallGoesTwoRoundsThenStops) {
   // Done: neither activations nor configuration requests reach it any more.
   platform::NotificationCenter::defaultCenter().post(platform::Notifications::kDidBecomeActive);
   config.requestConfig(0, true, "forre");
-  poster.answer(2, FakeConfigPoster::ok("{}"));
+  poster.answer(2, FakePoster::ok("{}"));
   QTest::qWait(100);
   time.scheduler.advance(1'000);
   EXPECT_EQ(events.named("conversion", "attribution_start").size(), 2u);
@@ -228,7 +228,7 @@ TEST_F(Attribution, ACompleteConversionOfAnInstallThatIsNotNewOnlyTellsTheListen
   platform::Attribution::shared().deliverForTesting(platform::Attribution::Outcome::data({{"install_status", "Organic"}}, 0));
   time.scheduler.advance(0);
   EXPECT_EQ(conversionEvents(), (QStringList{"conversion/attribution_init", "conversion/attribution_conversion"}));
-  EXPECT_TRUE(poster.requests.empty());
+  EXPECT_EQ(poster.count(), 0);
   EXPECT_EQ(listener.calls, QList<bool>{true});
 }
 
@@ -239,13 +239,13 @@ TEST_F(Attribution, AThirdDeliveryIsTreatedAsForAnInstallThatIsNotNew) {
   conversion.conversionTimes = 2;
   platform::Attribution::shared().deliverForTesting(platform::Attribution::Outcome::data({{"install_status", "Organic"}}, 0));
   time.scheduler.advance(0);
-  EXPECT_TRUE(poster.requests.empty());
+  EXPECT_EQ(poster.count(), 0);
   EXPECT_EQ(listener.calls, QList<bool>{true});
   // Not complete: the third delivery still forces a request.
   conversion.mIsConversionComplete = false;
   platform::Attribution::shared().deliverForTesting(platform::Attribution::Outcome::data({}, 0));
   time.scheduler.advance(0);
-  EXPECT_EQ(poster.requests.size(), 1u);
+  EXPECT_EQ(poster.count(), 1);
   EXPECT_EQ(conversion.mConversionData, QVariantMap{});
   EXPECT_FALSE(conversion.isOrganic());
 }
@@ -256,7 +256,7 @@ TEST_F(Attribution, AFailureIsLoggedAndReported) {
   conversion.start();
   time.scheduler.advance(100);
   EXPECT_EQ(last("fail"), (QVariantMap{{"err", "The network is down."}}));
-  EXPECT_TRUE(poster.requests.empty());
+  EXPECT_EQ(poster.count(), 0);
   EXPECT_EQ(listener.calls, QList<bool>{false});
 }
 
@@ -277,8 +277,8 @@ TEST_F(Attribution, AStartWaitsForTheTrackingAnswerOrTheLimit) {
 }
 
 TEST(InstallStatus, OnlyTheTextOrganicIsOrganic) {
-  FakeConfigPoster poster;
-  QNConfigMgr config(poster.fn());
+  FakePoster poster;
+  QNConfigMgr config(poster.poster());
   QNConversionMgr conversion(&config);
   struct Case {
     QVariant status;

@@ -77,7 +77,7 @@ __attribute__((noinline)) int recurse(int depth) {
   } else if (mode == "quit") {
     // Hold the log queue with an upload that is never answered, so the next event is still
     // waiting in it when the quit signal comes.
-    log->setPosterForTesting([](const QString&, const QString&, std::function<void(const HttpResponse&)>) {});
+    log->setPosterForTesting([](const QString&, const QString&, const QObject*, UtilsHttp::Callback) {});
     log->log("uploaded", "event");
     log->uploadLog();
     QThread::msleep(100);

@@ -55,6 +55,7 @@ class DeviceIdentityTest : public ::testing::Test {
 
   // What a reinstall does: the application's defaults are gone, the keychain is not.
   void reinstall() {
+    UserDefaults::resetStandardForTesting();  // the application ends, writing what it holds
     QFile::remove(dir_.filePath("defaults.json"));
     UserDefaults::resetStandardForTesting(dir_.filePath("defaults.json"));
   }

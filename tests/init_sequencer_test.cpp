@@ -48,8 +48,8 @@ class Sequencer : public ::testing::Test {
 
   platform::ScopedVirtualTime time;
   EventLogRecorder events;
-  FakeConfigPoster poster;
-  QNConfigMgr config{poster.fn()};
+  FakePoster poster;
+  QNConfigMgr config{poster.poster()};
   QNMediationMgr mediation;
   QNInitMgr init{&config, &mediation};
   CountingInitListener listener;
@@ -65,14 +65,14 @@ TEST_P(SequencerWithoutCache, WaitsForTheServiceAndTheFirstReplyInEitherOrder) {
   EXPECT_TRUE(init.mIsInitLoading);
   EXPECT_EQ(init.mInitCompleteTypeList,
             (QList<QNInitMgr::InitType>{QNInitMgr::InitType::mediation, QNInitMgr::InitType::config}));
-  ASSERT_EQ(poster.requests.size(), 1u);
+  ASSERT_EQ(poster.count(), 1);
   ASSERT_EQ(events.named("config", "request_config").size(), 1u);
   EXPECT_EQ(events.named("config", "request_config")[0].params.value("tag").toString(), "");
 
   auto mediationStarts = [&] { time.scheduler.advance(1000); };
   auto configReplies = [&] {
     time.scheduler.advance(500);
-    poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+    poster.answer(0, FakePoster::ok(kGoodConfig));
   };
   if (mediationFirst) mediationStarts(); else configReplies();
   EXPECT_FALSE(init.mIsInitComplete);
@@ -99,7 +99,7 @@ TEST_F(Sequencer, WithACachedConfigurationOnlyTheServiceIsAwaited) {
   ASSERT_EQ(events.named("config", "request_config").size(), 1u);
   EXPECT_EQ(events.named("config", "request_config")[0].params.value("tag").toString(), "initttt");
   // The refresh's reply completes nothing.
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   EXPECT_FALSE(init.mIsInitComplete);
   EXPECT_TRUE(events.named("init").empty());
   time.scheduler.advance(1000);
@@ -109,7 +109,7 @@ TEST_F(Sequencer, WithACachedConfigurationOnlyTheServiceIsAwaited) {
 
 TEST_F(Sequencer, AFailedRequestStillEndsTheConfigurationStep) {
   init.startInit();
-  poster.answer(0, FakeConfigPoster::offline());
+  poster.answer(0, FakePoster::offline());
   EXPECT_EQ(init.mInitCompleteTypeList, QList<QNInitMgr::InitType>{QNInitMgr::InitType::mediation});
   time.scheduler.advance(1000);
   EXPECT_TRUE(init.mIsInitComplete);
@@ -118,15 +118,15 @@ TEST_F(Sequencer, AFailedRequestStillEndsTheConfigurationStep) {
 TEST_F(Sequencer, StartsOnceAndIgnoresLateAndRepeatedReports) {
   init.startInit();
   init.startInit();
-  EXPECT_EQ(poster.requests.size(), 1u);
+  EXPECT_EQ(poster.count(), 1);
   EXPECT_EQ(initializeCalls(), 1);
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   init.onInitComplete(QNInitMgr::InitType::config);
   time.scheduler.advance(1000);
   init.onInitComplete(QNInitMgr::InitType::mediation);
   EXPECT_EQ(events.names("init"), (QStringList{"init/config", "init/mediation", "init/complete"}));
   init.startInit();
-  EXPECT_EQ(poster.requests.size(), 1u);
+  EXPECT_EQ(poster.count(), 1);
   EXPECT_EQ(initializeCalls(), 1);
   drainMainQueue();
   EXPECT_EQ(listener.calls, 1);
@@ -135,7 +135,7 @@ TEST_F(Sequencer, StartsOnceAndIgnoresLateAndRepeatedReports) {
 TEST_F(Sequencer, AFailedServiceStartLeavesItWaiting) {
   platform::AdNetwork::shared().script().initSucceeds = false;
   init.startInit();
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   time.scheduler.advance(60'000);
   drainMainQueue();
   EXPECT_EQ(events.named("mediation", "init fail").size(), 1u);
@@ -147,9 +147,9 @@ TEST_F(Sequencer, AFailedServiceStartLeavesItWaiting) {
 TEST_F(Sequencer, ARequestAlreadyInFlightEndsTheStepWithItsOwnReply) {
   config.requestConfig(0, true, "conversion");
   init.startInit();
-  ASSERT_EQ(poster.requests.size(), 1u);
+  ASSERT_EQ(poster.count(), 1);
   EXPECT_TRUE(init.mInitCompleteTypeList.contains(QNInitMgr::InitType::config));
-  poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+  poster.answer(0, FakePoster::ok(kGoodConfig));
   EXPECT_FALSE(init.mInitCompleteTypeList.contains(QNInitMgr::InitType::config));
 }
 
@@ -158,8 +158,8 @@ TEST_F(Sequencer, ARequestAlreadyInFlightEndsTheStepWithItsOwnReply) {
 TEST(SequencerStartReport, AReportInsideTheStartCallIsCounted) {
   for (const bool cached : {true, false}) {
     platform::ScopedVirtualTime time;
-    FakeConfigPoster poster;
-    QNConfigMgr config(poster.fn());
+    FakePoster poster;
+    QNConfigMgr config(poster.poster());
     config.mIsConfigLoaded = cached;
     ImmediateMediation mediation;
     QNInitMgr init(&config, &mediation);
@@ -167,7 +167,7 @@ TEST(SequencerStartReport, AReportInsideTheStartCallIsCounted) {
     EXPECT_EQ(init.mIsInitComplete, cached) << cached;
     EXPECT_EQ(init.mIsInitLoading, !cached) << cached;
     if (!cached) {
-      poster.answer(0, FakeConfigPoster::ok(kGoodConfig));
+      poster.answer(0, FakePoster::ok(kGoodConfig));
       EXPECT_TRUE(init.mIsInitComplete);
     }
   }

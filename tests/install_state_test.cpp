@@ -107,6 +107,7 @@ TEST_F(InstallStateTest, KnownUserWithoutStoredVersionIsAnUpdateFromMinusOne) {
 TEST_F(InstallStateTest, ReinstallWithEmptyDefaultsIsNewAgain) {
   launch("5");
   launch("5");
+  UserDefaults::resetStandardForTesting();  // the application ends, writing what it holds
   QFile::remove(dir_.filePath("defaults.json"));
   UserDefaults::resetStandardForTesting(dir_.filePath("defaults.json"));
   launch("5");

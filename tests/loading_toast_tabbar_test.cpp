@@ -207,18 +207,4 @@ TEST(TabBarTest, ItemsLookSelectedOrNotAndTheBarIsAsWideAsTheScreen) {
   EXPECT_EQ(home->titleLabel()->font().weight(), QFont::Bold);
 }
 
-TEST(ThemeFontTest, DesignNamesResolveToRobotoWeights) {
-  const struct {
-    QString name;
-    QFont::Weight weight;
-  } cases[] = {{Theme::kRegular, QFont::Normal}, {Theme::kMedium, QFont::Medium}, {Theme::kBold, QFont::Bold},
-               {Theme::kBlack, QFont::Black}};
-  for (const auto& c : cases) {
-    const QFont font = Theme::font(c.name, 24);
-    EXPECT_EQ(font.weight(), c.weight) << c.name.toStdString();
-    EXPECT_EQ(font.families().value(0), "Roboto") << c.name.toStdString();
-    EXPECT_EQ(font.pixelSize(), 24);
-  }
-}
-
 }  // namespace

@@ -50,8 +50,8 @@ TEST_F(NetworkMonitorTest, OnlineAtStart) {
   auto up = std::make_shared<NetworkMonitor>("up");
   auto down = std::make_shared<NetworkMonitor>("down");
   std::weak_ptr<NetworkMonitor> upWeak = up;
-  NetworkMonitor::onceConnected(up, connected.block());
-  NetworkMonitor::onceUnsatisfied(down, lost.block());
+  NetworkMonitor::onceConnected(up, nullptr, connected.block());
+  NetworkMonitor::onceUnsatisfied(down, nullptr, lost.block());
   up.reset();  // the one-shot form keeps its monitor alive until it fires
 
   ASSERT_TRUE(processEventsUntil([&] { return connected.runs == 1; }));
@@ -78,8 +78,8 @@ TEST_F(NetworkMonitorTest, OfflineThenOnline) {
   Counter connected, lost;
   auto up = std::make_shared<NetworkMonitor>("up");
   auto down = std::make_shared<NetworkMonitor>("down");
-  NetworkMonitor::onceConnected(up, connected.block());
-  NetworkMonitor::onceUnsatisfied(down, lost.block());
+  NetworkMonitor::onceConnected(up, nullptr, connected.block());
+  NetworkMonitor::onceUnsatisfied(down, nullptr, lost.block());
 
   ASSERT_TRUE(processEventsUntil([&] { return lost.runs == 1; })) << "the probe goes at the first update";
   settle(*up);
@@ -102,8 +102,8 @@ TEST_F(NetworkMonitorTest, FlappingFiresEachOneShotOnce) {
   Counter connected, lost;
   auto up = std::make_shared<NetworkMonitor>("up");
   auto down = std::make_shared<NetworkMonitor>("down");
-  NetworkMonitor::onceConnected(up, connected.block());
-  NetworkMonitor::onceUnsatisfied(down, lost.block());
+  NetworkMonitor::onceConnected(up, nullptr, connected.block());
+  NetworkMonitor::onceUnsatisfied(down, nullptr, lost.block());
   // Updates pile up on the queues faster than they are handled.
   for (int i = 0; i < 50; ++i) path().setSatisfied(i % 2 == 0);
   ASSERT_TRUE(processEventsUntil([&] { return connected.runs >= 1 && lost.runs >= 1; }));

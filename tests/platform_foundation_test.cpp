@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <future>
@@ -85,6 +88,40 @@ TEST(UserDefaults, ConcurrentWritersLoseNothing) {
     for (int i = 0; i < 25; ++i) EXPECT_EQ(reloaded.integerForKey(QString("k%1_%2").arg(t).arg(i)), i);
 }
 
+// The file as it is on disk, without a store (opening one would write the others first).
+QVariantMap onDisk(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(f.readAll()).object().toVariantMap();
+}
+
+TEST(UserDefaults, ChangesReachTheFileInOneWriteOffTheCallersThread) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("defaults.json");
+  {
+    UserDefaults d(path, 60'000);  // a window no test outlasts: only synchronize() writes
+    d.set("first", 1);
+    EXPECT_FALSE(QFile::exists(path)) << "set() returned after writing the file";
+    EXPECT_EQ(d.integerForKey("first"), 1);
+    for (int i = 0; i < 200; ++i) d.set(QString("k%1").arg(i), i);
+    EXPECT_EQ(d.writeCount(), 0);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(d.writeCount(), 1);
+    EXPECT_EQ(onDisk(path).value("k199").toInt(), 199);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(d.writeCount(), 1) << "nothing changed, nothing written";
+    d.set("last", true);
+  }  // going away writes what is pending
+  EXPECT_TRUE(onDisk(path).value("last").toBool());
+
+  // With the usual window, a burst of changes is written without being asked, in a few writes.
+  UserDefaults d(path);
+  for (int i = 0; i < 200; ++i) d.set("burst", i);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk(path).value("burst").toInt() == 199; }, 5000));
+  EXPECT_GE(d.writeCount(), 1);
+  EXPECT_LE(d.writeCount(), 3);
+}
+
 TEST(VirtualScheduler, FiresInTimeOrderAndRepeats) {
   ScopedVirtualTime time;
   QStringList order;
@@ -109,6 +146,30 @@ TEST(VirtualScheduler, DropsACallWhoseContextIsGone) {
   delete ctx;
   time.scheduler.advance(20);
   EXPECT_FALSE(ran);
+}
+
+TEST(VirtualScheduler, CallsScheduledFromOtherThreadsEachFireOnceOnTheMainThread) {
+  ScopedVirtualTime time;
+  std::atomic<int> fired{0};
+  std::atomic<int> offMain{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        Dispatch::after(i % 50, [&] {
+          ++fired;
+          if (!Dispatch::isMainThread()) ++offMain;
+        });
+        (void)Scheduler::shared().monotonicMs();
+      }
+    });
+  // Time moves while the calls are still coming in.
+  while (fired.load() < 800 && time.scheduler.monotonicMs() < 100000) time.scheduler.advance(10);
+  for (auto& th : threads) th.join();
+  time.scheduler.advance(100);
+  EXPECT_EQ(fired.load(), 800);
+  EXPECT_EQ(offMain.load(), 0);
+  EXPECT_EQ(time.scheduler.pendingCount(), 0);
 }
 
 TEST(Dispatch, MainAlwaysPostsEvenOnTheMainThread) {

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -100,7 +102,7 @@ TEST_F(ScreenFixture, AnimatedPushSendsTheDidCallbacksWhenTheSlideEnds) {
   nav->pushViewController(b, true);
   EXPECT_TRUE(nav->isAnimating());
   EXPECT_EQ(journal, QStringList({"B willAppear", "A willDisappear"}));
-  QTRY_VERIFY(!nav->isAnimating());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
   EXPECT_EQ(journal, QStringList({"B willAppear", "A willDisappear", "A didDisappear", "B didAppear"}));
   EXPECT_EQ(shown, b);
   EXPECT_EQ(b->view()->pos(), QPoint(0, 0));
@@ -119,7 +121,7 @@ TEST_F(ScreenFixture, AnimatedPushSendsTheDidCallbacksWhenTheSlideEnds) {
   EXPECT_TRUE(nav->isAnimating());
   QTest::mouseClick(back, Qt::LeftButton);
   EXPECT_EQ(taps, 1);
-  QTRY_VERIFY(!nav->isAnimating());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
   EXPECT_EQ(nav->topViewController(), a);
 }
 
@@ -199,11 +201,13 @@ TEST_F(ScreenFixture, DismissRemovesTheWholePresentedStack) {
   b->present(c, false);
   EXPECT_EQ(b->presentedViewController(), c.data());
   journal.clear();
-  int done = 0;
-  nav->dismiss(true, [&] { ++done; });
-  c->dismiss(false, [&] { ++done; });  // a repeated tap while it runs is dropped
-  EXPECT_EQ(done, 0);                  // completion comes after the transition
-  QTRY_COMPARE(done, 1);
+  int first = 0;
+  int repeated = 0;
+  nav->dismiss(true, [&] { ++first; });
+  c->dismiss(false, [&] { ++repeated; });  // a repeated tap while it runs starts nothing more
+  EXPECT_EQ(first + repeated, 0);          // completion comes after the transition
+  ASSERT_TRUE(QTest::qWaitFor([&] { return first == 1; }));
+  EXPECT_EQ(repeated, 1);  // ... and the repeated tap's once the first has ended
   EXPECT_EQ(journal, QStringList({"C willDisappear", "A willAppear", "C didDisappear", "A didAppear"}));
   drainEvents();
   EXPECT_TRUE(b.isNull());
@@ -219,6 +223,34 @@ TEST_F(ScreenFixture, PresentingOverAPresentationIsRefused) {
   EXPECT_EQ(nav->presentedViewController(), b);
   drainEvents();
   EXPECT_TRUE(second.isNull());  // handed over and refused: not leaked
+}
+
+TEST_F(ScreenFixture, RefusedPresentsAndRepeatedDismissesEachCompleteOnce) {
+  auto* b = new Probe("B", &journal);
+  a->present(b, false);
+  QStringList completed;
+  QPointer<Probe> over = new Probe("X", &journal);
+  nav->present(over, false, [&] { completed << "over a presentation"; });
+  auto* pushed = new Probe("P", &journal);
+  nav->pushViewController(pushed, false);
+  b->present(pushed, false, [&] { completed << "shown elsewhere"; });
+  b->present(nullptr, false, [&] { completed << "nothing"; });
+  EXPECT_EQ(completed, QStringList({"over a presentation", "shown elsewhere", "nothing"}));
+  EXPECT_EQ(pushed->parentViewController(), nav);  // still where it was
+  EXPECT_EQ(b->presentedViewController(), nullptr);
+
+  completed.clear();
+  b->dismiss(true, [&] { completed << "first"; });
+  b->dismiss(true, [&] { completed << "second"; });
+  nav->dismiss(false, [&] { completed << "third"; });
+  EXPECT_TRUE(completed.isEmpty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !completed.isEmpty(); }));
+  EXPECT_EQ(completed, QStringList({"first", "second", "third"}));
+  EXPECT_EQ(nav->presentedViewController(), nullptr);
+  drainEvents();
+  EXPECT_EQ(completed.size(), 3);
+  nav->dismiss(false, [&] { completed << "nothing presented"; });
+  EXPECT_EQ(completed.last(), "nothing presented");
 }
 
 TEST(ScreenLifetime, ScreensWithoutAViewAreDestroyedCleanly) {
@@ -357,7 +389,7 @@ TEST_F(ScreenFixture, MouseDragFromTheLeftEdgePops) {
   QTest::mouseMove(target, QPoint(300, y));
   QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(300, y));
   EXPECT_EQ(nav->viewControllers().size(), 1);
-  QTRY_VERIFY(!nav->isAnimating());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !nav->isAnimating(); }));
   drainEvents();
   EXPECT_TRUE(b.isNull());
 }
@@ -400,6 +432,77 @@ TEST(TabBarTest, SelectingATabMovesTheAppearance) {
   EXPECT_EQ(journal, QStringList({"2 willAppear", "1 willDisappear", "1 didDisappear", "2 didAppear"}));
   EXPECT_TRUE(two->view()->isVisible());
   EXPECT_FALSE(one->view()->isVisible());
+}
+
+// A container written the way the coming ones (pager, sheets) are: only through the
+// protected containment calls.
+class Pager : public ViewController {
+ public:
+  void setPages(const QList<ViewController*>& pages) {
+    for (ViewController* p : pages) addChildViewController(p);
+    pages_ = pages;
+    show(0);
+  }
+  void show(int index) {
+    ViewController* old = current();
+    current_ = index;
+    if (isOnScreen() && old) forwardAppearance(old, false);
+    hostCurrent();
+    if (isOnScreen()) forwardAppearance(current(), true);
+  }
+  void drop(ViewController* page) {
+    pages_.removeAll(page);
+    releaseChildViewController(page);
+  }
+  ViewController* current() const { return pages_.value(current_); }
+
+ protected:
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    hostCurrent();
+  }
+  QList<ViewController*> appearanceChildren() const override {
+    if (ViewController* c = current()) return {c};
+    return {};
+  }
+  void childDestroyed(ViewController* child) override {
+    ViewController::childDestroyed(child);
+    pages_.removeAll(child);
+  }
+
+ private:
+  void hostCurrent() {
+    if (QWidget* host = viewIfLoaded(); host && current()) hostView(current(), host, host->rect());
+  }
+  QList<ViewController*> pages_;
+  int current_ = 0;
+};
+
+TEST(ContainmentTest, ANewContainerHostsItsScreensThroughTheProtectedCalls) {
+  QStringList journal;
+  Window window;
+  auto* pager = new Pager;
+  auto* one = new Probe("1", &journal);
+  QPointer<Probe> two = new Probe("2", &journal);
+  pager->setPages({one, two});
+  window.setRootViewController(pager);
+  window.makeKeyAndVisible();
+  EXPECT_EQ(journal, QStringList({"1 willAppear", "1 didAppear"}));  // only the page shown
+  EXPECT_EQ(one->parentViewController(), pager);
+  EXPECT_EQ(two->window(), &window);
+  EXPECT_EQ(one->view()->parentWidget(), pager->view());
+
+  journal.clear();
+  pager->show(1);
+  EXPECT_EQ(journal, QStringList({"1 willDisappear", "1 didDisappear", "2 willAppear", "2 didAppear"}));
+  EXPECT_EQ(two->view()->geometry(), pager->view()->rect());
+
+  pager->drop(two);
+  EXPECT_EQ(two->parentViewController(), nullptr);
+  EXPECT_FALSE(two->view()->isVisible());
+  drainEvents();
+  EXPECT_TRUE(two.isNull());
+  EXPECT_EQ(pager->children(), QList<ViewController*>{one});
 }
 
 // ---- application lifecycle -------------------------------------------------------
@@ -493,6 +596,19 @@ TEST_F(LifecycleTest, TransitionsPostOnceInThePlatformsOrder) {
   }
   app.registerForRemoteNotifications();
   EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
+}
+
+TEST_F(LifecycleTest, EnteringTheBackgroundWritesTheSettings) {
+  QTemporaryDir dir;
+  UserDefaults settings(dir.filePath("defaults.json"), 60'000);
+  Application app(std::make_unique<RecordingDelegate>(&journal),
+                  std::make_unique<RecordingSceneDelegate>(&journal, false));
+  app.launch();
+  settings.set("hasShowGuide", true);
+  EXPECT_EQ(settings.writeCount(), 0);
+  app.enterBackground();
+  EXPECT_EQ(settings.writeCount(), 1);
+  EXPECT_TRUE(UserDefaults(settings.filePath()).boolForKey("hasShowGuide"));
 }
 
 TEST_F(LifecycleTest, MinimisingOrHidingTheWindowIsTheBackground) {

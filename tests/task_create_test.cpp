@@ -153,7 +153,7 @@ class TaskCreate : public ::testing::Test {
                  std::optional<QString> targetAge = std::nullopt) {
     Outcome out;
     bool returned = false;
-    API::taskCreate(type, image, templateId, templateImage, gender, targetAge, [&](const API::TaskCreateResult& r) {
+    API::taskCreate(type, image, templateId, templateImage, gender, targetAge, &asker_, [&](const API::TaskCreateResult& r) {
       ++out.calls;
       out.onMainThread = out.onMainThread && returned && QThread::currentThread() == qApp->thread();
       out.result = r;
@@ -186,6 +186,7 @@ class TaskCreate : public ::testing::Test {
   }
 
   PhoneScreen screen_;
+  QObject asker_;  // the screen that asks
   QTemporaryDir dir_;
   ServiceHarness h_;
   ServiceRedirect redirect_{h_.service.baseUrl()};

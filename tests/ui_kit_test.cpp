@@ -2,8 +2,11 @@
 // and title placement, gradient decorations, closure actions, attributed text.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -12,9 +15,13 @@
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIColorExtension.h"
 #include "Common/Extension/UIViewExtension.h"
+#include "Common/View/Theme.h"
+#include "Commercial/guide/GuidePageVC.h"
+#include "Core/UtilsStore.h"
 #include "Core/DebugLog.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Button.h"
+#include "support/ConsoleCapture.h"
 
 using platform::Button;
 
@@ -350,6 +357,49 @@ TEST(WithLineSpacing, StylesTheWholeTextAndKeepsTheParagraph) {
   EXPECT_EQ(right.attributesAt(8).paragraphStyle->alignment, Qt::Alignment(Qt::AlignRight));
   // Text is never markup.
   EXPECT_TRUE(styled.toHtml().contains("&lt;b&gt;world&lt;/b&gt;"));
+}
+
+// ---- theme ----------------------------------------------------------------------------
+
+TEST(Theme, FontsByTheirNamesAreTheRobotoFaces) {
+  const struct {
+    QString name;
+    int weight;
+  } faces[] = {{Theme::kRegular, QFont::Normal},
+               {Theme::kMedium, QFont::Medium},
+               {Theme::kBold, QFont::Bold},
+               {Theme::kBlack, QFont::Black}};
+  for (const auto& face : faces) {
+    SCOPED_TRACE(face.name.toStdString());
+    const QFont font = Theme::font(face.name, 24);
+    const QFontInfo info(font);
+    EXPECT_EQ(info.family(), "Roboto");
+    EXPECT_EQ(info.weight(), face.weight);
+    EXPECT_EQ(info.pixelSize(), 24);
+  }
+  ConsoleCapture console;
+  EXPECT_EQ(QFontInfo(Theme::font("Helvetica-Oblique", 12)).weight(), QFont::Normal);
+  // Any other name: DejaVu Sans, and a line that names it.
+  EXPECT_EQ(QFontInfo(Theme::font("Helvetica-Oblique", 12)).family(), "DejaVu Sans");
+  ASSERT_EQ(console.lines().size(), 2);
+  EXPECT_TRUE(console.lines().first().contains("Helvetica-Oblique"));
+}
+
+TEST(Theme, AScreenDrawsInTheThemeColours) {
+  auto* guide = new GuidePageVC();
+  QWidget* view = guide->view();
+  view->resize(390, 844);
+  view->show();
+  auto* button = view->findChild<QPushButton*>("guideContinueButton");
+  ASSERT_NE(button, nullptr);
+  QApplication::processEvents();
+  const QImage shot = view->grab().toImage();
+  EXPECT_TRUE(near(shot.pixelColor(5, 5), Theme::background()));
+  const QPoint buttonCentre = button->geometry().center() + QPoint(button->width() / 3, 0);
+  EXPECT_TRUE(near(shot.pixelColor(buttonCentre), UtilsStore::themeGreenColor()));
+  EXPECT_EQ(Theme::themeGreen(), UtilsStore::themeGreenColor());
+  EXPECT_EQ(button->font().weight(), QFont::Bold);
+  delete guide;
 }
 
 }  // namespace

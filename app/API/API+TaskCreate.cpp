@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QImageWriter>
 #include <QLocale>
-#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -17,14 +16,11 @@
 #include "Core/DeviceIdentity.h"
 #include "Core/EventTimeFormatter.h"
 #include "Core/FeatureLog.h"
+#include "Core/UtilsHttp.h"
 #include "Core/UtilsStore.h"
 #include "QN/UtilsMediation.h"
 #include "envelope/Base64.h"
-#include "envelope/Envelope.h"
-#include "envelope/Utf8.h"
-#include "envelope/UtilsEncrypt.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/UrlSession.h"
 
 namespace {
 
@@ -32,20 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTaskCreateName = "taskCreate(_:image:templateId:templateImage:gender:targetAge:completion:)";
 constexpr int kTimeoutMs = 90000;
-
-// Photos are prepared on a pool of their own. Qt's smooth scaler spreads a large picture
-// over the global pool only when it is called from outside that pool; called from a
-// global-queue thread it runs on one core, several times slower. The job body itself
-// stays on the global queue and waits here for its photos.
-QThreadPool& imagingPool() {
-  static QThreadPool pool;
-  static const bool configured = [] {
-    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-    return true;
-  }();
-  (void)configured;
-  return pool;
-}
 
 QSizeF screenPixels() {
   const qreal scale = UtilsStore::screenScale();
@@ -152,8 +134,9 @@ void deliver(const API::TaskCreateCompletion& completion, API::TaskCreateResult 
   if (completion) completion(result);
 }
 
-void handleReply(const platform::UrlResult& result, Clock::time_point start, API::TaskCreateType type,
+void handleReply(const UtilsHttp::EnvelopedReply& reply, Clock::time_point start, API::TaskCreateType type,
                  const API::TaskCreateCompletion& completion) {
+  const platform::UrlResult& result = reply.result;
   // Every reply, failures included, first records how long the creation took.
   const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   FeatureLog::log(FeatureEvent::selectphoto, FeatureAction::success,
@@ -167,13 +150,11 @@ void handleReply(const platform::UrlResult& result, Clock::time_point start, API
     deliver(completion, {{}, API::TaskCreateError{QString(), 0, QStringLiteral("Server error!")}});
     return;
   }
-  bool utf8 = false;
-  const QString text = Utf8::decode(result.data, &utf8);
-  if (result.data.isEmpty() || !utf8) {
+  if (result.data.isEmpty() || !reply.isUtf8) {
     deliver(completion, {{}, unknownError()});
     return;
   }
-  const std::optional<BaseBean<ArtTask>> bean = decodeJSON<BaseBean<ArtTask>>(decryptEnvelope(text));
+  const std::optional<BaseBean<ArtTask>> bean = decodeJSON<BaseBean<ArtTask>>(reply.opened);
   if (!bean) {
     deliver(completion, {{}, unknownError()});
     return;
@@ -189,7 +170,7 @@ void handleReply(const platform::UrlResult& result, Clock::time_point start, API
   } else {
     deliver(completion, {{}, unknownError(bean->code.value_or(0))});
   }
-  debugLog(text, __FILE__, kTaskCreateName);
+  debugLog(reply.text, __FILE__, kTaskCreateName);
 }
 
 }  // namespace
@@ -245,17 +226,19 @@ API::TaskCreatePreparation API::prepareTaskCreate(TaskCreateType type, const QIm
     return out;
   }
 
-  // The two photos are prepared side by side.
+  // The two photos are prepared side by side, on the imaging pool: Qt's smooth scaler
+  // runs a large picture on one core when called from a global-queue thread. The job body
+  // waits here for its photos.
   PreparedPhoto first;
   std::optional<PreparedPhoto> second;
   if (templateImage) second.emplace();
   std::latch done(second ? 2 : 1);
-  imagingPool().start([&] {
+  platform::Dispatch::imaging([&] {
     first = preparePhoto(image);
     done.count_down();
   });
   if (second) {
-    imagingPool().start([&] {
+    platform::Dispatch::imaging([&] {
       *second = preparePhoto(*templateImage);
       done.count_down();
     });
@@ -313,31 +296,32 @@ API::TaskCreatePreparation API::prepareTaskCreate(TaskCreateType type, const QIm
 
 void API::taskCreate(TaskCreateType type, const QImage& image, std::optional<qint64> templateId,
                      std::optional<QImage> templateImage, std::optional<TaskCreateGender> gender,
-                     std::optional<QString> targetAge, TaskCreateCompletion completion) {
+                     std::optional<QString> targetAge, const QObject* context, TaskCreateCompletion completion) {
   const Clock::time_point start = Clock::now();
+  const platform::BoundContext asker(context);
   platform::Dispatch::global([=, completion = std::move(completion)] {
+    // A screen popped before its photos were even prepared is not sent for.
+    if (asker.isGone()) return;
     const TaskCreatePreparation prepared =
         prepareTaskCreate(type, image, templateId, templateImage, gender, targetAge);
     debugLog(prepared.scalingDescription, __FILE__, kTaskCreateName);
     if (prepared.error) {
-      platform::Dispatch::main([completion, error = *prepared.error] { deliver(completion, {{}, error}); });
+      platform::Dispatch::main(asker, [completion, error = *prepared.error] { deliver(completion, {{}, error}); });
       return;
     }
     if (prepared.uploadEvent) FeatureLog::log(FeatureEvent::selectphoto, FeatureAction::upload, *prepared.uploadEvent);
 
-    platform::UrlRequest request;
+    UtilsHttp::EnvelopedRequest request;
     request.url = QUrl(API(task_create).rawValue());
-    request.method = "POST";
+    request.json = prepared.record;
     request.timeoutMs = kTimeoutMs;
     // The header announces multipart content although the body is the envelope alone:
     // that is what the service reads.
-    request.setHeader("Content-Type", "multipart/form-data; boundary=" +
-                                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1());
+    request.contentType =
+        "multipart/form-data; boundary=" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     debugLog(prepared.description, __FILE__, kTaskCreateName);
-    request.body = sealEnvelopeUtf8(prepared.record, UtilsEncrypt::serverPublicKey());
-    platform::UrlSession::shared().dataTask(
-        std::move(request), [start, type, completion](const platform::UrlResult& result) {
-          platform::Dispatch::main([result, start, type, completion] { handleReply(result, start, type, completion); });
-        });
+    UtilsHttp::postEnvelope(std::move(request), asker, [start, type, completion](const UtilsHttp::EnvelopedReply& reply) {
+      handleReply(reply, start, type, completion);
+    });
   });
 }

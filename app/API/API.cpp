@@ -9,9 +9,7 @@
 #include "Core/UtilsHttp.h"
 #include "Core/UtilsKV.h"
 #include "envelope/Envelope.h"
-#include "envelope/Utf8.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/UrlSession.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -107,7 +105,7 @@ QString API::requestLanguage() {
 QString API::cachedReply(API api) { return UtilsStore::getString(api.rawValue(), QString()); }
 
 void API::storeReply(API api, const QString& text) {
-  // The store writes itself to disk on every change, so the entry survives a crash.
+  // The store writes itself to disk shortly after the change, atomically.
   platform::UserDefaults::standard().set(api.rawValue(), text);
 }
 
@@ -116,7 +114,7 @@ QString API::describe(const QVariantMap& param) {
   return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(param)).toJson(QJsonDocument::Compact));
 }
 
-void API::post(const QString& url, const QVariantMap& param, PostCallback callback) {
+void API::post(const QString& url, const QVariantMap& param, const QObject* context, PostCallback callback) {
   const QUrl address(url, QUrl::StrictMode);
   if (url.isEmpty() || !address.isValid()) {
     if (callback) callback(false, QStringLiteral("url is nil"));
@@ -130,42 +128,34 @@ void API::post(const QString& url, const QVariantMap& param, PostCallback callba
   const QString json = jsonText(param);
   if (!param.isEmpty() && json == QLatin1String("{}")) {
     trace(QStringLiteral("ZTHttp :") + url + QStringLiteral(" Unknown error"));
-    platform::Dispatch::main([callback = std::move(callback)] {
+    platform::Dispatch::main(context, [callback = std::move(callback)] {
       if (callback) callback(false, QStringLiteral("Unknown error"));
     });
     return;
   }
 
-  platform::UrlRequest request;
+  UtilsHttp::EnvelopedRequest request;
   request.url = address;
-  request.method = "POST";
+  request.json = json.toUtf8();
   request.timeoutMs = kTimeoutMs;
-  request.setHeader("Content-Type", "application/json");
-  request.body = encryptEnvelope(json);
-  platform::UrlSession::shared().dataTask(
-      std::move(request), [url, callback = std::move(callback)](const platform::UrlResult& result) {
-        // Everything about the reply, opening the envelope included, happens on the main
-        // queue, one reply after another.
-        platform::Dispatch::main([url, callback, result] {
-          if (result.hasResponse && !result.error) {
-            bool utf8 = false;
-            const QString text = Utf8::decode(result.data, &utf8);
-            trace(QStringLiteral("ZTHttp responseOrigin:") + (utf8 ? text : QStringLiteral("nil")));
-            if (utf8) {
-              const QString opened = decryptEnvelope(text);
-              trace(QStringLiteral("ZTHttp responseString:") + url + QLatin1Char(' ') + opened);
-              if (callback) callback(true, opened);
-            } else {
-              trace(QStringLiteral("ZTHttp response:") + url + QStringLiteral(" is nil"));
-              if (callback) callback(false, QStringLiteral("response:") + url + QStringLiteral(" is nil"));
-            }
-            return;
+  UtilsHttp::postEnvelope(
+      std::move(request), context, [url, callback = std::move(callback)](const UtilsHttp::EnvelopedReply& reply) {
+        const platform::UrlResult& result = reply.result;
+        if (result.hasResponse && !result.error) {
+          trace(QStringLiteral("ZTHttp responseOrigin:") + (reply.isUtf8 ? reply.text : QStringLiteral("nil")));
+          if (reply.isUtf8) {
+            trace(QStringLiteral("ZTHttp responseString:") + url + QLatin1Char(' ') + reply.opened);
+            if (callback) callback(true, reply.opened);
+          } else {
+            trace(QStringLiteral("ZTHttp response:") + url + QStringLiteral(" is nil"));
+            if (callback) callback(false, QStringLiteral("response:") + url + QStringLiteral(" is nil"));
           }
-          const QString message = result.error && !result.error->localizedDescription.isEmpty()
-                                      ? result.error->localizedDescription
-                                      : QStringLiteral("Unknown error");
-          trace(QStringLiteral("ZTHttp :") + url + QLatin1Char(' ') + message);
-          if (callback) callback(false, message);
-        });
+          return;
+        }
+        const QString message = result.error && !result.error->localizedDescription.isEmpty()
+                                    ? result.error->localizedDescription
+                                    : QStringLiteral("Unknown error");
+        trace(QStringLiteral("ZTHttp :") + url + QLatin1Char(' ') + message);
+        if (callback) callback(false, message);
       });
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+class QObject;
+
 #include <functional>
 #include <optional>
 
@@ -55,11 +57,15 @@ class API {
   // for a locale without a language (such as "C" or "POSIX").
   static QString requestLanguage();
 
+  // Every request is bound to its asker, `context` (the screen or manager that asks): a
+  // reply that comes after the context was destroyed is dropped, so a popped screen hears
+  // nothing. A null context binds to nothing.
+
   // The enveloped JSON POST. `callback` gets (true, the opened reply text) or (false, the
   // failure text); it runs exactly once: at once for an address that does not parse,
   // otherwise later on the main queue. Any HTTP status with a body is a reply.
   using PostCallback = std::function<void(bool success, const QString& text)>;
-  static void post(const QString& url, const QVariantMap& param, PostCallback callback);
+  static void post(const QString& url, const QVariantMap& param, const QObject* context, PostCallback callback);
 
   // The typed request. With `cache` and a stored good reply of the endpoint, its payload
   // is delivered first, synchronously, as (true, data, ""). The outcome of the request follows on
@@ -68,7 +74,7 @@ class API {
   template <platform::JSONDecodable T>
   using BeanCallback = std::function<void(bool success, std::optional<T> data, const QString& message)>;
   template <platform::JSONDecodable T>
-  static void postBean(API api, QVariantMap param, bool cache, BeanCallback<T> callback);
+  static void postBean(API api, QVariantMap param, bool cache, const QObject* context, BeanCallback<T> callback);
 
   // The reply cache: one entry per endpoint in the user defaults, keyed by its address.
   static QString cachedReply(API api);
@@ -94,20 +100,22 @@ class API {
 
   // Creates a job: the photos are prepared off the main thread, the record is sealed and
   // posted, and `completion` runs exactly once on the main queue with the task id or the
-  // error. `image` is the face, the mother's photo or the photo to age; `templateImage`
+  // error, unless `context` is gone by then. `image` is the face, the mother's photo or the photo to age; `templateImage`
   // the picture to swap into or the father's photo. A baby job needs `gender` and both
   // photos, an age job `targetAge`.
   static void taskCreate(TaskCreateType type, const QImage& image, std::optional<qint64> templateId,
                          std::optional<QImage> templateImage, std::optional<TaskCreateGender> gender,
-                         std::optional<QString> targetAge, TaskCreateCompletion completion);
+                         std::optional<QString> targetAge, const QObject* context,
+                         TaskCreateCompletion completion);
 
   // Whether a photo is redrawn to the screen's pixel size before upload: its quality-1.0
   // JPEG is over 0.5 MiB, or it is wider than the screen in pixels.
   static bool isGreatThanScreen(const QImage& image);
 
-  // The photo-dependent part of job creation, run where it is called (taskCreate runs it
-  // on the global queue): each photo scaled, JPEG-encoded at quality 0.8 and put in
-  // Base64, then the JSON record. Exposed for measuring.
+  // The photo-dependent part of job creation, called on the global queue by taskCreate
+  // (the two photos are prepared side by side on the imaging pool): each photo scaled,
+  // JPEG-encoded at quality 0.8 and put in Base64, then the JSON record. Exposed for
+  // measuring.
   struct TaskCreatePreparation {
     std::optional<TaskCreateError> error;  // set when nothing may be sent
     QByteArray record;                     // the JSON record, UTF-8
@@ -133,7 +141,7 @@ class API {
 inline size_t qHash(API api, size_t seed = 0) { return qHash(api.rawValue(), seed); }
 
 template <platform::JSONDecodable T>
-void API::postBean(API api, QVariantMap param, bool cache, BeanCallback<T> callback) {
+void API::postBean(API api, QVariantMap param, bool cache, const QObject* context, BeanCallback<T> callback) {
   param.insert(QStringLiteral("language"), requestLanguage());
   debugLog(QStringLiteral("ZTHttp param:") + describe(param), __FILE__, "postBean(api:param:type:cache:callback:)");
   if (cache) {
@@ -145,7 +153,7 @@ void API::postBean(API api, QVariantMap param, bool cache, BeanCallback<T> callb
       if (cached && cached->data && callback) callback(true, std::move(cached->data), QString());
     }
   }
-  post(api.rawValue(), param, [api, callback = std::move(callback)](bool success, const QString& text) {
+  post(api.rawValue(), param, context, [api, callback = std::move(callback)](bool success, const QString& text) {
     const auto deliver = [&callback](bool ok, std::optional<T> data, const QString& message) {
       if (callback) callback(ok, std::move(data), message);
     };

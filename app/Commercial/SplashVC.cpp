@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "Core/UtilsStore.h"
+#include "Common/View/Theme.h"
 #include "Module/Index/IndexViewController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/NavigationController.h"
@@ -12,21 +12,13 @@
 void SplashVC::viewDidLoad() {
   QNSplashUIViewController::viewDidLoad();
   QWidget* v = view();
-  v->setStyleSheet(QStringLiteral("background: black;"));
+  Theme::setScreenBackground(v);
   auto* layout = new QVBoxLayout(v);
   layout->setContentsMargins(40, 0, 40, 80);
-  auto* title = new QLabel(QStringLiteral("Pellora"), v);
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  title->setStyleSheet(QStringLiteral("color: white; font-size: 34px; font-weight: bold;"));
+  QLabel* title = Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 34), v);
   progress_ = new QProgressBar(v);
   progress_->setRange(0, 100);
-  progress_->setTextVisible(false);
-  progress_->setFixedHeight(6);
-  progress_->setStyleSheet(
-      QStringLiteral("QProgressBar { background: rgba(255,255,255,40); border: none; border-radius: 3px; }"
-                     "QProgressBar::chunk { background: %1; border-radius: 3px; }")
-          .arg(UtilsStore::themeGreenColor().name()));
+  Theme::styleProgressBar(progress_);
   layout->addStretch();
   layout->addWidget(title);
   layout->addStretch();

@@ -1,11 +1,9 @@
 #pragma once
-// Crash capture: the uncaught-exception handler (std::terminate) and the fatal-signal
-// handlers. A crash is written synchronously, as one record of the crash file, from the
-// crashing thread; the file is uploaded at the next launch (QNLog::uploadCrash).
-//
-// SIGINT and SIGTERM are not crashes: they quit the application through its event loop,
-// so the quit path (and the event log's final flush) runs. SIGPIPE is ignored: a peer
-// that goes away is the network layer's business, not a reason to die.
+// Crash capture: what the application does with an uncaught exception (std::terminate) or
+// a fatal signal. The crash text is written synchronously, as one record of the crash
+// file, from the crashing thread; the file is uploaded at the next launch
+// (QNLog::uploadCrash). The system's side (the handlers, their stack, the call stack, the
+// end of the process, and which signals quit instead) is platform::CrashCapture.
 
 #include <exception>
 

@@ -83,29 +83,31 @@ bool NetworkMonitor::isCancelled() const { return monitor_->isCancelled(); }
 void NetworkMonitor::drainForTesting() { monitor_->drainForTesting(); }
 
 void NetworkMonitor::startOnce(const std::shared_ptr<NetworkMonitor>& monitor, bool wantSatisfied,
-                               std::function<void()> block) {
+                               platform::BoundContext context, std::function<void()> block) {
   if (!monitor) return;
   {
     std::lock_guard lock(monitor->selfMutex_);
     monitor->self_ = monitor;
   }
   std::weak_ptr<NetworkMonitor> weak = monitor;
-  monitor->start([weak, wantSatisfied, block = std::move(block)](bool satisfied) {
+  monitor->start([weak, wantSatisfied, context, block = std::move(block)](bool satisfied) {
     if (satisfied != wantSatisfied) return;
     std::shared_ptr<NetworkMonitor> m = weak.lock();
     if (!m || m->isCancelled()) return;
     m->cancel();
     m.reset();  // may end the monitor; the block is our own copy
-    platform::Dispatch::mainOrNow(block);
+    platform::Dispatch::mainOrNow(context, block);
   });
 }
 
-void NetworkMonitor::onceConnected(const std::shared_ptr<NetworkMonitor>& monitor, std::function<void()> block) {
-  startOnce(monitor, true, std::move(block));
+void NetworkMonitor::onceConnected(const std::shared_ptr<NetworkMonitor>& monitor, const QObject* context,
+                                   std::function<void()> block) {
+  startOnce(monitor, true, context, std::move(block));
 }
 
-void NetworkMonitor::onceUnsatisfied(const std::shared_ptr<NetworkMonitor>& monitor, std::function<void()> block) {
-  startOnce(monitor, false, std::move(block));
+void NetworkMonitor::onceUnsatisfied(const std::shared_ptr<NetworkMonitor>& monitor, const QObject* context,
+                                     std::function<void()> block) {
+  startOnce(monitor, false, context, std::move(block));
 }
 
 QString networkTypeText() {

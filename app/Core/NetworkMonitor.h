@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/PathMonitor.h"
 
 class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
@@ -35,17 +36,20 @@ class NetworkMonitor : public std::enable_shared_from_this<NetworkMonitor> {
   bool isCancelled() const;
 
   // The one-shot forms: `block` runs on the main thread at the first satisfied (or not
-  // satisfied) update; other updates are ignored until then. The monitor is cancelled
-  // before the block runs, and keeps itself alive until that moment.
-  static void onceConnected(const std::shared_ptr<NetworkMonitor>& monitor, std::function<void()> block);
-  static void onceUnsatisfied(const std::shared_ptr<NetworkMonitor>& monitor, std::function<void()> block);
+  // satisfied) update, unless `context` is gone by then; other updates are ignored until
+  // then. The monitor is cancelled before the block runs, and keeps itself alive until
+  // that moment.
+  static void onceConnected(const std::shared_ptr<NetworkMonitor>& monitor, const QObject* context,
+                            std::function<void()> block);
+  static void onceUnsatisfied(const std::shared_ptr<NetworkMonitor>& monitor, const QObject* context,
+                              std::function<void()> block);
 
   // Tests: waits until every path update queued so far has been handled.
   void drainForTesting();
 
  private:
   static void startOnce(const std::shared_ptr<NetworkMonitor>& monitor, bool wantSatisfied,
-                        std::function<void()> block);
+                        platform::BoundContext context, std::function<void()> block);
 
   QString queueName_;
   std::unique_ptr<platform::PathMonitor> monitor_;

@@ -69,8 +69,9 @@ bool QNApplication::didFinishLaunching(platform::Application& app, const QVarian
 
   // 4. The probe: at the first update without a usable path, one throw-away post.
   trace("probeMonitor");
-  NetworkMonitor::onceUnsatisfied(std::make_shared<NetworkMonitor>(freshQueueLabel()), [] {
-    UtilsHttp::post(QString::fromUtf8(BuildSettings::kProbeUrl), QStringLiteral("{}"), [](const HttpResponse&) {});
+  // Both blocks reach only process-wide managers: bound to nothing.
+  NetworkMonitor::onceUnsatisfied(std::make_shared<NetworkMonitor>(freshQueueLabel()), nullptr, [] {
+    UtilsHttp::post(QString::fromUtf8(BuildSettings::kProbeUrl), QStringLiteral("{}"), nullptr, {});
   });
 
   // 5. Install attribution.
@@ -79,7 +80,7 @@ bool QNApplication::didFinishLaunching(platform::Application& app, const QVarian
 
   // 6. At the first usable path: the initialisation sequence, then the consent flow.
   trace("startupMonitor");
-  NetworkMonitor::onceConnected(std::make_shared<NetworkMonitor>(freshQueueLabel()), [] {
+  NetworkMonitor::onceConnected(std::make_shared<NetworkMonitor>(freshQueueLabel()), nullptr, [] {
     QNInitMgr::shared().startInit();
     UMPMgr::shared().start();
   });

@@ -165,10 +165,7 @@ void QNConfigMgr::requestConfig(int type, bool force, const QString& tag) {
   const QString body = jsonText(configParams(type));
   UtilsLog::log("config", "request_config", {{"url", url}, {"param", body}, {"tag", tag}});
   const qint64 start = nowMs();
-  poster_(url, body, [this, alive = std::weak_ptr<char>(alive_), start](const HttpResponse& response) {
-    if (alive.expired()) return;
-    onResponse(response, start);
-  });
+  poster_(url, body, this, [this, start](const HttpResponse& response) { onResponse(response, start); });
 }
 
 void QNConfigMgr::onResponse(const HttpResponse& response, qint64 startMs) {

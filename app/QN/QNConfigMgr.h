@@ -6,11 +6,9 @@
 // time, run one at a time, and each finished request is announced by
 // "config_update_notification".
 
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
-
-#include <functional>
-#include <memory>
 
 #include "Core/UtilsHttp.h"
 
@@ -22,10 +20,11 @@ struct Notification;
 // {"success": true} when its reply was taken as the configuration, false otherwise.
 inline const QString kConfigUpdateNotification = QStringLiteral("config_update_notification");
 
-class QNConfigMgr {
+// A QObject so that replies are bound to it: those still travelling when an instance goes
+// away (a test's) are dropped.
+class QNConfigMgr : public QObject {
  public:
-  using Poster = std::function<void(const QString& url, const QString& body,
-                                    std::function<void(const HttpResponse&)> completion)>;
+  using Poster = UtilsHttp::Poster;
 
   static inline const QString KEY_CONFIG = QStringLiteral("qn_key_config");
   static constexpr qint64 CONFIG_PROTECT_TIME = 3600000;
@@ -38,11 +37,10 @@ class QNConfigMgr {
   static constexpr int VALUE_INT_CONFIG_TYPE_EVENT_CONFIG = 4;
 
   static QNConfigMgr& shared();
-  // `poster` sends the body to the address and calls back once on the main queue; the
-  // server client's enveloped post unless a test gives another.
+  // `poster` sends the body to the address and calls back once on the main queue, unless
+  // the context it is given is gone; the server client's enveloped post unless a test
+  // gives another.
   explicit QNConfigMgr(Poster poster = UtilsHttp::post);
-  QNConfigMgr(const QNConfigMgr&) = delete;
-  QNConfigMgr& operator=(const QNConfigMgr&) = delete;
 
   // Skipped without a word while the protect time runs (unless forced) or a request is in
   // flight (forced ones too); otherwise the outcome comes as kConfigUpdateNotification.
@@ -66,6 +64,4 @@ class QNConfigMgr {
   void applyAbTest(const QVariantMap& reply);
 
   Poster poster_;
-  // Completions of requests still travelling when a test's instance goes away are dropped.
-  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QUuid>
 
 #include "Core/DeviceIdentity.h"
@@ -62,10 +61,7 @@ void QNConversionMgr::setup() {
 
 void QNConversionMgr::applicationDidBecomeActive(const platform::Notification&) {
   auto monitor = std::make_shared<NetworkMonitor>(QUuid::createUuid().toString(QUuid::WithoutBraces).remove('-'));
-  QPointer<QNConversionMgr> self(this);
-  NetworkMonitor::onceConnected(monitor, [self] {
-    if (self) self->start();
-  });
+  NetworkMonitor::onceConnected(monitor, this, [this] { start(); });
 }
 
 void QNConversionMgr::start() {

@@ -73,9 +73,7 @@ void QNInitMgr::requestConfig() {
 void QNInitMgr::onRequestConfigComplete(const platform::Notification&) { onInitComplete(InitType::config); }
 
 void QNInitMgr::onInitComplete() {
-  platform::Dispatch::mainOrNow([this, alive = std::weak_ptr<char>(alive_)] {
-    if (!alive.expired()) onInitComplete(InitType::mediation);
-  });
+  platform::Dispatch::mainOrNow(context(), [this] { onInitComplete(InitType::mediation); });
 }
 
 void QNInitMgr::onInitComplete(InitType type) {

@@ -6,8 +6,6 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
-
 #include "QN/IQNInitMgrListener.h"
 #include "QN/IQNMediationMgrListener.h"
 #include "QN/QNOberver.h"
@@ -59,5 +57,4 @@ class QNInitMgr : public QNOberver<IQNInitMgrListener>, public IQNMediationMgrLi
   QNConfigMgr* config_;
   QNMediationMgr* mediation_;
   platform::NotificationCenter::ObserverId observer_ = 0;
-  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -8,18 +8,14 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
-
 #include "Core/DeviceIdentity.h"
 #include "Core/UtilsHttp.h"
+#include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Folders.h"
 
@@ -214,9 +210,8 @@ void QNLog::writeCrashFromHandler(const char* text, std::size_t len) {
   const int slot = g_active.load();
   const Snapshot* snap = slot >= 0 ? &g_snapshots[slot] : nullptr;
 
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+  const long long ms = platform::CrashCapture::wallClockMs();
+  const long long seconds = ms / 1000;
 
   // The runtime goes last but its room is kept, so a huge crash text is cut, not the JSON.
   const std::size_t reserve = (snap ? snap->length : 0) + 128;
@@ -226,7 +221,7 @@ void QNLog::writeCrashFromHandler(const char* text, std::size_t len) {
   out.put("\",\"runtime\":{");
   bool first = true;
   if (snap && snap->hasDate) {
-    const long long local = static_cast<long long>(now.tv_sec) + snap->utcOffsetSeconds;
+    const long long local = seconds + snap->utcOffsetSeconds;
     long long days = local / 86400, secs = local % 86400;
     if (secs < 0) secs += 86400, --days;
     long long y;
@@ -252,20 +247,7 @@ void QNLog::writeCrashFromHandler(const char* text, std::size_t len) {
   out.put("}}");
   out.put(logSeparator);
 
-  const int fd = ::open(g_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    std::size_t done = 0;
-    while (done < out.length) {
-      const ssize_t n = ::write(fd, g_out + done, out.length - done);
-      if (n > 0)
-        done += static_cast<std::size_t>(n);
-      else if (n < 0 && errno == EINTR)
-        continue;
-      else
-        break;
-    }
-    ::close(fd);
-  }
+  platform::CrashCapture::appendToFile(g_path, g_out, out.length);
   g_writing.store(false);
 }
 
@@ -372,7 +354,7 @@ void QNLog::runUpload(Channel& ch) {
     if (ch.stopping) return;
     ch.inFlight = reply;
   }
-  poster_(UtilsLogic::serverUrl(ch.server), text, [reply](const HttpResponse& response) {
+  poster_(UtilsLogic::serverUrl(ch.server), text, nullptr, [reply](const HttpResponse& response) {
     const bool confirmed = confirmsReceipt(response.content);
     std::lock_guard lock(reply->mutex);
     reply->replied = true;

@@ -22,6 +22,7 @@
 
 class HttpResponse;
 class QJsonObject;
+class QObject;
 
 class QNLog {
  public:
@@ -67,8 +68,9 @@ class QNLog {
   // armed crash file, synchronously. Nothing happens when no instance is armed.
   static void writeCrashFromHandler(const char* text, std::size_t len);
 
-  // Tests: replace the enveloped POST, and the bound of the wait for a reply.
-  using Poster = std::function<void(const QString& url, const QString& params,
+  // Tests: replace the enveloped POST, and the bound of the wait for a reply. An upload
+  // binds its reply to no context: the queue waiting for it keeps what the reply needs.
+  using Poster = std::function<void(const QString& url, const QString& params, const QObject* context,
                                     std::function<void(const HttpResponse&)> callback)>;
   void setPosterForTesting(Poster poster);
   void setReplyTimeoutForTesting(std::chrono::milliseconds timeout);

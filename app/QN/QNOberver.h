@@ -3,10 +3,9 @@
 // adds one removes it before destroying it.
 
 #include <QList>
+#include <QObject>
 
-#include <algorithm>
 #include <functional>
-#include <memory>
 
 #include "platform/foundation/Dispatch.h"
 
@@ -35,8 +34,7 @@ class QNOberver {
   // main queue. A listener removed before its turn is skipped.
   // A pass still queued when the owner is destroyed is dropped.
   void notifyListenersOnMain(std::function<void(Listener*)> op) {
-    platform::Dispatch::main([this, alive = std::weak_ptr<char>(alive_), op = std::move(op)] {
-      if (alive.expired()) return;
+    platform::Dispatch::main(context(), [this, op = std::move(op)] {
       const QList<Listener*> copy = mListenerList;
       for (Listener* l : copy)
         if (mListenerList.contains(l)) op(l);
@@ -44,8 +42,11 @@ class QNOberver {
   }
 
  protected:
+  // What the manager's own asynchronous work is bound to: it goes with the manager.
+  const QObject* context() const { return &context_; }
+
   QList<Listener*> mListenerList;
 
  private:
-  std::shared_ptr<char> alive_ = std::make_shared<char>();
+  QObject context_;
 };

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include "platform/foundation/Scheduler.h"
 
 namespace platform {
@@ -15,10 +17,9 @@ void Dispatch::main(std::function<void()> fn) {
   QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
-void Dispatch::main(const QObject* context, std::function<void()> fn) {
-  QPointer<const QObject> ctx(context);
-  main([ctx, fn = std::move(fn)] {
-    if (ctx) fn();
+void Dispatch::main(BoundContext context, std::function<void()> fn) {
+  main([context = std::move(context), fn = std::move(fn)] {
+    if (!context.isGone()) fn();
   });
 }
 
@@ -29,8 +30,38 @@ void Dispatch::mainOrNow(std::function<void()> fn) {
     main(std::move(fn));
 }
 
+void Dispatch::mainOrNow(BoundContext context, std::function<void()> fn) {
+  if (isMainThread()) {
+    if (!context.isGone()) fn();
+  } else {
+    main(std::move(context), std::move(fn));
+  }
+}
+
 void Dispatch::global(std::function<void()> fn) {
   QThreadPool::globalInstance()->start(std::move(fn));
+}
+
+void Dispatch::imaging(std::function<void()> fn) {
+  static QThreadPool pool;
+  static const bool configured = [] {
+    pool.setObjectName(QStringLiteral("imaging"));
+    pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    return true;
+  }();
+  (void)configured;
+  pool.start(std::move(fn));
+}
+
+void Dispatch::blocking(std::function<void()> fn) {
+  // Never destroyed, so never waited for.
+  static QThreadPool* const pool = [] {
+    auto* p = new QThreadPool;
+    p->setObjectName(QStringLiteral("blocking"));
+    p->setMaxThreadCount(4);
+    return p;
+  }();
+  pool->start(std::move(fn));
 }
 
 void Dispatch::after(qint64 ms, std::function<void()> fn, const QObject* context) {

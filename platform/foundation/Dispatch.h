@@ -1,6 +1,8 @@
 #pragma once
 // The queues of the application: the main queue (the GUI thread), the global queue
-// (the thread pool) and named serial queues with an orderly shutdown.
+// (the thread pool), the pools platform/ keeps for particular work, and named serial
+// queues with an orderly shutdown. Work leaves the main thread only through these, and
+// comes back through Dispatch::main(context, fn).
 
 #include <QObject>
 #include <QString>
@@ -12,17 +14,29 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/BoundContext.h"
+
 namespace platform {
 
 namespace Dispatch {
 // Posts `fn` to the main thread. Never runs inline, even when called on the main thread.
 void main(std::function<void()> fn);
 // As above; dropped when `context` (living on the main thread) is destroyed first.
-void main(const QObject* context, std::function<void()> fn);
+void main(BoundContext context, std::function<void()> fn);
 // Runs `fn` on the main thread: inline when already there, else posted.
 void mainOrNow(std::function<void()> fn);
+// As above; a posted call is dropped when `context` is destroyed first.
+void mainOrNow(BoundContext context, std::function<void()> fn);
 // Runs `fn` on the global thread pool.
 void global(std::function<void()> fn);
+// Runs `fn` on the imaging pool, for picture work that fans out. Qt's smooth scaler spreads
+// a large picture over the global pool only when it is called from outside that pool, so
+// photos prepared for a global-queue job are scaled here.
+void imaging(std::function<void()> fn);
+// Runs `fn` on the pool of calls that may block for long on an outside service (the
+// keychain's message bus). Its threads are never waited for: a call stuck on a silent
+// service holds up neither its caller (who waits with a bound) nor the end of the process.
+void blocking(std::function<void()> fn);
 // Delayed main-thread call through the shared scheduler.
 void after(qint64 ms, std::function<void()> fn, const QObject* context = nullptr);
 bool isMainThread();

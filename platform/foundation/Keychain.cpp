@@ -12,9 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <thread>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 
 namespace platform {
 namespace {
@@ -37,7 +37,7 @@ const SecretSchema* schema() {
   return &s;
 }
 
-// A call into libsecret, run on a thread of its own so the caller can give up on it.
+// A call into libsecret, run on the blocking pool so the caller can give up on it.
 struct Call {
   std::mutex mutex;
   std::condition_variable cv;
@@ -102,7 +102,7 @@ Keychain::Status runBounded(int timeoutMs, std::atomic<bool>& broken, QByteArray
   if (broken.load()) return Keychain::Status::Unavailable;
   if (!SecretServiceKeychain::sessionBusConfigured()) return Keychain::Status::Unavailable;
   auto call = std::make_shared<Call>();
-  std::thread([call, work] {
+  Dispatch::blocking([call, work] {
     QByteArray data;
     const Keychain::Status status = work(call->cancellable, &data);
     std::lock_guard lock(call->mutex);
@@ -110,13 +110,13 @@ Keychain::Status runBounded(int timeoutMs, std::atomic<bool>& broken, QByteArray
     call->data = std::move(data);
     call->done = true;
     call->cv.notify_all();
-  }).detach();
+  });
   std::unique_lock lock(call->mutex);
   if (call->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return call->done; })) {
     if (out && call->status == Keychain::Status::Success) *out = call->data;
     return call->status;
   }
-  // The service does not answer: cancel, and stop asking it in this process. The thread
+  // The service does not answer: cancel, and stop asking it in this process. The job
   // keeps its own reference to the call, so it may finish whenever it can.
   g_cancellable_cancel(call->cancellable);
   broken.store(true);

@@ -5,7 +5,6 @@
 #include <QObject>
 
 #include <atomic>
-#include <thread>
 
 #include "platform/foundation/Dispatch.h"
 
@@ -77,13 +76,6 @@ class SystemPathSource : public PathSource {
   NetworkPath path_;
 };
 
-// A serial queue must not be destroyed by its own thread (it joins that thread). When the
-// last owner lets go from inside the queue, another thread finishes the job.
-void releaseQueue(std::unique_ptr<SerialQueue> queue) {
-  if (queue && queue->isCurrent())
-    std::thread([q = std::move(queue)]() mutable { q.reset(); }).detach();
-}
-
 }  // namespace
 
 // ---- source ------------------------------------------------------------------------
@@ -151,12 +143,12 @@ struct PathMonitor::State {
   bool started = false;
   bool cancelled = false;
   UpdateHandler handler;
+  // May be let go by one of its own jobs (the last owner of the state ending the monitor
+  // from its handler): it then drains on its own thread after that job returns.
   std::unique_ptr<SerialQueue> queue;
   QString label;
   PathSource::ObserverId observerId = 0;
   NetworkPath current;
-
-  ~State() { releaseQueue(std::move(queue)); }
 
   // Queues one update; the queue job holds the state only weakly, so an update queued for
   // a monitor that is gone is dropped.

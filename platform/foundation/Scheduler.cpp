@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,12 +41,9 @@ class RealScheduler : public Scheduler {
   void after(qint64 ms, std::function<void()> fn, const QObject* context) override {
     QObject* app = QCoreApplication::instance();
     if (!app) return;
-    const bool hasCtx = context != nullptr;
-    QPointer<const QObject> ctx(context);
-    auto run = [fn = std::move(fn), ctx, hasCtx, ms] {
-      QTimer::singleShot(int(ms), QCoreApplication::instance(), [fn, ctx, hasCtx] {
-        if (hasCtx && !ctx) return;
-        fn();
+    auto run = [fn = std::move(fn), asker = BoundContext(context), ms] {
+      QTimer::singleShot(int(ms), QCoreApplication::instance(), [fn, asker] {
+        if (!asker.isGone()) fn();
       });
     };
     // Timers belong to the main thread; arm them there whatever thread asks.
@@ -81,39 +79,37 @@ struct VirtualScheduler::Entry {
   qint64 at;
   quint64 seq;
   std::function<void()> fn;
-  QPointer<const QObject> ctx;
-  bool hasCtx;
+  BoundContext context;
 };
 
 struct VirtualScheduler::RepeatingTimer : Timer, std::enable_shared_from_this<RepeatingTimer> {
   VirtualScheduler* owner;
   qint64 interval;
   std::function<void()> fn;
-  bool valid = true;
+  std::atomic<bool> valid{true};
   void invalidate() override { valid = false; }
   bool isValid() const override { return valid; }
   void arm() {
     std::weak_ptr<RepeatingTimer> weak = shared_from_this();
-    owner->schedule(owner->now_ + interval, [weak] {
+    owner->schedule(owner->now_.load() + interval, [weak] {
       auto self = weak.lock();
       if (!self || !self->valid) return;
       self->arm();
       self->fn();
-    }, {}, false);
+    }, {});
   }
 };
 
 VirtualScheduler::VirtualScheduler(qint64 wallClockStartMs) : wallStart_(wallClockStartMs) {}
 VirtualScheduler::~VirtualScheduler() = default;
 
-void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, QPointer<const QObject> ctx,
-                                bool hasCtx) {
-  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), ctx, hasCtx}));
+void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, BoundContext context) {
+  std::lock_guard lock(mutex_);
+  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), std::move(context)}));
 }
 
 void VirtualScheduler::after(qint64 ms, std::function<void()> fn, const QObject* context) {
-  schedule(now_ + std::max<qint64>(0, ms), std::move(fn), QPointer<const QObject>(context),
-           context != nullptr);
+  schedule(now_.load() + std::max<qint64>(0, ms), std::move(fn), context);
 }
 
 std::shared_ptr<Timer> VirtualScheduler::repeating(qint64 intervalMs, std::function<void()> fn) {
@@ -122,31 +118,42 @@ std::shared_ptr<Timer> VirtualScheduler::repeating(qint64 intervalMs, std::funct
   t->interval = std::max<qint64>(1, intervalMs);
   t->fn = std::move(fn);
   t->arm();
+  std::lock_guard lock(mutex_);
   timers_.push_back(t);
   return t;
 }
 
 void VirtualScheduler::advance(qint64 ms) {
-  const qint64 target = now_ + std::max<qint64>(0, ms);
+  Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+             "VirtualScheduler::advance", "time moves on the main thread, where the calls fire");
+  const qint64 target = now_.load() + std::max<qint64>(0, ms);
   QCoreApplication::sendPostedEvents();
   for (;;) {
-    auto it = std::min_element(entries_.begin(), entries_.end(), [](auto& a, auto& b) {
-      return a->at != b->at ? a->at < b->at : a->seq < b->seq;
-    });
-    if (it == entries_.end() || (*it)->at > target) break;
-    auto e = *it;
-    entries_.erase(it);
+    std::shared_ptr<Entry> e;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = std::min_element(entries_.begin(), entries_.end(), [](auto& a, auto& b) {
+        return a->at != b->at ? a->at < b->at : a->seq < b->seq;
+      });
+      if (it == entries_.end() || (*it)->at > target) break;
+      e = *it;
+      entries_.erase(it);
+    }
     now_ = e->at;
-    if (!e->hasCtx || e->ctx) e->fn();
+    if (!e->context.isGone()) e->fn();
     QCoreApplication::sendPostedEvents();
   }
   now_ = target;
   QCoreApplication::sendPostedEvents();
 }
 
-int VirtualScheduler::pendingCount() const { return int(entries_.size()); }
+int VirtualScheduler::pendingCount() const {
+  std::lock_guard lock(mutex_);
+  return int(entries_.size());
+}
 
 int VirtualScheduler::activeTimerCount() const {
+  std::lock_guard lock(mutex_);
   int n = 0;
   for (auto& w : timers_)
     if (auto t = w.lock(); t && t->valid) ++n;

@@ -4,10 +4,14 @@
 // move time by hand.
 
 #include <QObject>
-#include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/foundation/BoundContext.h"
 
 namespace platform {
 
@@ -39,7 +43,8 @@ class Scheduler {
 };
 
 // Virtual time: nothing fires until advance() moves the clock. Main-queue posts made
-// by the fired calls are delivered between timers.
+// by the fired calls are delivered between timers. Calls may be scheduled and the clocks
+// read from any thread; advance() runs on the main thread, where the calls fire.
 class VirtualScheduler : public Scheduler {
  public:
   explicit VirtualScheduler(qint64 wallClockStartMs = 1'700'000'000'000LL);
@@ -47,13 +52,13 @@ class VirtualScheduler : public Scheduler {
 
   void after(qint64 ms, std::function<void()> fn, const QObject* context = nullptr) override;
   std::shared_ptr<Timer> repeating(qint64 intervalMs, std::function<void()> fn) override;
-  qint64 monotonicMs() const override { return now_; }
-  qint64 wallClockMs() const override { return wallStart_ + now_; }
+  qint64 monotonicMs() const override { return now_.load(); }
+  qint64 wallClockMs() const override { return wallStart_.load() + now_.load(); }
 
   // Moves time forward by `ms`, firing every due call in time order.
   void advance(qint64 ms);
   // Sets the wall clock without moving monotonic time (the user changed the clock).
-  void setWallClockMs(qint64 ms) { wallStart_ = ms - now_; }
+  void setWallClockMs(qint64 ms) { wallStart_ = ms - now_.load(); }
   // Number of calls and live timers waiting.
   int pendingCount() const;
   int activeTimerCount() const;
@@ -61,9 +66,10 @@ class VirtualScheduler : public Scheduler {
  private:
   struct Entry;
   struct RepeatingTimer;
-  void schedule(qint64 at, std::function<void()> fn, QPointer<const QObject> ctx, bool hasCtx);
-  qint64 now_ = 0;
-  qint64 wallStart_;
+  void schedule(qint64 at, std::function<void()> fn, BoundContext context);
+  std::atomic<qint64> now_{0};
+  std::atomic<qint64> wallStart_;
+  mutable std::mutex mutex_;  // the waiting calls and timers; never held while one runs
   quint64 seq_ = 0;
   std::vector<std::shared_ptr<Entry>> entries_;
   std::vector<std::weak_ptr<RepeatingTimer>> timers_;

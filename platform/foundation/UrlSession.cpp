@@ -13,7 +13,6 @@
 #include <mutex>
 #include <set>
 
-#include "BuildSettings.h"
 #include "platform/foundation/Folders.h"
 
 namespace platform {
@@ -197,13 +196,17 @@ UrlSession::UrlSession() : thread_(new QThread), worker_(new Worker) {
 }
 
 UrlSession::~UrlSession() {
-  if (thread_->isRunning()) {
-    QMetaObject::invokeMethod(worker_, [w = worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-  }
+  stop();
   delete worker_;
   delete thread_;
+}
+
+void UrlSession::stop() {
+  if (!thread_->isRunning()) return;
+  // What is still running ends (as cancelled) on the network thread, then the thread stops.
+  QMetaObject::invokeMethod(worker_, [w = worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
+  thread_->quit();
+  thread_->wait();
 }
 
 UrlSession& UrlSession::shared() {
@@ -211,14 +214,7 @@ UrlSession& UrlSession::shared() {
   // before the globals it may touch are destroyed.
   static UrlSession* session = [] {
     auto* s = new UrlSession;
-    qAddPostRoutine([] {
-      UrlSession& me = UrlSession::shared();
-      if (me.thread_->isRunning()) {
-        QMetaObject::invokeMethod(me.worker_, [w = me.worker_] { w->abortAll(); }, Qt::BlockingQueuedConnection);
-        me.thread_->quit();
-        me.thread_->wait();
-      }
-    });
+    qAddPostRoutine([] { UrlSession::shared().stop(); });
     return s;
   }();
   return *session;
@@ -312,14 +308,40 @@ std::shared_ptr<UrlTask> UrlSession::downloadTask(UrlRequest request, DownloadCo
       });
 }
 
+namespace {
+struct ServiceAddresses {
+  std::mutex mutex;
+  QString domain;  // lower case
+  QUrl probe;
+};
+ServiceAddresses& serviceAddresses() {
+  static ServiceAddresses addresses;
+  return addresses;
+}
+}  // namespace
+
+void UrlSession::setServiceAddresses(const QString& domain, const QUrl& probe) {
+  ServiceAddresses& a = serviceAddresses();
+  std::lock_guard lock(a.mutex);
+  a.domain = domain.toLower();
+  a.probe = probe;
+}
+
 QUrl UrlSession::effectiveUrl(const QUrl& url) {
   const QString base = qEnvironmentVariable("PELLORA_SERVICE_URL");
   if (base.isEmpty()) return url;
-  const QString domain = QString::fromUtf8(BuildSettings::kServiceDomain).toLower();
+  QString domain;
+  QUrl probe;
+  {
+    ServiceAddresses& a = serviceAddresses();
+    std::lock_guard lock(a.mutex);
+    domain = a.domain;
+    probe = a.probe;
+  }
   const QString host = url.host().toLower();
   const bool underDomain = !domain.isEmpty() && (host == domain || host.endsWith(QLatin1Char('.') + domain));
   const auto bare = [](const QUrl& u) { return u.adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments); };
-  const bool isProbe = bare(url) == bare(QUrl(QString::fromUtf8(BuildSettings::kProbeUrl)));
+  const bool isProbe = probe.isValid() && bare(url) == bare(probe);
   if (!underDomain && !isProbe) return url;
   QUrl target(base);
   QString path = target.path();

@@ -7,7 +7,8 @@
 //
 // Local runs: when the environment variable PELLORA_SERVICE_URL is set (for example
 // "http://127.0.0.1:8765"), every request to a host under the service domain, and to the
-// probe address, goes to that base instead, with its path and query kept.
+// probe address, goes to that base instead, with its path and query kept. The application
+// names its service domain and probe address at start (setServiceAddresses).
 
 #include <QByteArray>
 #include <QList>
@@ -119,6 +120,9 @@ class UrlSession {
   // off by a transport failure gives no file.
   std::shared_ptr<UrlTask> downloadTask(UrlRequest request, DownloadCompletion completion);
 
+  // The service domain and the probe address the local-run redirect applies to; until
+  // they are given, no request is redirected. Any thread.
+  static void setServiceAddresses(const QString& domain, const QUrl& probe);
   // The address a request for `url` goes to (the local-run redirect applied).
   static QUrl effectiveUrl(const QUrl& url);
 
@@ -129,6 +133,8 @@ class UrlSession {
   class Task;
   std::shared_ptr<UrlTask> start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
                                  StreamCompletion streamDone);
+  // Cancels what is running and stops the network thread; once.
+  void stop();
   QThread* thread_;
   Worker* worker_;
 };

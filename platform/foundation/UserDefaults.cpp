@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <chrono>
+#include <vector>
 
 #include "platform/foundation/Folders.h"
 
@@ -67,21 +71,73 @@ QVariant fromJson(const QJsonValue& j) {
   return j.toVariant();
 }
 
+QJsonObject toJsonObject(const QVariantMap& values) {
+  QJsonObject o;
+  for (auto it = values.begin(); it != values.end(); ++it) o.insert(it.key(), toJson(it.value()));
+  return o;
+}
+
 std::unique_ptr<UserDefaults>& standardSlot() {
   static std::unique_ptr<UserDefaults> s;
   return s;
 }
 QMutex g_standardMutex;
 
+// Every live store, so that a store opened over a file sees what another still holds, and
+// quit and background can write them all. Never destroyed: stores that are statics of
+// their own leave it during exit.
+std::mutex g_liveMutex;
+std::vector<UserDefaults*>& liveStores() {
+  static auto* const stores = new std::vector<UserDefaults*>;
+  return *stores;
+}
+
 }  // namespace
 
-UserDefaults::UserDefaults(QString filePath) : path_(std::move(filePath)) { load(); }
+UserDefaults::UserDefaults(QString filePath, int coalesceMs)
+    : path_(std::move(filePath)), coalesceMs_(coalesceMs), queue_(QStringLiteral("userDefaults")) {
+  std::lock_guard lock(g_liveMutex);
+  for (UserDefaults* other : liveStores())
+    if (other->path_ == path_) other->synchronize();
+  load();
+  liveStores().push_back(this);
+}
+
+UserDefaults::~UserDefaults() {
+  {
+    std::lock_guard lock(g_liveMutex);
+    std::erase(liveStores(), this);
+  }
+  {
+    std::lock_guard lock(windowMutex_);
+    hurry_ = true;
+  }
+  windowCv_.notify_all();
+  queue_.shutdown();
+  synchronize();
+}
 
 UserDefaults& UserDefaults::standard() {
   QMutexLocker lock(&g_standardMutex);
   auto& slot = standardSlot();
-  if (!slot) slot = std::make_unique<UserDefaults>(Folders::settings() + "/defaults.json");
+  if (!slot) {
+    slot = std::make_unique<UserDefaults>(Folders::settings() + "/defaults.json");
+    // Nothing waits in memory past the end of the process: at quit when the event loop
+    // ends, at the latest when the application object goes.
+    static const bool hooked = [] {
+      if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { UserDefaults::synchronizeAll(); });
+      qAddPostRoutine([] { UserDefaults::synchronizeAll(); });
+      return true;
+    }();
+    (void)hooked;
+  }
   return *slot;
+}
+
+void UserDefaults::synchronizeAll() {
+  std::lock_guard lock(g_liveMutex);
+  for (UserDefaults* store : liveStores()) store->synchronize();
 }
 
 void UserDefaults::resetStandardForTesting(const QString& filePath) {
@@ -113,19 +169,50 @@ void UserDefaults::load() {
   for (auto it = o.begin(); it != o.end(); ++it) values_.insert(it.key(), fromJson(it.value()));
 }
 
-bool UserDefaults::persistLocked() {
-  QJsonObject o;
-  for (auto it = values_.begin(); it != values_.end(); ++it) o.insert(it.key(), toJson(it.value()));
+bool UserDefaults::synchronize() {
+  // One write at a time: a later snapshot is never overwritten by an earlier one.
+  std::lock_guard writing(writeMutex_);
+  QVariantMap snapshot;
+  quint64 generation = 0;
+  {
+    QMutexLocker lock(&mutex_);
+    if (written_ == generation_) return lastWriteOk_;
+    snapshot = values_;  // shared, not copied: later changes detach from it
+    generation = generation_;
+  }
+  const QByteArray bytes = QJsonDocument(toJsonObject(snapshot)).toJson(QJsonDocument::Compact);
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile f(path_);
   bool ok = f.open(QIODevice::WriteOnly);
   if (ok) {
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    f.write(bytes);
     ok = f.commit();
   }
   if (!ok) qWarning() << "user defaults: cannot write" << path_;
+  QMutexLocker lock(&mutex_);
   lastWriteOk_ = ok;
+  ++writeCount_;
+  if (ok) written_ = generation;
   return ok;
+}
+
+void UserDefaults::scheduleWriteLocked() {
+  ++generation_;
+  if (writeScheduled_) return;  // the write on its way takes this change too
+  writeScheduled_ = true;
+  queue_.async([this] {
+    waitOutCoalescing();
+    {
+      QMutexLocker lock(&mutex_);
+      writeScheduled_ = false;
+    }
+    synchronize();
+  });
+}
+
+void UserDefaults::waitOutCoalescing() {
+  std::unique_lock lock(windowMutex_);
+  windowCv_.wait_for(lock, std::chrono::milliseconds(coalesceMs_), [this] { return hurry_; });
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults) {
@@ -198,7 +285,7 @@ void UserDefaults::set(const QString& key, const QVariant& value) {
     values_.remove(key);
   else
     values_.insert(key, value);
-  persistLocked();
+  scheduleWriteLocked();
 }
 
 void UserDefaults::remove(const QString& key) { set(key, QVariant()); }
@@ -206,6 +293,11 @@ void UserDefaults::remove(const QString& key) { set(key, QVariant()); }
 bool UserDefaults::lastWriteSucceeded() const {
   QMutexLocker lock(&mutex_);
   return lastWriteOk_;
+}
+
+int UserDefaults::writeCount() const {
+  QMutexLocker lock(&mutex_);
+  return writeCount_;
 }
 
 }  // namespace platform

@@ -114,7 +114,6 @@ CameraPickerController::~CameraPickerController() {
 
 void CameraPickerController::setHandlers(const QObject* context, CameraPickerHandlers handlers) {
   context_ = context;
-  hasContext_ = context != nullptr;
   handlers_ = std::move(handlers);
 }
 
@@ -175,9 +174,8 @@ void CameraPickerController::answer(std::function<void()> fn) {
   if (cancel_) cancel_->setEnabled(false);
   source_->stop();
   QPointer<CameraPickerController> self(this);
-  Dispatch::main([self, fn = std::move(fn)] {
-    if (!self || (self->hasContext_ && !self->context_)) return;
-    fn();
+  Dispatch::main(context_, [self, fn = std::move(fn)] {
+    if (self) fn();
   });
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/ui/ViewController.h"
 
 class QAbstractButton;
@@ -52,8 +53,7 @@ class CameraPickerController : public ViewController {
  private:
   void answer(std::function<void()> fn);
   std::unique_ptr<CaptureSource> source_;
-  QPointer<const QObject> context_;
-  bool hasContext_ = false;
+  BoundContext context_;
   CameraPickerHandlers handlers_;
   QWidget* viewfinder_ = nullptr;
   QAbstractButton* shutter_ = nullptr;

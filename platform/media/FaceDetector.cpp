@@ -19,14 +19,11 @@ namespace {
 
 std::atomic<FaceDetector*> g_override{nullptr};
 
-// From any thread. The context is carried as a guarded pointer: it may be destroyed on the
-// main thread at any moment until the completion runs there.
-void deliver(QPointer<const QObject> ctx, bool hasContext, FaceDetector::Completion completion, FaceDetection result) {
+// From any thread: the asker may be destroyed on the main thread at any moment until the
+// completion runs there.
+void deliver(const BoundContext& asker, FaceDetector::Completion completion, FaceDetection result) {
   if (!completion) return;
-  Dispatch::main([ctx, hasContext, completion = std::move(completion), result] {
-    if (hasContext && !ctx) return;
-    completion(result);
-  });
+  Dispatch::main(asker, [completion = std::move(completion), result] { completion(result); });
 }
 
 // A view of the picture's pixels in an OpenCV layout, and the conversion to grey for
@@ -145,12 +142,11 @@ CascadeFaceDetector::~CascadeFaceDetector() { queue_->shutdown(); }
 QString CascadeFaceDetector::defaultCascadeFile() { return QString::fromUtf8(PlatformSettings::kFaceCascadeFile); }
 
 void CascadeFaceDetector::detect(const QImage& image, const QObject* context, Completion completion) {
-  QPointer<const QObject> ctx(context);
-  const bool hasContext = context != nullptr;
+  const BoundContext asker(context);
   std::shared_ptr<Engine> engine = engine_;
-  queue_->async([engine, image, ctx, hasContext, completion = std::move(completion)]() mutable {
-    if (hasContext && ctx.isNull()) return;  // nobody waits for this verdict any more
-    deliver(ctx, hasContext, std::move(completion), engine->run(image));
+  queue_->async([engine, image, asker, completion = std::move(completion)]() mutable {
+    if (asker.isGone()) return;  // nobody waits for this verdict any more
+    deliver(asker, std::move(completion), engine->run(image));
   });
 }
 
@@ -165,17 +161,14 @@ QImage CascadeFaceDetector::workingCopy(const QImage& image) {
 void FakeFaceDetector::detect(const QImage& image, const QObject* context, Completion completion) {
   images_.append(image);
   const FaceDetection result = image.isNull() ? FaceDetection{0, QStringLiteral("no picture")} : result_;
-  const bool hasContext = context != nullptr;
-  QPointer<const QObject> ctx(context);
+  const BoundContext asker(context);
   if (delayMs_ <= 0) {
-    deliver(ctx, hasContext, std::move(completion), result);
+    deliver(asker, std::move(completion), result);
     return;
   }
-  Dispatch::main([delay = delayMs_, result, hasContext, ctx, completion = std::move(completion)] {
-    if (hasContext && !ctx) return;
-    Scheduler::shared().after(delay, [result, hasContext, ctx, completion] {
-      if (hasContext && !ctx) return;
-      if (completion) completion(result);
+  Dispatch::main(asker, [delay = delayMs_, result, asker, completion = std::move(completion)] {
+    Scheduler::shared().after(delay, [result, asker, completion] {
+      if (!asker.isGone() && completion) completion(result);
     });
   });
 }

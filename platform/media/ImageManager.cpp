@@ -87,11 +87,9 @@ ImageRequestID ImageManager::requestImage(const PhotoAsset& asset, QSize targetS
   const QString path = asset.localIdentifier;
   const QString key = cacheKey(path, targetSize, mode);
   std::shared_ptr<Shared> shared = shared_;
-  const bool hasContext = context != nullptr;
-  QPointer<const QObject> ctx(context);
-  auto deliver = [shared, id, hasContext, ctx, handler = std::move(handler)](QImage image, QVariantMap info) {
-    Dispatch::main([shared, id, hasContext, ctx, handler, image = std::move(image), info = std::move(info)] {
-      if (hasContext && !ctx) return;
+  const BoundContext asker(context);
+  auto deliver = [shared, id, asker, handler = std::move(handler)](QImage image, QVariantMap info) {
+    Dispatch::main(asker, [shared, id, handler, image = std::move(image), info = std::move(info)] {
       if (!shared->take(id)) return;  // cancelled
       if (handler) handler(image, info);
     });

@@ -415,7 +415,8 @@ void WebImageManager::readDisk(const std::shared_ptr<Job>& job, QHash<QString, I
   const qreal scale = job->scale;
   auto pathFor = [folder, url](const QString& id) { return folder + QLatin1Char('/') + fileName(cacheKey(url, id)); };
   QPointer<WebImageManager> self(this);
-  Dispatch::global([self, job, wanted, scale, pathFor] {
+  const BoundContext alive(this);  // made here, looked at from any thread
+  Dispatch::global([self, alive, job, wanted, scale, pathFor] {
     auto produced = std::make_shared<Produced>();
     QHash<QString, ImageProcessorPtr> missing;
     for (auto it = wanted.begin(); it != wanted.end(); ++it) {
@@ -430,7 +431,7 @@ void WebImageManager::readDisk(const std::shared_ptr<Job>& job, QHash<QString, I
       produced->original = missing.contains(QString()) ? QImage() : decode(readFile(pathFor(QString())), scale);
       if (!produced->original.isNull()) processAll(*produced, produced->original, missing, scale, pathFor);
     }
-    Dispatch::main(self, [self, job, produced] {
+    Dispatch::main(alive, [self, job, produced] {
       job->busy = false;
       job->diskRead = true;
       for (auto it = produced->processed.begin(); it != produced->processed.end(); ++it) {
@@ -455,10 +456,11 @@ void WebImageManager::processOriginal(const std::shared_ptr<Job>& job, QHash<QSt
   const QImage original = job->original;
   auto pathFor = [folder, url](const QString& id) { return folder + QLatin1Char('/') + fileName(cacheKey(url, id)); };
   QPointer<WebImageManager> self(this);
-  Dispatch::global([self, job, wanted, scale, pathFor, original] {
+  const BoundContext alive(this);  // made here, looked at from any thread
+  Dispatch::global([self, alive, job, wanted, scale, pathFor, original] {
     auto produced = std::make_shared<Produced>();
     processAll(*produced, original, wanted, scale, pathFor);
-    Dispatch::main(self, [self, job, produced] {
+    Dispatch::main(alive, [self, job, produced] {
       job->busy = false;
       for (auto it = produced->processed.begin(); it != produced->processed.end(); ++it) {
         job->results.insert(it.key(), Job::Result{*it, job->originalType});
@@ -480,9 +482,10 @@ void WebImageManager::download(const std::shared_ptr<Job>& job, QHash<QString, I
   UrlRequest request;
   request.url = url;
   QPointer<WebImageManager> self(this);
-  UrlSession::shared().dataTask(request, [self, job, wanted, scale, pathFor, keepOriginal](const UrlResult& reply) {
+  const BoundContext alive(this);  // made here, looked at from any thread
+  UrlSession::shared().dataTask(request, [self, alive, job, wanted, scale, pathFor, keepOriginal](const UrlResult& reply) {
     // Decoding and the disk stay off the session's thread, which carries every request.
-    Dispatch::global([self, job, wanted, scale, pathFor, keepOriginal, reply] {
+    Dispatch::global([self, alive, job, wanted, scale, pathFor, keepOriginal, reply] {
       auto produced = std::make_shared<Produced>();
       const bool ok = !reply.error && reply.statusCode >= 200 && reply.statusCode < 300 && !reply.data.isEmpty();
       if (ok) produced->original = decode(reply.data, scale);
@@ -491,7 +494,7 @@ void WebImageManager::download(const std::shared_ptr<Job>& job, QHash<QString, I
         processAll(*produced, produced->original, wanted, scale, pathFor);
       }
       const std::optional<UrlError> error = reply.error;
-      Dispatch::main(self, [self, job, produced, error] {
+      Dispatch::main(alive, [self, job, produced, error] {
         job->busy = false;
         job->downloaded = true;
         job->error = error;

@@ -281,11 +281,10 @@ void AdNetwork::initialize(const InitConfiguration& configuration, const QObject
   const bool ok = script_.initSucceeds && !configuration.sdkKey.isEmpty();
   // The network's own part of the start runs whoever asked; the report only while the
   // asker lives.
-  QPointer<const QObject> ctx(context);
-  const bool hasContext = context != nullptr;
-  later(script_.initDelayMs, this, [this, ok, ctx, hasContext, completion = std::move(completion)] {
+  const BoundContext asker(context);
+  later(script_.initDelayMs, this, [this, ok, asker, completion = std::move(completion)] {
     if (ok) initialized_ = true;
-    if (completion && (!hasContext || ctx)) completion();
+    if (completion && !asker.isGone()) completion();
   });
 }
 

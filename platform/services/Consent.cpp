@@ -22,10 +22,8 @@ void later(qint64 ms, const QObject* context, std::function<void()> fn) {
 
 // Calls `fn` only while the caller's context (if it gave one) lives.
 std::function<void()> boundTo(const QObject* context, std::function<void()> fn) {
-  QPointer<const QObject> ctx(context);
-  const bool hasContext = context != nullptr;
-  return [ctx, hasContext, fn = std::move(fn)] {
-    if (!hasContext || ctx) fn();
+  return [asker = BoundContext(context), fn = std::move(fn)] {
+    if (!asker.isGone()) fn();
   };
 }
 
@@ -117,8 +115,7 @@ void Consent::loadAndPresentIfRequired(ViewController* from, const QObject* cont
   if (!host) return done(Error{1, QStringLiteral("No view controller to present the consent form from.")});
   if (form_) return done(Error{2, QStringLiteral("The consent form is already showing.")});
   formCompletion_ = std::move(completion);
-  formContext_ = context;
-  formHasContext_ = context != nullptr;
+  formAsker_ = context;
   form_ = new ConsentForm(host, [this](bool accept) { finishForm(accept); });
 }
 
@@ -131,7 +128,7 @@ void Consent::finishForm(bool accept) {
   record(accept ? QStringLiteral("form:accepted") : QStringLiteral("form:declined"));
   Completion completion = std::move(formCompletion_);
   formCompletion_ = nullptr;
-  if (formHasContext_ && !formContext_) return;
+  if (formAsker_.isGone()) return;
   later(0, this, [completion] {
     if (completion) completion(std::nullopt);
   });
@@ -176,7 +173,7 @@ void TrackingAuthorization::requestAuthorization(const QObject* context, std::fu
     waiters.swap(waiters_);
     for (Waiter& w : waiters)
       later(0, this, [w] {
-        if (!w.hasContext || w.context) w.fn();
+        if (!w.asker.isGone()) w.fn();
       });
   }
 }
@@ -186,7 +183,7 @@ void TrackingAuthorization::whenDetermined(const QObject* context, std::function
     later(0, this, boundTo(context, std::move(fn)));
     return;
   }
-  waiters_.push_back(Waiter{context, context != nullptr, std::move(fn)});
+  waiters_.push_back(Waiter{context, std::move(fn)});
 }
 
 QString TrackingAuthorization::advertisingIdentifier() const {

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/services/CallRecorder.h"
 
 namespace platform {
@@ -69,8 +70,7 @@ class Consent : public QObject, public CallRecorder {
   Script script_;
   Status status_ = Status::Unknown;
   QPointer<QWidget> form_;
-  QPointer<const QObject> formContext_;
-  bool formHasContext_ = false;
+  BoundContext formAsker_;
   Completion formCompletion_;
 };
 
@@ -97,8 +97,7 @@ class TrackingAuthorization : public QObject, public CallRecorder {
  private:
   TrackingAuthorization() = default;
   struct Waiter {
-    QPointer<const QObject> context;
-    bool hasContext;
+    BoundContext asker;
     std::function<void()> fn;
   };
   Status status_ = Status::NotDetermined;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -81,6 +82,9 @@ void Application::enterBackground() {
   if (sceneDelegate_)
     for (Scene* scene : scenes_) sceneDelegate_->didEnterBackground(*scene);
   post(Notifications::kDidEnterBackground, this);
+  // An application in the background may be ended without another word: the settings,
+  // including what the background handlers just changed, reach the disk now.
+  UserDefaults::synchronizeAll();
 }
 
 void Application::enterForeground() {

@@ -189,19 +189,16 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
   const bool onScreen = isOnScreen();
   if (!to || !isViewLoaded()) {
     // Nothing to slide: the stack changes without a transition.
-    if (from && onScreen) {
-      from->beginAppearance(false, false);
-      from->endAppearance();
-    }
-    if (from && from->view_) from->view_->hide();
+    if (from && onScreen) forwardAppearance(from, false);
+    if (from && from->viewIfLoaded()) from->viewIfLoaded()->hide();
     finishRemoval(removedList);
     updateBar();
     return;
   }
 
   installView(to);
-  QPointer<QWidget> toView(to->view_);
-  QPointer<QWidget> fromView(from ? from->view_ : nullptr);
+  QPointer<QWidget> toView(to->viewIfLoaded());
+  QPointer<QWidget> fromView(from ? from->viewIfLoaded() : nullptr);
   const bool animate = animated && onScreen && fromView && content_->isVisible();
   // The screen the transition is about hears first: the pushed one, or the popped one.
   if (onScreen) {
@@ -263,14 +260,8 @@ void NavigationController::completeSlide(ViewTransition* t, QPointer<ViewControl
 }
 
 void NavigationController::finishRemoval(const QList<ViewController*>& removed) {
-  for (ViewController* vc : removed) {
-    if (!vc || stack_.contains(vc)) continue;
-    if (vc->parent_ == this) removeChildViewController(vc);
-    if (vc->view_) vc->view_->hide();
-    // Still a child object of this controller until it goes, so nothing leaks if the
-    // event loop never comes back.
-    vc->deleteLater();
-  }
+  for (ViewController* vc : removed)
+    if (vc && !stack_.contains(vc)) releaseChildViewController(vc);
 }
 
 void NavigationController::finishTransition() {
@@ -279,18 +270,14 @@ void NavigationController::finishTransition() {
 }
 
 void NavigationController::installView(ViewController* vc) {
-  if (!content_) return;
-  QWidget* v = vc->view();
-  if (v->parentWidget() != content_) v->setParent(content_);
-  v->setGeometry(content_->rect());
-  v->show();
+  if (content_) hostView(vc, content_, content_->rect());
 }
 
 void NavigationController::showTopOnly() {
   if (!content_) return;
   ViewController* top = topViewController();
   for (ViewController* vc : stack_)
-    if (vc != top && vc->view_) vc->view_->hide();
+    if (vc != top && vc->viewIfLoaded()) vc->viewIfLoaded()->hide();
   if (top) installView(top);
 }
 
@@ -331,21 +318,22 @@ void NavigationController::viewDidLayoutSubviews() {
 }
 
 QRect NavigationController::contentRect() const {
-  QRect r = view_ ? view_->rect() : QRect();
+  QRect r = viewIfLoaded() ? viewIfLoaded()->rect() : QRect();
   if (!barHidden_) r.setTop(barHeight());
   return r;
 }
 
 void NavigationController::layoutTop() {
-  if (!view_ || !content_) return;
-  bar_->setGeometry(0, 0, view_->width(), barHeight());
+  if (!viewIfLoaded() || !content_) return;
+  bar_->setGeometry(0, 0, viewIfLoaded()->width(), barHeight());
   content_->setGeometry(contentRect());
   for (ViewController* vc : stack_) {
-    if (!vc->view_ || vc->view_->parentWidget() != content_) continue;
+    QWidget* v = vc->viewIfLoaded();
+    if (!v || v->parentWidget() != content_) continue;
     if (animating_ || swipeFrom_)
-      vc->view_->resize(content_->size());
+      v->resize(content_->size());
     else
-      vc->view_->setGeometry(content_->rect());
+      v->setGeometry(content_->rect());
   }
 }
 
@@ -378,8 +366,8 @@ void NavigationController::beginSwipe() {
   swipeFrom_ = from;
   swipeTo_ = to;
   installView(to);
-  QPointer<QWidget> fromView(from->view_);
-  QPointer<QWidget> toView(to->view_);
+  QPointer<QWidget> fromView(from->viewIfLoaded());
+  QPointer<QWidget> toView(to->viewIfLoaded());
   if (fromView) fromView->raise();
   animating_ = true;
   if (isOnScreen()) {
@@ -415,8 +403,8 @@ void NavigationController::endSwipe(bool pop, bool animated) {
     return;
   }
   const bool onScreen = isOnScreen();
-  QPointer<QWidget> fromView(from->view_);
-  QPointer<QWidget> toView(to->view_);
+  QPointer<QWidget> fromView(from->viewIfLoaded());
+  QPointer<QWidget> toView(to->viewIfLoaded());
   if (pop) {
     stack_.removeAll(from.data());
     t->run(1, animated, [=, this] { completeSlide(t, from, to, fromView, toView, onScreen, {from}, animated); });

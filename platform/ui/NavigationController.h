@@ -66,11 +66,11 @@ class NavigationController : public ViewController {
  protected:
   void loadView() override;
   void viewDidLayoutSubviews() override;
+  QList<ViewController*> appearanceChildren() const override;
+  void childDestroyed(ViewController* child) override;
 
  private:
   class EdgeSwipeFilter;
-  QList<ViewController*> appearanceChildren() const override;
-  void childDestroyed(ViewController* child) override;
   void adopt(ViewController* vc);
   void transition(ViewController* from, ViewController* to, bool push, bool animated,
                   QList<ViewController*> removed);

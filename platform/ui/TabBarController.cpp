@@ -25,13 +25,8 @@ void TabBarController::setViewControllers(const QList<ViewController*>& vcs) {
   const bool onScreen = isOnScreen();
   for (ViewController* vc : tabs_) {
     if (next.contains(vc)) continue;
-    if (vc == old && onScreen) {
-      vc->beginAppearance(false, false);
-      vc->endAppearance();
-    }
-    removeChildViewController(vc);
-    if (vc->view_) vc->view_->hide();
-    vc->deleteLater();
+    if (vc == old && onScreen) forwardAppearance(vc, false);
+    releaseChildViewController(vc);
   }
   for (ViewController* vc : next) addChildViewController(vc);
   tabs_ = next;
@@ -40,15 +35,9 @@ void TabBarController::setViewControllers(const QList<ViewController*>& vcs) {
   else if (selected_ < 0 || selected_ >= tabs_.size())
     selected_ = 0;
   ViewController* now = selectedViewController();
-  if (now != old && old && next.contains(old) && onScreen) {
-    old->beginAppearance(false, false);
-    old->endAppearance();
-  }
+  if (now != old && old && next.contains(old) && onScreen) forwardAppearance(old, false);
   showSelected();
-  if (now && onScreen) {
-    now->beginAppearance(true, false);
-    now->endAppearance();
-  }
+  if (now && onScreen) forwardAppearance(now, true);
 }
 
 void TabBarController::setSelectedIndex(int i) {
@@ -78,19 +67,17 @@ void TabBarController::loadView() {
 void TabBarController::viewDidLayoutSubviews() {
   ViewController::viewDidLayoutSubviews();
   if (ViewController* selected = selectedViewController())
-    if (selected->view_ && selected->view_->parentWidget() == view_) selected->view_->setGeometry(view_->rect());
+    if (QWidget* v = selected->viewIfLoaded(); v && v->parentWidget() == viewIfLoaded())
+      v->setGeometry(viewIfLoaded()->rect());
 }
 
 void TabBarController::showSelected() {
-  if (!view_) return;
+  QWidget* host = viewIfLoaded();
+  if (!host) return;
   ViewController* selected = selectedViewController();
   for (ViewController* vc : tabs_)
-    if (vc != selected && vc->view_) vc->view_->hide();
-  if (!selected) return;
-  QWidget* v = selected->view();
-  if (v->parentWidget() != view_) v->setParent(view_);
-  v->setGeometry(view_->rect());
-  v->show();
+    if (vc != selected && vc->viewIfLoaded()) vc->viewIfLoaded()->hide();
+  if (selected) hostView(selected, host, host->rect());
 }
 
 void TabBarController::childDestroyed(ViewController* child) {

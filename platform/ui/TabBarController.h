@@ -20,10 +20,10 @@ class TabBarController : public ViewController {
  protected:
   void loadView() override;
   void viewDidLayoutSubviews() override;
-
- private:
   QList<ViewController*> appearanceChildren() const override;
   void childDestroyed(ViewController* child) override;
+
+ private:
   void showSelected();
   QList<ViewController*> tabs_;
   int selected_ = -1;

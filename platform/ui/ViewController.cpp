@@ -114,7 +114,6 @@ ViewController::~ViewController() {
     child->parent_ = nullptr;
     delete child;
   }
-  if (window_ && window_->root_ == this) window_->root_ = nullptr;
   delete view_.data();
 }
 
@@ -174,6 +173,10 @@ TabBarController* ViewController::tabBarController() const {
   return nullptr;
 }
 
+void ViewController::removeFromParentViewController() {
+  if (parent_) parent_->removeChildViewController(this);
+}
+
 ViewController* ViewController::outermost() const {
   const ViewController* vc = this;
   while (vc->parent_) vc = vc->parent_;
@@ -191,12 +194,12 @@ ViewController* ViewController::presentingViewController() const {
 }
 
 Window* ViewController::window() const {
-  const ViewController* vc = this;
-  while (vc) {
-    if (vc->window_) return vc->window_;
-    vc = vc->parent_ ? vc->parent_ : vc->presenting_;
-  }
-  return nullptr;
+  // Down to the screen at the bottom of containers and presentations: the window holds
+  // that one as its root (and owns it).
+  const ViewController* base = this;
+  while (base->parent_ || base->presenting_) base = base->parent_ ? base->parent_ : base->presenting_;
+  auto* window = qobject_cast<Window*>(base->parent());
+  return window && window->rootViewController() == base ? window : nullptr;
 }
 
 QWidget* ViewController::presentationHost() const {
@@ -211,15 +214,21 @@ void ViewController::finishModalTransition() {
 }
 
 void ViewController::present(ViewController* vc, bool animated, std::function<void()> completion) {
-  if (!vc || vc == this) return;
+  // A refused presentation still ends: whoever waits for it (a flow that goes on once the
+  // screen is up) hears back instead of hanging.
+  const auto refuse = [&](const char* why) {
+    qWarning("platform: %s cannot present %s: %s", qPrintable(className()),
+             vc ? qPrintable(vc->className()) : "nothing", why);
+    if (completion) completion();
+  };
+  if (!vc || vc == this) return refuse(vc ? "itself" : "no screen");
   ViewController* context = outermost();
   context->finishModalTransition();
-  if (context->presented_ || vc->presenting_ || vc->parent_ || vc->window_) {
-    qWarning("platform: %s cannot present %s: %s", qPrintable(className()), qPrintable(vc->className()),
-             context->presented_ ? "already presenting" : "it is shown elsewhere");
+  const bool elsewhere = vc->presenting_ || vc->parent_ || vc->window();
+  if (context->presented_ || elsewhere) {
     // Ownership was handed over: a refused screen that nothing else holds goes away.
-    if (!vc->parent() && !vc->presenting_ && !vc->parent_ && !vc->window_) vc->deleteLater();
-    return;
+    if (!elsewhere && !vc->parent()) vc->deleteLater();
+    return refuse(context->presented_ ? "already presenting" : "it is shown elsewhere");
   }
   vc->captureClassName();
   vc->setParent(context);
@@ -280,9 +289,12 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
     if (completion) completion();
     return;
   }
-  // A second request while the first is still under way (a repeated tap) is dropped, so
-  // its completion cannot run a follow-up twice.
-  if (presenter->presented_ && presenter->presented_->beingDismissed_) return;
+  // A second request while the first is still under way (a repeated tap) starts nothing:
+  // its completion runs once the first dismissal has ended, after the first one's.
+  if (ViewController* leaving = presenter->presented_; leaving && leaving->beingDismissed_) {
+    if (completion && leaving->dismissal_) leaving->dismissal_->waiting.push_back(std::move(completion));
+    return;
+  }
   presenter->dismissPresentedStack(animated, std::move(completion));
 }
 
@@ -293,9 +305,11 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
     return;
   }
   QList<QPointer<ViewController>> stack;
+  auto dismissal = std::make_shared<Dismissal>();
   for (ViewController* p = presented_; p; p = p->presented_) {
     p->finishModalTransition();
     p->beingDismissed_ = true;
+    p->dismissal_ = dismissal;
     stack.append(p);
   }
   ViewController* top = stack.last();
@@ -337,10 +351,12 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
       p->presenting_ = nullptr;
       p->presented_ = nullptr;
       p->hidPresenter_ = false;
+      p->dismissal_.reset();
       if (p->view_) p->view_->hide();
       p->deleteLater();
     }
     if (completion) completion();
+    for (const auto& waiting : dismissal->waiting) waiting();
   });
 }
 
@@ -388,6 +404,26 @@ void ViewController::removeChildViewController(ViewController* child) {
   if (!child || child->parent_ != this) return;
   children_.removeAll(child);
   child->parent_ = nullptr;
+}
+
+void ViewController::releaseChildViewController(ViewController* child) {
+  if (!child) return;
+  removeChildViewController(child);
+  if (child->view_) child->view_->hide();
+  child->deleteLater();
+}
+
+QWidget* ViewController::hostView(ViewController* child, QWidget* host, const QRect& frame) {
+  QWidget* v = child->view();
+  if (v->parentWidget() != host) v->setParent(host);
+  v->setGeometry(frame);
+  v->show();
+  return v;
+}
+
+void ViewController::forwardAppearance(ViewController* child, bool appearing) {
+  child->beginAppearance(appearing, false);
+  child->endAppearance();
 }
 
 void ViewController::childDestroyed(ViewController* child) { children_.removeAll(child); }

@@ -1,9 +1,10 @@
 #pragma once
 // A screen: a lazily loaded view with the appearance callbacks in the platform's order
 // (will appear, did appear, will disappear, did disappear), modal presentation and
-// dismissal, and a place in a container (navigation or tab bar). A screen is owned by
-// whatever holds it (its container, the screen that presents it, or the window) and is
-// destroyed when it is popped, dismissed or replaced.
+// dismissal, and a place in a container (navigation, tab bar, pager...). A screen is owned
+// by whatever holds it (its container, the screen that presents it, or the window) and is
+// destroyed when it is popped, dismissed or replaced. Containers hold their screens through
+// the protected containment calls below, never through a screen's fields.
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -39,14 +42,19 @@ class ViewController : public QObject {
   // The unqualified name of the most derived class, as in "IndexViewController".
   QString className() const;
 
-  // Containment.
+  // Where the screen sits: the container holding it, and the nearest containers of each kind.
   ViewController* parentViewController() const;
   NavigationController* navigationController() const;  // nearest navigation container
   TabBarController* tabBarController() const;
   const QList<ViewController*>& children() const { return children_; }
+  // Leaves its container (which no longer owns it); the caller decides what becomes of it.
+  void removeFromParentViewController();
 
   // Modal presentation. present() takes ownership of `vc`; dismiss() on a presented
-  // screen (or on its presenter) removes the presented stack and destroys it.
+  // screen (or on its presenter) removes the presented stack and destroys it. Both always
+  // run their completion once: a refused present at once (the refused screen is destroyed
+  // unless something else holds it), a dismiss asked for while one is under way once that
+  // one has ended.
   void present(ViewController* vc, bool animated, std::function<void()> completion = {});
   void dismiss(bool animated, std::function<void()> completion = {});
   // As on the phone, a screen inside a container sees what its outermost container presents
@@ -59,10 +67,14 @@ class ViewController : public QObject {
   void setModalTransitionStyle(ModalTransitionStyle s) { transitionStyle_ = s; }
   TransitioningDelegate* transitioningDelegate() const { return transitioning_; }
   void setTransitioningDelegate(TransitioningDelegate* d) { transitioning_ = d; }
+  // Where a screen presented in `style` sits in `host`.
+  static QRect presentedFrame(const QWidget* host, ModalPresentationStyle style);
 
-  // The window the screen is shown in, if any.
+  // The window the screen is shown in, if any: the one whose root it is, or its
+  // container's or presenter's.
   Window* window() const;
   bool isBeingPresented() const { return beingPresented_; }
+  bool isBeingDismissed() const { return beingDismissed_; }
   bool isAppeared() const { return appeared_; }
 
   virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
@@ -70,8 +82,9 @@ class ViewController : public QObject {
   QString title() const { return title_; }
   void setTitle(const QString& t) { title_ = t; }
 
-  // Appearance forwarding, used by containers and the window. Each call is delivered
-  // once per transition: a second willAppear without a disappear in between is ignored.
+  // Appearance forwarding, from whatever shows the screen (a container, the window).
+  // Each call is delivered once per transition: a second willAppear without a disappear
+  // in between is ignored. The screen passes it on to its appearanceChildren().
   void beginAppearance(bool appearing, bool animated);
   void endAppearance();
 
@@ -88,32 +101,47 @@ class ViewController : public QObject {
   virtual void viewDidLayoutSubviews() {}
   void setView(QWidget* v);
 
+  // ---- Containment --------------------------------------------------------------------
+  // How a container (navigation, tab bar, pager, sheet...) holds its screens. A contained
+  // screen is owned by its container, names it as its parentViewController(), and hears
+  // the appearance callbacks when the container lists it in appearanceChildren().
+
+  // Adopts `child`, taking it from the container it was in.
   void addChildViewController(ViewController* child);
+  // Lets `child` go without destroying it.
   void removeChildViewController(ViewController* child);
+  // Lets `child` go, hides its view and destroys it once the event loop turns (it stays
+  // an object of this container until then, so nothing leaks if the loop never does).
+  void releaseChildViewController(ViewController* child);
+  // Puts `child`'s view (loaded now if it was not) into `host` at `frame`, shown.
+  static QWidget* hostView(ViewController* child, QWidget* host, const QRect& frame);
+  // Takes `child` through a whole appearance change at once, without animation.
+  static void forwardAppearance(ViewController* child, bool appearing);
+  // The contained screens whose appearance follows this one's: every child, unless a
+  // container shows only some (the top of a stack, the selected tab, the current page).
+  virtual QList<ViewController*> appearanceChildren() const { return children_; }
+  // `child` is being destroyed while still contained (its object is only partly whole).
+  virtual void childDestroyed(ViewController* child);
+  // Appearing or appeared.
+  bool isOnScreen() const {
+    return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing;
+  }
 
  private:
-  friend class NavigationController;
-  friend class TabBarController;
-  friend class Window;
   class ViewObserver;
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+  // The completions waiting for a dismissal under way, shared by the screens it removes.
+  struct Dismissal {
+    std::vector<std::function<void()>> waiting;
+  };
 
-  // The screens whose appearance follows this one's: all children, or the one a container
-  // shows.
-  virtual QList<ViewController*> appearanceChildren() const { return children_; }
-  // A child is being destroyed without being removed first.
-  virtual void childDestroyed(ViewController* child);
   // Remembers the most derived class name while the object is whole, so that destructors
   // (where typeid names the class being torn down) still report the screen's own name.
   void captureClassName() const;
   ViewController* outermost() const;
   QWidget* presentationHost() const;
-  static QRect presentedFrame(const QWidget* host, ModalPresentationStyle style);
   void dismissPresentedStack(bool animated, std::function<void()> completion);
   void finishModalTransition();
-  bool isOnScreen() const {
-    return appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing;
-  }
 
   QPointer<QWidget> view_;
   ViewObserver* viewObserver_ = nullptr;
@@ -124,7 +152,6 @@ class ViewController : public QObject {
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   TransitioningDelegate* transitioning_ = nullptr;
-  Window* window_ = nullptr;
   QString title_;
   mutable QString className_;
   Appearance appearance_ = Appearance::Disappeared;
@@ -133,6 +160,7 @@ class ViewController : public QObject {
   bool beingPresented_ = false;
   bool beingDismissed_ = false;
   bool hidPresenter_ = false;  // this presentation hid the presenter's view
+  std::shared_ptr<Dismissal> dismissal_;
   QPointer<QObject> modalTransition_;
 };
 

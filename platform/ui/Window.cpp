@@ -39,11 +39,7 @@ Window::~Window() {
   // The screens go first, while this window is still whole.
   if (ViewController* root = root_) {
     root_ = nullptr;
-    root->window_ = nullptr;
     delete root;
-  }
-  for (QObject* child : children()) {
-    if (auto* vc = qobject_cast<ViewController*>(child)) vc->window_ = nullptr;
   }
 }
 
@@ -53,9 +49,9 @@ void Window::setRootViewController(ViewController* vc) {
   const bool visible = isVisible();
   root_ = vc;
   if (vc) {
-    if (vc->parent_) vc->parent_->removeChildViewController(vc);
-    vc->captureClassName();
-    vc->window_ = this;
+    // The window owns its root, which is how the root (and what it holds or presents)
+    // finds the window.
+    vc->removeFromParentViewController();
     vc->setParent(this);
     QWidget* v = vc->view();
     v->setParent(this);
@@ -66,11 +62,10 @@ void Window::setRootViewController(ViewController* vc) {
   }
   if (old) {
     if (visible) old->beginAppearance(false, false);
-    if (old->view_) old->view_->hide();
-    for (ViewController* p = old->presented_; p; p = p->presented_)
-      if (p->view_) p->view_->hide();
+    if (QWidget* v = old->viewIfLoaded()) v->hide();
+    for (ViewController* p = old->presentedViewController(); p; p = p->presentedViewController())
+      if (QWidget* v = p->viewIfLoaded()) v->hide();
     old->endAppearance();
-    old->window_ = nullptr;
     old->deleteLater();
   }
   if (vc && visible) vc->endAppearance();
@@ -93,9 +88,13 @@ Window* Window::keyWindow() { return keySlot().data(); }
 
 void Window::layoutScreens() {
   if (!root_) return;
-  if (root_->view_) root_->view_->setGeometry(rect());
-  for (ViewController* p = root_->outermost()->presented_; p; p = p->presented_)
-    if (p->view_ && !(p->presenting_ && p->presenting_->modalTransition_)) p->view_->setGeometry(ViewController::presentedFrame(this, p->presentationStyle_));
+  if (QWidget* v = root_->viewIfLoaded()) v->setGeometry(rect());
+  // Presented screens keep their place; one still sliding in or out is left to its slide.
+  for (ViewController* p = root_->presentedViewController(); p; p = p->presentedViewController()) {
+    QWidget* v = p->viewIfLoaded();
+    if (v && !p->isBeingPresented() && !p->isBeingDismissed())
+      v->setGeometry(ViewController::presentedFrame(this, p->modalPresentationStyle()));
+  }
 }
 
 bool Window::speaksForApplication() const {

@@ -34,7 +34,6 @@ class Window : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
-  friend class ViewController;
   void layoutScreens();
   bool speaksForApplication() const;
   QPointer<ViewController> root_;

@@ -1,5 +1,5 @@
 #pragma once
-// Fakes for the configuration client's tests: a poster that holds each request until the
+// Fakes for the configuration client's tests: the poster that holds each request until the
 // test answers it, and recorders of events and notifications.
 
 #include <QCoreApplication>
@@ -12,48 +12,10 @@
 #include <mutex>
 #include <vector>
 
-#include "Core/UtilsHttp.h"
 #include "Core/UtilsLog.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/DrainEvents.h"
-
-// Holds every post; answer() delivers a reply through the main queue, as the server client does.
-struct FakeConfigPoster {
-  struct Request {
-    QString url;
-    QString body;
-    std::function<void(const HttpResponse&)> completion;
-  };
-  std::vector<Request> requests;
-
-  std::function<void(const QString&, const QString&, std::function<void(const HttpResponse&)>)> fn() {
-    return [this](const QString& url, const QString& body, std::function<void(const HttpResponse&)> done) {
-      requests.push_back({url, body, std::move(done)});
-    };
-  }
-  QVariantMap body(size_t i = 0) const {
-    return QJsonDocument::fromJson(requests.at(i).body.toUtf8()).object().toVariantMap();
-  }
-  void answer(size_t i, const HttpResponse& r) { requests.at(i).completion(r); }
-  static HttpResponse ok(const QString& content) {
-    HttpResponse r;
-    r.statusCode = 200;
-    r.isSuccess = true;
-    r.content = content;
-    return r;
-  }
-  static HttpResponse status(int code, const QString& content = {}) {
-    HttpResponse r;
-    r.statusCode = code;
-    r.content = content;
-    return r;
-  }
-  static HttpResponse offline() {
-    HttpResponse r;
-    r.error = QStringLiteral("Could not connect to the server.");
-    return r;
-  }
-};
+#include "support/FakePoster.h"
 
 struct LoggedEvent {
   QString key1, key2;

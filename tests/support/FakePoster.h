@@ -1,29 +1,35 @@
 #pragma once
-// A stand-in for the enveloped POST of the log and crash uploads: it keeps every request
-// and lets the test answer each one when it likes (from the main thread, as the real
-// client does).
+// A stand-in for the enveloped POST of the configuration request and the log and crash
+// uploads: it keeps every request and lets the test answer each one when it likes. An
+// answer for a context that is gone is dropped, as the real post drops it. Requests may
+// come from any thread (the uploads send from their queues).
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "Core/UtilsHttp.h"
-#include "QN/QNLog.h"
 
 class FakePoster {
  public:
   struct Request {
     QString url;
     QString params;
-    std::function<void(const HttpResponse&)> callback;
+    UtilsHttp::Callback callback;  // bound to the context the request was made for
   };
 
-  QNLog::Poster poster() {
-    return [this](const QString& url, const QString& params, std::function<void(const HttpResponse&)> cb) {
+  UtilsHttp::Poster poster() {
+    return [this](const QString& url, const QString& params, const QObject* context, UtilsHttp::Callback done) {
+      platform::BoundContext asker(context);
       std::lock_guard lock(mutex_);
-      requests_.push_back({url, params, std::move(cb)});
+      requests_.push_back({url, params, [asker, done = std::move(done)](const HttpResponse& r) {
+                             if (!asker.isGone() && done) done(r);
+                           }});
     };
   }
 
@@ -33,21 +39,34 @@ class FakePoster {
   }
   Request at(int i) {
     std::lock_guard lock(mutex_);
-    return requests_.at(i);
+    return requests_.at(size_t(i));
   }
-  // Answers request `i` with status 200 and `content`.
-  void reply(int i, const QString& content) {
-    HttpResponse response;
-    response.statusCode = 200;
-    response.isSuccess = true;
-    response.content = content;
-    at(i).callback(response);
+  // The parameters of request `i`, read as a JSON object.
+  QVariantMap body(int i) { return QJsonDocument::fromJson(at(i).params.toUtf8()).object().toVariantMap(); }
+
+  // Answers request `i`, on the calling thread.
+  void answer(int i, const HttpResponse& response) { at(i).callback(response); }
+  void reply(int i, const QString& content) { answer(i, ok(content)); }
+  void fail(int i) { answer(i, offline()); }
+
+  static HttpResponse ok(const QString& content) {
+    HttpResponse r;
+    r.statusCode = 200;
+    r.isSuccess = true;
+    r.content = content;
+    return r;
   }
-  // Answers request `i` as a transport failure.
-  void fail(int i) {
-    HttpResponse response;
-    response.error = QStringLiteral("not connected");
-    at(i).callback(response);
+  static HttpResponse status(int code, const QString& content = {}) {
+    HttpResponse r;
+    r.statusCode = code;
+    r.content = content;
+    return r;
+  }
+  // A transport failure.
+  static HttpResponse offline() {
+    HttpResponse r;
+    r.error = QStringLiteral("Could not connect to the server.");
+    return r;
   }
 
  private:

@@ -58,9 +58,10 @@ struct PostOutcome {
   HttpResponse response;
 };
 
-inline std::shared_ptr<PostOutcome> postAsync(const QString& url, const QString& params) {
+inline std::shared_ptr<PostOutcome> postAsync(const QString& url, const QString& params,
+                                              const QObject* context = nullptr) {
   auto outcome = std::make_shared<PostOutcome>();
-  UtilsHttp::post(url, params, [outcome](const HttpResponse& r) {
+  UtilsHttp::post(url, params, context, [outcome](const HttpResponse& r) {
     ++outcome->calls;
     outcome->onMainThread = outcome->onMainThread && QThread::currentThread() == qApp->thread();
     outcome->response = r;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "Common/View/Theme.h"
+#include "Core/UtilsHttp.h"
 #include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("PelloraTests");
   QCoreApplication::setApplicationName("pellora-tests");
+  // As the program does at start.
+  UtilsLogic::registerServiceAddresses();
+  Theme::registerFonts();
   // The shared event log writes each event at once and uploads nothing: its queue threads
   // would otherwise use the shared defaults and keychain while tests swap them. Tests of
   // the event log itself make their own QNLog.

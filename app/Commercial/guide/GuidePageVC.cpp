@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Common/View/Theme.h"
 #include "Core/Localized.h"
 #include "Module/Index/IndexViewController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -12,19 +13,13 @@
 void GuidePageVC::viewDidLoad() {
   QNSplashUIViewController::viewDidLoad();
   QWidget* v = view();
-  v->setStyleSheet(QStringLiteral("background: black;"));
+  Theme::setScreenBackground(v);
   auto* layout = new QVBoxLayout(v);
   layout->setContentsMargins(32, 0, 32, 60);
-  auto* title = new QLabel(localized("guide_welcome"), v);
-  title->setTextFormat(Qt::PlainText);
-  title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);
-  title->setStyleSheet(QStringLiteral("color: white; font-size: 28px; font-weight: bold;"));
+  QLabel* title = Theme::makeLabel(localized("guide_welcome"), Theme::font(Theme::kBold, 28), v);
   auto* button = new QPushButton(localized("continue"), v);
   button->setObjectName(QStringLiteral("guideContinueButton"));
-  button->setFixedHeight(52);
-  button->setStyleSheet(QStringLiteral(
-      "QPushButton { background: #B8F75A; color: black; border-radius: 26px; font-size: 18px; font-weight: bold; }"));
+  Theme::stylePrimaryButton(button, Theme::font(Theme::kBold, 18), 52);
   layout->addStretch();
   layout->addWidget(title);
   layout->addStretch();

@@ -1,8 +1,7 @@
 #include "Common/Controller/QNUIViewController.h"
 
-#include "Core/UtilsLog.h"
+#include "Common/Controller/QNAliveLog.h"
 #include "QN/QNLog.h"
-#include "platform/foundation/Scheduler.h"
 
 namespace {
 std::function<void()>& uploaderForTesting() {
@@ -26,16 +25,14 @@ QNUIViewController::QNUIViewController(QObject* parent) : platform::ViewControll
 
 QNUIViewController::~QNUIViewController() {
   // className() still names the screen's own class here: the screen layer remembers it
-  // while the object is whole. A screen never loaded counts from 0.
-  const qint64 now = platform::Scheduler::shared().wallClockMs();
-  UtilsLog::log("alive", "session", {{"name", className()}, {"duration", QString::number(now - mCreateTime)}});
+  // while the object is whole.
+  QNAliveLog::logSession(className(), mCreateTime);
   requestLogUpload();
 }
 
 void QNUIViewController::viewDidLoad() {
   platform::ViewController::viewDidLoad();
-  mCreateTime = platform::Scheduler::shared().wallClockMs();
-  UtilsLog::log("alive", "launch", {{"launch", "session"}, {"name", className()}});
+  mCreateTime = QNAliveLog::logLaunch(className());
   requestLogUpload();
 }
 

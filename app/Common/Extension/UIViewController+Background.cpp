@@ -2,10 +2,10 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include "Common/View/Theme.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
@@ -47,10 +47,7 @@ class BackgroundImageView : public QWidget {
 void setupBackgroundImage(platform::ViewController* vc) {
   if (!vc) return;
   QWidget* view = vc->view();
-  QPalette palette = view->palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  view->setPalette(palette);
-  view->setAutoFillBackground(true);
+  Theme::setScreenBackground(view);
   if (view->findChild<QWidget*>(kBackgroundImageViewName, Qt::FindDirectChildrenOnly)) return;
   auto* image = new BackgroundImageView(view);
   image->lower();

@@ -15,21 +15,6 @@ using platform::UrlResult;
 
 namespace {
 
-// The asker of a load, carried across threads and looked at on the main thread only.
-struct Asker {
-  explicit Asker(const QObject* context) : ptr(context), bound(context != nullptr) {}
-  bool isGone() const { return bound && ptr.isNull(); }
-  QPointer<const QObject> ptr;
-  bool bound;
-};
-
-// Runs `fn` on the main queue unless the asker is gone by then. Any thread.
-void onMain(const Asker& asker, std::function<void()> fn) {
-  Dispatch::main([asker, fn = std::move(fn)] {
-    if (!asker.isGone()) fn();
-  });
-}
-
 // A body that may be a picture: a 2xx reply with bytes.
 bool mayBePicture(const UrlResult& reply) {
   return !reply.error && reply.statusCode >= 200 && reply.statusCode < 300 && !reply.data.isEmpty();
@@ -76,7 +61,7 @@ void UtilsImageLoader::deliver(const QString& key, const QImage& image, const QO
                                Completion completion) {
   // Called on the main thread; the insertion waits for the main queue like the answer.
   QPointer<UtilsImageLoader> self(this);
-  onMain(Asker(context), [self, key, image, completion = std::move(completion)] {
+  Dispatch::main(context, [self, key, image, completion = std::move(completion)] {
     if (self) self->memCache_.insert(image, key);
     completion(image, std::nullopt);
   });
@@ -91,13 +76,13 @@ void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObjec
     }
   const std::optional<QUrl> address = url ? webUrl(*url) : std::nullopt;
   if (!address) {
-    onMain(Asker(context), [completion = std::move(completion)] { completion(QImage(), std::nullopt); });
+    Dispatch::main(context, [completion = std::move(completion)] { completion(QImage(), std::nullopt); });
     return;
   }
   const QString key = *url;
 
   QPointer<UtilsImageLoader> self(this);
-  const Asker asker(context);
+  const platform::BoundContext asker(context);
   const QString path = diskPath(key);
   // Answers with a picture: into memory, then to the asker, on the main queue.
   auto found = [self, key, completion](const QImage& image) {
@@ -111,7 +96,7 @@ void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObjec
     if (file.open(QIODevice::ReadOnly)) {
       const QImage image = QImage::fromData(file.readAll());
       if (!image.isNull()) {
-        onMain(asker, found(image));
+        Dispatch::main(asker, found(image));
         return;
       }
     }
@@ -121,16 +106,16 @@ void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObjec
       // Decoding and writing stay off the session's thread, which carries every request.
       Dispatch::global([asker, key, path, completion, found, reply] {
         if (reply.error || reply.data.isEmpty()) {
-          onMain(asker, [completion, error = reply.error] { completion(QImage(), error); });
+          Dispatch::main(asker, [completion, error = reply.error] { completion(QImage(), error); });
           return;
         }
         const QImage image = mayBePicture(reply) ? QImage::fromData(reply.data) : QImage();
         if (image.isNull()) {
-          onMain(asker, [completion] { completion(QImage(), std::nullopt); });
+          Dispatch::main(asker, [completion] { completion(QImage(), std::nullopt); });
           return;
         }
         writeIfAbsent(path, reply.data);
-        onMain(asker, found(image));
+        Dispatch::main(asker, found(image));
       });
     });
   });
@@ -138,7 +123,7 @@ void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObjec
 
 void UtilsImageLoader::download(const QUrl& url, const QObject* context, DownloadCompletion completion) {
   QPointer<UtilsImageLoader> self(this);
-  const Asker asker(context);
+  const platform::BoundContext asker(context);
   const QString path = diskPath(url.toString());
   platform::UrlRequest request;
   request.url = url;
@@ -148,7 +133,7 @@ void UtilsImageLoader::download(const QUrl& url, const QObject* context, Downloa
         // The answer is dropped when the loader is gone by the time it reaches the main queue.
         const auto answer = [self, asker, completion](std::optional<QString> file, QImage image,
                                                        std::optional<UrlError> error) {
-          onMain(asker, [self, completion, file, image, error] {
+          Dispatch::main(asker, [self, completion, file, image, error] {
             if (self) completion(file, image, error);
           });
         };

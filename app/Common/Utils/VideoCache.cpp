@@ -42,17 +42,16 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
   downloadingVideos_.insert(url);
 
   QPointer<VideoCache> self(this);
-  QPointer<const QObject> asker(context);
-  const bool bound = context != nullptr;
+  const platform::BoundContext asker(context);
   platform::UrlRequest request;
   request.url = url;
   platform::UrlSession::shared().downloadTask(
-      request, [self, asker, bound, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
+      request, [self, asker, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
                                                                       int status,
                                                                       const std::optional<platform::UrlError>& error) {
         // The end of a download is handled on the main queue, where the set lives; the file
         // stays until the handle is released there.
-        Dispatch::main([self, asker, bound, url, local, localUrl, completion, file, status, error] {
+        Dispatch::main([self, asker, url, local, localUrl, completion, file, status, error] {
           std::optional<QUrl> stored;
           if (!file) {
             debugPrint(QStringLiteral("下载视频失败: ") + (error ? error->localizedDescription : QString()));
@@ -68,7 +67,7 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
             }
           }
           if (self) self->downloadingVideos_.remove(url);
-          if (!bound || asker) completion(stored);
+          if (!asker.isGone()) completion(stored);
         });
       });
 }

@@ -31,9 +31,9 @@ inline const QString kBlack = QStringLiteral("Roboto-Black");
 // Makes the four Roboto faces (from the system's fonts-roboto) the application's own.
 // Once, at start, after the application object exists; true when all four are there.
 bool registerFonts();
-// The face named `name` (one of the four above; any other name reads as Regular) at
-// `size` points, one point being one pixel of the window. DejaVu Sans stands in where
-// Roboto is missing.
+// The face named `name` (one of the four above) at `size` points, one point being one
+// pixel of the window. DejaVu Sans stands in where Roboto is missing, and for any other
+// name, with a console line.
 QFont font(const QString& name, qreal size);
 
 // ---- Shared style -----------------------------------------------------------------
