@@ -2,7 +2,8 @@
 //
 // Disk: a 1080x1440 JPEG already in the disk cache, asked for by a loader whose memory is
 // empty (a fresh loader each round), from the call to the completion on the main queue.
-// The floor reads and decodes the same file on the calling thread. Goal: within 1.3x.
+// The floor reads and decodes the same file on the calling thread; the two take turns.
+// Goal: within 1.3x.
 //
 // Memory: a picture in the memory cache, from the call to the completion on the main
 // queue. The floor is one main-queue post delivered. Goal: within 2x. Every hit enters the
@@ -58,25 +59,37 @@ QImage loadAndWait(UtilsImageLoader& loader) {
   return result;
 }
 
-void BM_DiskFloor(benchmark::State& state) {
+// The floor and the hit take turns within each iteration (in alternating order), so a
+// machine whose load changes during the run weighs on both alike. Each is timed alone.
+void BM_DiskHit(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const QString path = UtilsImageLoader(cacheDir()).diskPath(kUrl);
-  int width = 0;
-  floorratio::timed(state, floorratio::kFloor, 0, [&] {
+  const auto floor = [&] {
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    const QImage image = QImage::fromData(file.readAll());
-    width = image.width();
-  });
-  state.counters["width"] = width;
-}
-
-void BM_DiskHit(benchmark::State& state) {
-  int width = 0;
-  floorratio::timed(state, "disk hit", 0, [&] {
+    return QImage::fromData(file.readAll()).width();
+  };
+  const auto hit = [&] {
     UtilsImageLoader loader(cacheDir());  // nothing in memory
-    width = loadAndWait(loader).width();
-  });
-  state.counters["width"] = width;
+    return loadAndWait(loader).width();
+  };
+  Clock::duration floorTotal{}, hitTotal{};
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool floorTurn = (turn == 0) == (n % 2 == 0);
+      const auto start = Clock::now();
+      const int width = floorTurn ? floor() : hit();
+      (floorTurn ? floorTotal : hitTotal) += Clock::now() - start;
+      if (width != 1080) std::abort();
+    }
+    ++n;
+  }
+  floorratio::timings()[{floorratio::kFloor, 0}] = std::chrono::duration<double>(floorTotal).count() / double(n);
+  floorratio::timings()[{"disk hit", 0}] = std::chrono::duration<double>(hitTotal).count() / double(n);
+  state.counters["floor_ms"] = floorratio::seconds(floorratio::kFloor, 0).value() * 1e3;
+  state.counters["hit_ms"] = floorratio::seconds("disk hit", 0).value() * 1e3;
+  state.counters["x_floor"] = floorratio::ratio("disk hit", 0).value();
 }
 
 // Times each call of `work` alone; `prepare` runs untimed before each.
@@ -130,8 +143,7 @@ void BM_MemoryHit(benchmark::State& state) {
       });
 }
 
-BENCHMARK(BM_DiskFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_DiskHit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_DiskHit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_MemoryFloor)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.5);
 BENCHMARK(BM_MemoryHit)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.5);
 
