@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -92,6 +93,16 @@ void BM_DiskHit(benchmark::State& state) {
   state.counters["x_floor"] = floorratio::ratio("disk hit", 0).value();
 }
 
+// A bare trip to the global queue and back to the main queue, waited for the same way: what
+// this machine's load costs the disk hit's two hops, for reading its figure.
+void BM_RoundTrip(benchmark::State& state) {
+  floorratio::timed(state, "round trip", 2, [] {
+    QEventLoop loop;
+    platform::Dispatch::global([&loop] { platform::Dispatch::main([&loop] { loop.quit(); }); });
+    loop.exec();
+  });
+}
+
 // Times each call of `work` alone; `prepare` runs untimed before each.
 template <class Prepare, class Work>
 void timedEach(benchmark::State& state, const std::string& name, std::int64_t group, Prepare&& prepare, Work&& work) {
@@ -144,6 +155,7 @@ void BM_MemoryHit(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DiskHit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_MemoryFloor)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.5);
 BENCHMARK(BM_MemoryHit)->Unit(benchmark::kMicrosecond)->UseManualTime()->MinTime(0.5);
 
@@ -157,5 +169,7 @@ int main(int argc, char** argv) {
   if (!floorratio::runBenchmarks(argc, argv)) return 1;
   floorratio::printRatio("disk hit of a 1080x1440 JPEG", "disk hit", "reading and decoding the file", 1.3, 0);
   floorratio::printRatio("memory hit", "memory hit", "one main-queue post delivered", 2.0, 1);
+  if (const auto trip = floorratio::seconds("round trip", 2))
+    std::printf("a bare global-queue and main-queue round trip meanwhile: %.3f ms\n", *trip * 1e3);
   return 0;
 }
