@@ -37,6 +37,7 @@ struct UrlError {
     CannotConnectToHost = -1004,
     NetworkConnectionLost = -1005,
     NotConnectedToInternet = -1009,
+    BadServerResponse = -1011,  // a reply the application cannot use (a non-2xx stream)
     SecureConnectionFailed = -1200,
     CannotCreateFile = -3000,
     CannotWriteToFile = -3003,
@@ -95,6 +96,8 @@ class UrlSession {
  public:
   using DataCompletion = std::function<void(const UrlResult&)>;
   using ChunkHandler = std::function<void(const QByteArray&)>;
+  // The reply's HTTP status, once per task, before its first piece.
+  using StatusHandler = std::function<void(int statusCode)>;
   // Streamed completion: the reply's status (0 without a reply) and the error, if any.
   using StreamCompletion = std::function<void(int statusCode, const std::optional<UrlError>&)>;
   // Download completion: the body's file (none on a transport error), the status (0 without
@@ -112,9 +115,11 @@ class UrlSession {
 
   // Sends `request`; `completion` runs exactly once on the session's thread.
   std::shared_ptr<UrlTask> dataTask(UrlRequest request, DataCompletion completion);
-  // Sends `request`; `onChunk` runs for every piece of the reply body as it arrives,
-  // then `completion` exactly once, all on the session's thread and in order.
-  std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion);
+  // Sends `request`; `onStatus` runs once when a reply's head has arrived (not at all
+  // without a reply), `onChunk` for every piece of the reply body as it arrives, then
+  // `completion` exactly once, all on the session's thread and in that order.
+  std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion,
+                                      StatusHandler onStatus = nullptr);
   // Sends `request` and streams the reply's body, whatever its status, into a temporary file
   // of the caches folder; `completion` runs exactly once on the session's thread. A body cut
   // off by a transport failure gives no file.
@@ -132,7 +137,7 @@ class UrlSession {
   struct Worker;
   class Task;
   std::shared_ptr<UrlTask> start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
-                                 StreamCompletion streamDone);
+                                 StreamCompletion streamDone, StatusHandler onStatus);
   // Cancels what is running and stops the network thread; once.
   void stop();
   QThread* thread_;
