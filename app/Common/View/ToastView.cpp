@@ -1,32 +1,22 @@
 #include "Common/View/ToastView.h"
 
-#include <QEasingCurve>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
 #include <algorithm>
-#include <memory>
 
 #include "Common/View/Theme.h"
 #include "Core/UtilsText.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/DisplayLink.h"
+#include "platform/ui/ViewAnimation.h"
 
 namespace {
 // The text's inset in the bubble: leading, top, trailing, bottom.
 constexpr int kLeft = 62, kTop = 20, kRight = 62, kBottom = 16;
 constexpr int kContainerMargin = 45;
-
-// The phone's ease-out curve.
-QEasingCurve easeOut() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-  return curve;
-}
 }  // namespace
 
 ToastView::ToastView(const QString& message, QWidget* parent) : QWidget(parent), messageLabel_(new QLabel(this)) {
@@ -40,6 +30,8 @@ ToastView::ToastView(const QString& message, QWidget* parent) : QWidget(parent),
   palette.setColor(QPalette::WindowText, Theme::themeGreen());
   messageLabel_->setPalette(palette);
 }
+
+qreal ToastView::opacity() const { return platform::viewAlpha(this); }
 
 qreal ToastView::cornerRadius(qreal height) { return height * 0.5 < 21 ? 10 : 21; }
 
@@ -83,49 +75,27 @@ bool ToastView::eventFilter(QObject* watched, QEvent* e) {
   return false;
 }
 
-void ToastView::setOpacity(qreal opacity) {
-  opacity_ = opacity;
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(effect);
-  }
-  effect->setOpacity(opacity);
-}
-
 ToastView* ToastView::show(const QString& message, QWidget* container, double duration) {
   if (!container) return nullptr;
   auto* toast = new ToastView(message, container);
   container->installEventFilter(toast);
   toast->place();
-  toast->raise();
-  toast->QWidget::show();
+  platform::addSubview(container, toast);
 
-  // After its stay, the fade runs on the display link; the end is timed on its own, so
-  // the toast is gone exactly 0.3 s later whatever the frame rate.
+  // After its stay, one eased fade to nothing; the toast goes when the fade completes.
   QPointer<ToastView> self(toast);
   const qint64 stayMs = std::max<qint64>(0, qint64(duration * 1000));
-  auto link = std::make_shared<std::unique_ptr<platform::DisplayLink>>();
   platform::Scheduler::shared().after(
       stayMs,
-      [self, link] {
-        const qint64 start = platform::Scheduler::shared().monotonicMs();
-        *link = std::make_unique<platform::DisplayLink>([self, start](qint64 now) {
-          if (!self) return;
-          const qreal t = std::clamp(qreal(now - start) / kFadeMs, qreal(0), qreal(1));
-          self->setOpacity(1 - easeOut().valueForProgress(t));
-        });
-        (*link)->start();
-        platform::Scheduler::shared().after(
-            kFadeMs,
-            [self, link] {
-              link->reset();
+      [self] {
+        platform::ViewAnimation::animate(
+            kFadeMs / 1000.0, [self] { platform::setViewAlpha(self, 0); },
+            [self](bool) {
               if (!self) return;
-              self->setOpacity(0);
-              self->QWidget::hide();
+              platform::removeFromSuperview(self);
               self->deleteLater();
             },
-            self);
+            platform::ViewAnimation::Curve::EaseOut);
       },
       toast);
   return toast;

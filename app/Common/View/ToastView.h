@@ -21,7 +21,7 @@ class ToastView : public QWidget {
   QLabel* messageLabel() const { return messageLabel_; }
   // 10 for a bubble under 42 points high, else 21.
   static qreal cornerRadius(qreal height);
-  qreal opacity() const { return opacity_; }
+  qreal opacity() const;
 
   QSize sizeHint() const override;
   // The bubble's size when at most `maxWidth` wide.
@@ -35,8 +35,6 @@ class ToastView : public QWidget {
  private:
   void place();
   void layoutLabel();
-  void setOpacity(qreal opacity);
 
   QLabel* messageLabel_;
-  qreal opacity_ = 1;
 };
