@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "Common/Extension/UIColorExtension.h"
 #include "Core/UtilsStore.h"
 
 namespace Theme {
@@ -40,6 +41,17 @@ QColor textColor(qreal alpha) {
 }
 
 QColor textOnThemeColor() { return QColor(0, 0, 0); }
+
+QColor dimColor(qreal alpha) {
+  QColor c(0, 0, 0);
+  c.setAlphaF(float(std::clamp<qreal>(alpha, 0, 1)));
+  return c;
+}
+
+QColor sheetBackground() { return UIColor::fromHex(QStringLiteral("#272727")); }
+QColor cardBackground() { return UIColor::fromHex(QStringLiteral("#282828")); }
+QColor separatorColor() { return UIColor::fromHex(QStringLiteral("#3E3E3E")); }
+QColor rulerEndMarkColor() { return QColor(255, 0, 0); }
 
 bool registerFonts() {
   bool all = true;
