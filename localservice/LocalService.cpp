@@ -245,19 +245,20 @@ void LocalService::Server::stream(QPointer<QTcpSocket> socket, int status, QList
   if (!socket) return;
   socket->write(chunkedHead(status, "application/json"));
   if (cut) chunks = chunks.mid(0, (chunks.size() + 1) / 2);
-  // One chunk per tick, so the client sees the pieces arrive one by one.
+  // One chunk per tick, so the client sees the pieces arrive one by one. Between ticks only
+  // the pending timer holds the step, so a socket closed early (a cancelled request) takes
+  // it along instead of leaving it to hold itself.
   auto next = std::make_shared<std::function<void(int)>>();
-  *next = [socket, chunks, cut, intervalMs, next](int i) {
+  *next = [socket, chunks, cut, intervalMs, weak = std::weak_ptr<std::function<void(int)>>(next)](int i) {
     if (!socket) return;
     if (i < chunks.size()) {
       socket->write(chunk(chunks[i]));
       socket->flush();
-      QTimer::singleShot(intervalMs, socket, [next, i] { (*next)(i + 1); });
+      QTimer::singleShot(intervalMs, socket, [step = weak.lock(), i] { (*step)(i + 1); });
       return;
     }
     if (!cut) socket->write(chunk({}));  // a cut stream never gets its final chunk
     socket->disconnectFromHost();
-    *next = nullptr;  // break the self-reference
   };
   (*next)(0);
 }

@@ -1,27 +1,24 @@
 #include "platform/foundation/JSONDecoder.h"
 
-#include <QJsonDocument>
-#include <QJsonParseError>
-
 #include <cmath>
 
 namespace platform {
 
-QString jsonKindName(const QJsonValue& value) {
+QString jsonKindName(const JSONValue& value) {
   switch (value.type()) {
-    case QJsonValue::Null:
+    case JSONValue::Type::Null:
       return QStringLiteral("null");
-    case QJsonValue::Bool:
+    case JSONValue::Type::Bool:
       return QStringLiteral("a boolean");
-    case QJsonValue::Double:
+    case JSONValue::Type::Number:
       return QStringLiteral("a number");
-    case QJsonValue::String:
+    case JSONValue::Type::String:
       return QStringLiteral("a string");
-    case QJsonValue::Array:
+    case JSONValue::Type::Array:
       return QStringLiteral("an array");
-    case QJsonValue::Object:
+    case JSONValue::Type::Object:
       return QStringLiteral("an object");
-    case QJsonValue::Undefined:
+    case JSONValue::Type::Undefined:
       break;
   }
   return QStringLiteral("nothing");
@@ -29,14 +26,18 @@ QString jsonKindName(const QJsonValue& value) {
 
 QString JSONDecodeState::pathText() const {
   QString text;
-  for (const QString& step : path) {
-    if (!text.isEmpty() && !step.startsWith(QLatin1Char('['))) text += QLatin1Char('.');
-    text += step;
+  for (const Step& step : path) {
+    if (step.index >= 0) {
+      text += QStringLiteral("[%1]").arg(step.index);
+      continue;
+    }
+    if (!text.isEmpty()) text += QLatin1Char('.');
+    text += step.key;
   }
   return text.isEmpty() ? QStringLiteral("(root)") : text;
 }
 
-bool JSONDecodeState::typeMismatch(const char* expected, const QJsonValue& found) {
+bool JSONDecodeState::typeMismatch(const char* expected, const JSONValue& found) {
   if (error.isEmpty())
     error = QStringLiteral("typeMismatch at %1: expected %2 but found %3 instead")
                 .arg(pathText(), QLatin1String(expected), jsonKindName(found));
@@ -56,51 +57,52 @@ bool JSONDecodeState::valueNotFound(const char* expected) {
   return false;
 }
 
-bool decodeJSONValue(const QJsonValue& value, qint64& out, JSONDecodeState& state) {
-  if (!value.isDouble()) return state.typeMismatch("an integer", value);
-  // toInteger answers only for a whole number that fits; two defaults tell a real
-  // answer from the fallback.
-  const qint64 a = value.toInteger(0);
-  const qint64 b = value.toInteger(1);
-  if (a != b) {
+bool decodeJSONValue(const JSONValue& value, qint64& out, JSONDecodeState& state) {
+  if (!value.isNumber()) return state.typeMismatch("an integer", value);
+  if (value.isInteger()) {
+    out = value.toInteger();
+    return true;
+  }
+  // A number written otherwise reads as an integer when it is a whole one that fits
+  // ("2.0", "1e3"), as the platform's decoder has it.
+  const double d = value.toDouble();
+  if (d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
     if (state.error.isEmpty())
       state.error = QStringLiteral("dataCorrupted at %1: the number %2 does not fit a 64-bit integer")
-                        .arg(state.pathText(), QString::number(value.toDouble(), 'g', 17));
+                        .arg(state.pathText(), QString::number(d, 'g', 17));
     return false;
   }
-  out = a;
+  out = qint64(d);
   return true;
 }
 
-bool decodeJSONValue(const QJsonValue& value, QString& out, JSONDecodeState& state) {
+bool decodeJSONValue(const JSONValue& value, QString& out, JSONDecodeState& state) {
   if (!value.isString()) return state.typeMismatch("a string", value);
   out = value.toString();
   return true;
 }
 
-bool decodeJSONValue(const QJsonValue& value, bool& out, JSONDecodeState& state) {
+bool decodeJSONValue(const JSONValue& value, bool& out, JSONDecodeState& state) {
   if (!value.isBool()) return state.typeMismatch("a boolean", value);
   out = value.toBool();
   return true;
 }
 
-bool decodeJSONValue(const QJsonValue& value, double& out, JSONDecodeState& state) {
-  if (!value.isDouble()) return state.typeMismatch("a number", value);
+bool decodeJSONValue(const JSONValue& value, double& out, JSONDecodeState& state) {
+  if (!value.isNumber()) return state.typeMismatch("a number", value);
   out = value.toDouble();
   return true;
 }
 
-bool parseJSONDocument(QByteArrayView utf8, QJsonValue& out, JSONDecodeState& state) {
-  QJsonParseError error;
-  const QJsonDocument doc = QJsonDocument::fromJson(utf8.toByteArray(), &error);
-  if (error.error != QJsonParseError::NoError || doc.isNull()) {
-    state.error = QStringLiteral("dataCorrupted: the given data was not valid JSON (%1 at offset %2)")
-                      .arg(error.errorString())
-                      .arg(error.offset);
-    return false;
-  }
-  out = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-  return true;
+std::optional<JSONDocument> parseJSONDocument(const QByteArray& utf8, JSONDecodeState& state) {
+  QString reason;
+  std::optional<JSONDocument> document = JSONDocument::parse(utf8, &reason);
+  if (!document) state.error = QStringLiteral("dataCorrupted: the given data was not valid JSON (%1)").arg(reason);
+  return document;
+}
+
+std::optional<JSONDocument> parseJSONDocument(QByteArrayView utf8, JSONDecodeState& state) {
+  return parseJSONDocument(utf8.toByteArray(), state);
 }
 
 }  // namespace platform

@@ -42,13 +42,14 @@ struct UrlSession::Worker : QObject {
 class UrlSession::Task : public UrlTask {
  public:
   Task(UrlSession::Worker* worker, QUrl url, ChunkHandler onChunk, DataCompletion dataDone,
-       StreamCompletion streamDone)
+       StreamCompletion streamDone, StatusHandler onStatus)
       : worker_(worker),
         workerGuard_(worker),
         url_(std::move(url)),
         onChunk_(std::move(onChunk)),
         dataDone_(std::move(dataDone)),
-        streamDone_(std::move(streamDone)) {}
+        streamDone_(std::move(streamDone)),
+        onStatus_(std::move(onStatus)) {}
 
   void cancel() override {
     cancelled_ = true;
@@ -71,6 +72,7 @@ class UrlSession::Task : public UrlTask {
 
  private:
   void finish(UrlResult result);
+  void reportStatus(QNetworkReply* reply);
   static std::optional<UrlError> classify(QNetworkReply* reply, bool cancelled, bool hasStatus);
 
   UrlSession::Worker* worker_;
@@ -79,6 +81,7 @@ class UrlSession::Task : public UrlTask {
   ChunkHandler onChunk_;
   DataCompletion dataDone_;
   StreamCompletion streamDone_;
+  StatusHandler onStatus_;
   std::atomic<bool> cancelled_{false};
   bool finished_ = false;
   QPointer<QNetworkReply> reply_;
@@ -135,6 +138,16 @@ void UrlSession::Task::finish(UrlResult result) {
     done(result.statusCode, result.error);
   }
   onChunk_ = nullptr;
+  onStatus_ = nullptr;
+}
+
+void UrlSession::Task::reportStatus(QNetworkReply* reply) {
+  if (!onStatus_) return;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return;
+  auto report = std::move(onStatus_);
+  onStatus_ = nullptr;
+  report(status.toInt());
 }
 
 void UrlSession::Task::run(const UrlRequest& request) {
@@ -162,6 +175,7 @@ void UrlSession::Task::run(const UrlRequest& request) {
 
   if (onChunk_) {
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, reply] {
+      self->reportStatus(reply);
       const QByteArray chunk = reply->readAll();
       if (!chunk.isEmpty() && self->onChunk_) self->onChunk_(chunk);
     });
@@ -174,6 +188,7 @@ void UrlSession::Task::run(const UrlRequest& request) {
     result.error = classify(reply, self->cancelled_, result.hasResponse);
     if (result.hasResponse) result.statusCode = status.toInt();
     const QByteArray rest = reply->readAll();
+    if (result.hasResponse) self->reportStatus(reply);
     if (self->onChunk_) {
       if (!rest.isEmpty()) self->onChunk_(rest);
     } else {
@@ -218,18 +233,19 @@ UrlSession& UrlSession::shared() {
 QThread* UrlSession::thread() const { return thread_; }
 
 std::shared_ptr<UrlTask> UrlSession::dataTask(UrlRequest request, DataCompletion completion) {
-  return start(std::move(request), nullptr, std::move(completion), nullptr);
+  return start(std::move(request), nullptr, std::move(completion), nullptr, nullptr);
 }
 
-std::shared_ptr<UrlTask> UrlSession::streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion) {
+std::shared_ptr<UrlTask> UrlSession::streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion,
+                                                StatusHandler onStatus) {
   if (!onChunk) onChunk = [](const QByteArray&) {};
-  return start(std::move(request), std::move(onChunk), nullptr, std::move(completion));
+  return start(std::move(request), std::move(onChunk), nullptr, std::move(completion), std::move(onStatus));
 }
 
 std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
-                                           StreamCompletion streamDone) {
+                                           StreamCompletion streamDone, StatusHandler onStatus) {
   auto task = std::make_shared<Task>(worker_, effectiveUrl(request.url), std::move(onChunk), std::move(dataDone),
-                                     std::move(streamDone));
+                                     std::move(streamDone), std::move(onStatus));
   task->weak_ = task;
   QMetaObject::invokeMethod(
       worker_, [task, request = std::move(request)] { task->run(request); }, Qt::QueuedConnection);

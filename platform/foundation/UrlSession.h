@@ -36,6 +36,7 @@ struct UrlError {
     CannotConnectToHost = -1004,
     NetworkConnectionLost = -1005,
     NotConnectedToInternet = -1009,
+    BadServerResponse = -1011,  // a reply the application cannot use (a non-2xx stream)
     SecureConnectionFailed = -1200,
   };
   int code = Unknown;
@@ -71,6 +72,8 @@ class UrlSession {
  public:
   using DataCompletion = std::function<void(const UrlResult&)>;
   using ChunkHandler = std::function<void(const QByteArray&)>;
+  // The reply's HTTP status, once per task, before its first piece.
+  using StatusHandler = std::function<void(int statusCode)>;
   // Streamed completion: the reply's status (0 without a reply) and the error, if any.
   using StreamCompletion = std::function<void(int statusCode, const std::optional<UrlError>&)>;
 
@@ -84,9 +87,11 @@ class UrlSession {
 
   // Sends `request`; `completion` runs exactly once on the session's thread.
   std::shared_ptr<UrlTask> dataTask(UrlRequest request, DataCompletion completion);
-  // Sends `request`; `onChunk` runs for every piece of the reply body as it arrives,
-  // then `completion` exactly once, all on the session's thread and in order.
-  std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion);
+  // Sends `request`; `onStatus` runs once when a reply's head has arrived (not at all
+  // without a reply), `onChunk` for every piece of the reply body as it arrives, then
+  // `completion` exactly once, all on the session's thread and in that order.
+  std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion,
+                                      StatusHandler onStatus = nullptr);
 
   // The service domain and the probe address the local-run redirect applies to; until
   // they are given, no request is redirected. Any thread.
@@ -100,7 +105,7 @@ class UrlSession {
   struct Worker;
   class Task;
   std::shared_ptr<UrlTask> start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
-                                 StreamCompletion streamDone);
+                                 StreamCompletion streamDone, StatusHandler onStatus);
   // Cancels what is running and stops the network thread; once.
   void stop();
   QThread* thread_;

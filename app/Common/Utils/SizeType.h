@@ -55,7 +55,7 @@ inline QJsonValue toJSONValue(SizeType size) { return QJsonValue(rawValue(size))
 
 // Read from its raw value: a quoted number, a fraction or a number outside 0 to 3 fails, and
 // with it the record that holds it.
-inline bool decodeJSONValue(const QJsonValue& value, SizeType& out, platform::JSONDecodeState& state) {
+inline bool decodeJSONValue(const platform::JSONValue& value, SizeType& out, platform::JSONDecodeState& state) {
   qint64 raw = 0;
   if (!platform::decodeJSONValue(value, raw, state)) return false;
   const std::optional<SizeType> size = sizeTypeFromRawValue(raw);

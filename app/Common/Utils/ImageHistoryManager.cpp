@@ -1,0 +1,217 @@
+#include "Common/Utils/ImageHistoryManager.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QUuid>
+
+#include "Common/Utils/ReferenceDate.h"
+#include "Common/Utils/StoreFile.h"
+#include "Core/DebugLog.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Folders.h"
+
+namespace {
+
+constexpr const char* kOwner = "ImageHistoryManager";
+
+using L = QLatin1StringView;
+
+bool plainName(const QString& name, platform::JSONDecodeState& state, const char* key) {
+  if (StoreFile::isPlainFileName(name)) return true;
+  if (state.error.isEmpty())
+    state.error = QStringLiteral("dataCorrupted at %1: \"%2\" is not a plain file name").arg(QLatin1String(key), name);
+  return false;
+}
+
+}  // namespace
+
+ImageHistory::ImageHistory(double date, QString imageName, std::optional<qint64> templateID,
+                           std::optional<QString> templateImageName, std::optional<SizeType> size,
+                           std::optional<QString> cover_url, std::optional<QString> image_url,
+                           std::optional<bool> isSelected, std::optional<QString> categoryID,
+                           std::optional<ResultType> type, std::optional<QString> gif_url)
+    : date(date),
+      imageName(std::move(imageName)),
+      templateID(templateID),
+      templateImageName(std::move(templateImageName)),
+      size(size),
+      cover_url(std::move(cover_url)),
+      image_url(std::move(image_url)),
+      isSelected(isSelected),
+      categoryID(std::move(categoryID)),
+      type(type),
+      gif_url(std::move(gif_url)) {}
+
+bool ImageHistory::decode(platform::JSONKeyedContainer& c, ImageHistory& out) {
+  return c.decode(L("date"), out.date) && c.decode(L("imageName"), out.imageName) &&
+         plainName(out.imageName, c.state(), "imageName") && c.decodeIfPresent(L("templateID"), out.templateID) &&
+         c.decodeIfPresent(L("templateImageName"), out.templateImageName) &&
+         (!out.templateImageName || plainName(*out.templateImageName, c.state(), "templateImageName")) &&
+         c.decodeIfPresent(L("size"), out.size) && c.decodeIfPresent(L("cover_url"), out.cover_url) &&
+         c.decodeIfPresent(L("image_url"), out.image_url) && c.decodeIfPresent(L("isSelected"), out.isSelected) &&
+         c.decodeIfPresent(L("categoryID"), out.categoryID) && c.decodeIfPresent(L("type"), out.type) &&
+         c.decodeIfPresent(L("gif_url"), out.gif_url);
+}
+
+void ImageHistory::write(platform::JSONWriter& w) const {
+  const auto text = [&w](const char* key, const std::optional<QString>& v) {
+    if (!v) return;
+    w.key(L(key));
+    w.value(*v);
+  };
+  w.beginObject();
+  w.key(L("date"));
+  w.value(date);
+  w.key(L("imageName"));
+  w.value(imageName);
+  if (templateID) {
+    w.key(L("templateID"));
+    w.value(*templateID);
+  }
+  text("templateImageName", templateImageName);
+  if (size) {
+    w.key(L("size"));
+    w.value(rawValue(*size));
+  }
+  text("cover_url", cover_url);
+  text("image_url", image_url);
+  w.key(L("isSelected"));
+  w.value(false);
+  text("categoryID", categoryID);
+  if (type) {
+    w.key(L("type"));
+    w.value(rawValue(*type));
+  }
+  text("gif_url", gif_url);
+  w.endObject();
+}
+
+ImageHistoryManager& ImageHistoryManager::shared() {
+  // Lives for the whole process, like the files it keeps.
+  static ImageHistoryManager* manager = new ImageHistoryManager(defaultFolder());
+  return *manager;
+}
+
+QString ImageHistoryManager::defaultFolder() {
+  return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +
+         QStringLiteral(".imageHistory");
+}
+
+ImageHistoryManager::ImageHistoryManager(QString folder, Clock clock, NameSource names)
+    : baseURL_(std::move(folder)), clock_(std::move(clock)), names_(std::move(names)) {
+  if (!clock_) clock_ = [] { return ReferenceDate::now(); };
+  if (!names_) names_ = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+  QDir().mkpath(baseURL_);
+  StoreFile::Loaded<ImageHistory> loaded = StoreFile(dbJSONURL()).loadList<ImageHistory>(kOwner);
+  list = std::move(loaded.records);
+  // What loaded replaces the damaged file at once (a copy of it was kept), so the skipped
+  // records are not read, and kept aside, again at every start.
+  if (loaded.rewrite) writeStore();
+}
+
+QString ImageHistoryManager::dbJSONURL() const { return baseURL_ + QStringLiteral("/db.json"); }
+
+QString ImageHistoryManager::picturePath(const QString& name) const {
+  if (!StoreFile::isPlainFileName(name)) return {};
+  return baseURL_ + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+void ImageHistoryManager::addHistory(const QImage& image, std::optional<qint64> templateID,
+                                     const std::optional<QImage>& templateImage, std::optional<QString> cover_url,
+                                     std::optional<QString> image_url, std::optional<SizeType> size,
+                                     std::optional<QString> categoryID, std::optional<ResultType> type,
+                                     std::optional<QString> gif_url) {
+  const QString name = names_();
+  savePicture(image, name);
+  std::optional<QString> templateName;
+  if (templateImage) {
+    templateName = names_();
+    savePicture(*templateImage, *templateName);
+  }
+  list.append(std::make_shared<ImageHistory>(clock_(), name, templateID, std::move(templateName), size,
+                                             std::move(cover_url), std::move(image_url), false,
+                                             std::move(categoryID), type, std::move(gif_url)));
+  saveStore();
+}
+
+void ImageHistoryManager::savePicture(const QImage& image, const QString& name) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.save(&buffer, "PNG")) return;  // no PNG form: nothing to write
+  QString error;
+  if (!StoreFile::writeAtomically(picturePath(name), png, &error)) debugLog(error, kOwner, "saveImage(_:name:)");
+}
+
+void ImageHistoryManager::saveStore() {
+  for (const auto& record : list) record->isSelected = false;
+  writeStore();
+}
+
+void ImageHistoryManager::writeStore() {
+  QString error;
+  if (!StoreFile(dbJSONURL()).writeList(list, &error)) debugLog(error, kOwner, "saveStore()");
+}
+
+void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record, platform::BoundContext context,
+                                    ImageCompletion completion) {
+  if (const std::optional<QImage> cached = cache_.value(record->imageName)) {
+    if (completion) completion(cached);
+    return;
+  }
+  platform::Dispatch::global([path = picturePath(record->imageName), name = record->imageName,
+                              manager = QPointer<ImageHistoryManager>(this), context = std::move(context),
+                              completion = std::move(completion)]() mutable {
+    readAndDeliver(path, name, manager, context, std::move(completion));
+  });
+}
+
+void ImageHistoryManager::loadImageFromDisk(const std::shared_ptr<ImageHistory>& record,
+                                            platform::BoundContext context, ImageCompletion completion) {
+  readAndDeliver(picturePath(record->imageName), record->imageName, QPointer<ImageHistoryManager>(this),
+                 std::move(context), std::move(completion));
+}
+
+void ImageHistoryManager::readAndDeliver(const QString& path, const QString& name, QPointer<ImageHistoryManager> manager,
+                                         platform::BoundContext context, ImageCompletion completion) {
+  QImage read;
+  if (!path.isEmpty()) read.load(path);
+  std::optional<QImage> image;
+  if (!read.isNull()) image = std::move(read);
+  platform::Dispatch::main([manager, context, name, image = std::move(image), completion = std::move(completion)] {
+    if (!manager) return;
+    manager->deliverRead(name, image, context, completion);
+  });
+}
+
+void ImageHistoryManager::deliverRead(const QString& name, const std::optional<QImage>& image,
+                                      const platform::BoundContext& context, const ImageCompletion& completion) {
+  if (image) cache_.insert(*image, name);
+  if (!context.isGone() && completion) completion(image);
+}
+
+std::optional<QImage> ImageHistoryManager::templateImage(const std::shared_ptr<ImageHistory>& record) const {
+  if (!record->templateImageName) return std::nullopt;
+  const QString path = picturePath(*record->templateImageName);
+  QImage image;
+  if (path.isEmpty() || !image.load(path)) return std::nullopt;
+  return image;
+}
+
+void ImageHistoryManager::deleteFiles(const std::shared_ptr<ImageHistory>& record) const {
+  if (const QString path = picturePath(record->imageName); !path.isEmpty()) QFile::remove(path);
+  if (record->templateImageName)
+    if (const QString path = picturePath(*record->templateImageName); !path.isEmpty()) QFile::remove(path);
+}
+
+void ImageHistoryManager::deleteFilesInBackground(const std::shared_ptr<ImageHistory>& record) const {
+  QStringList paths{picturePath(record->imageName)};
+  if (record->templateImageName) paths << picturePath(*record->templateImageName);
+  platform::Dispatch::global([paths] {
+    for (const QString& path : paths)
+      if (!path.isEmpty()) QFile::remove(path);
+  });
+}
