@@ -27,7 +27,7 @@ class SizeSheetTest : public RootWindowTest, public MediationFixture {
 
   // Shows a sheet as its callers do and lets the show animation run.
   void showSheet() {
-    sheet = SelectSizeAlert::show([this](SizeType size) {
+    sheet = SelectSizeAlert::showOnKeyWindow([this](SizeType size) {
       continued.append(size);
       sheetGoneAtContinue = !sheet || !sheet->isVisible();
       interstitialsAtContinue = sizeClickCalls();

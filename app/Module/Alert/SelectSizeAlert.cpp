@@ -179,12 +179,12 @@ SelectSizeAlert::SelectSizeAlert(QWidget* parent) : QWidget(parent) {
   applyState(0);
 }
 
-SelectSizeAlert* SelectSizeAlert::show(std::function<void(SizeType)> onContinue) {
+SelectSizeAlert* SelectSizeAlert::showOnKeyWindow(std::function<void(SizeType)> onContinue) {
   platform::Window* window = platform::Window::keyWindow();
   if (!window) window = currentWindow();
   if (!window) return nullptr;
   auto* sheet = new SelectSizeAlert(window);
-  sheet->QWidget::show();
+  sheet->show();
   sheet->raise();
   QPointer<SelectSizeAlert> weak(sheet);
   platform::ViewAnimation::animate(sheet, kAnimationMs, [weak](qreal p) {

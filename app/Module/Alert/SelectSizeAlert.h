@@ -54,7 +54,7 @@ class SelectSizeAlert : public QWidget {
 
   // The caller's way to show it: on the key window, the show step inside a 0.3 s
   // animation, then `onContinue` set. Returns the sheet (null without a window).
-  static SelectSizeAlert* show(std::function<void(SizeType)> onContinue);
+  static SelectSizeAlert* showOnKeyWindow(std::function<void(SizeType)> onContinue);
 
   RoundedView* contentView() const { return contentView_; }
   QLabel* tvTitle() const { return tvTitle_; }
