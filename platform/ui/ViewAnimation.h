@@ -1,51 +1,94 @@
 #pragma once
-// The platform's block animation of views: over `durationMs`, `animations` is called each
-// frame with the eased progress (ease in, ease out) from 0 to 1, and lastly with exactly
-// 1; then `completion(true)` runs. The callers move their views from the progress. Time
-// runs on the shared scheduler, so tests drive it on virtual time.
-//
-// The animation belongs to `owner`: when the owner is destroyed it stops and nothing more
-// runs. cancel() stops it where it is and runs `completion(false)`.
+// Block animations of views, as the phone has them: the frames and alphas that a block of
+// changes sets through setViewFrame and setViewAlpha move from their values when the block
+// runs to the values it sets, over a duration, on the shared scheduler (so on virtual time
+// in tests). Outside a block the same calls apply at once. Main thread only.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QRectF>
 
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace platform {
 
 class Timer;
 
+// A view's alpha, 0 (transparent) to 1 (opaque), applied to the view and all it holds. A
+// view at alpha 0 takes no touches: they go to what lies beneath, as on the phone.
+qreal viewAlpha(const QWidget* view);
+void setViewAlpha(QWidget* view, qreal alpha);
+// The view's frame in its parent's coordinates.
+void setViewFrame(QWidget* view, const QRect& frame);
+// Puts `view` into `parent`, above its siblings, shown.
+void addSubview(QWidget* parent, QWidget* view);
+// Takes `view` out of its parent. It is hidden and lives on until its owner deletes it.
+void removeFromSuperview(QWidget* view);
+
 class ViewAnimation : public QObject {
   Q_OBJECT
  public:
   static constexpr qint64 kFrameMs = 16;
+  enum class Curve { EaseInOut, EaseIn, EaseOut, Linear };
+  using Completion = std::function<void(bool finished)>;
 
-  // Starts at once; returns the running animation (null when `owner` is).
-  static QPointer<ViewAnimation> animate(QObject* owner, qint64 durationMs,
-                                         std::function<void(qreal progress)> animations,
-                                         std::function<void(bool finished)> completion = {});
+  // Runs `changes` now, and animates what it set over `seconds` with `curve`; `completion`
+  // runs once at the end, exactly `seconds` later. A frame or alpha set again by a later
+  // animation (or outside any) is taken from this one, which still completes. Without
+  // animation (no duration, or inside performWithoutAnimation) the changes apply at once
+  // and the completion runs before this returns. `finished` is true once the views stand
+  // at their end values.
+  static QPointer<ViewAnimation> animate(double seconds, const std::function<void()>& changes,
+                                         Completion completion = {}, Curve curve = Curve::EaseInOut);
+  // Runs `changes` with every animation they ask for applied at once.
+  static void performWithoutAnimation(const std::function<void()>& changes);
+  static bool areAnimationsEnabled();
+
+  // Jumps to the end values and completes now.
+  void finish();
+  bool isRunning() const { return running_; }
+  qint64 durationMs() const { return durationMs_; }
+  qint64 elapsedMs() const;
+
+  // Collects the animations started while it lives (the animations of one transition).
+  class Recorder {
+   public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    QList<QPointer<ViewAnimation>> animations;
+
+   private:
+    Recorder* outer_;
+  };
+
   ~ViewAnimation() override;
 
-  bool isRunning() const { return running_; }
-  void cancel();
-
-  // The platform's default curve.
-  static qreal easeInOut(qreal linear);
-
  private:
-  ViewAnimation(QObject* owner, qint64 durationMs, std::function<void(qreal)> animations,
-                std::function<void(bool)> completion);
+  struct Track;
+  ViewAnimation(qint64 durationMs, Curve curve, Completion completion);
+  void record(QWidget* view, int property, const QRectF& to, qreal toAlpha);
+  void start();
   void tick();
-  void end(bool finished);
+  void apply(qreal eased);
+  void dropTrack(QWidget* view, int property);
 
-  qint64 start_ = 0;
-  qint64 duration_;
-  std::function<void(qreal)> animations_;
-  std::function<void(bool)> completion_;
-  std::shared_ptr<Timer> timer_;
-  bool running_ = true;
+  friend void setViewFrame(QWidget*, const QRect&);
+  friend void setViewAlpha(QWidget*, qreal);
+
+  qint64 durationMs_;
+  Curve curve_;
+  Completion completion_;
+  qint64 startMs_ = 0;
+  bool running_ = false;
+  std::vector<std::unique_ptr<Track>> tracks_;
+  std::shared_ptr<Timer> ticker_;
 };
 
 }  // namespace platform

@@ -42,6 +42,8 @@ QColor textColor(qreal alpha) {
 
 QColor textOnThemeColor() { return QColor(0, 0, 0); }
 
+QColor dimmingColor() { return dimColor(0.5); }
+
 QColor dimColor(qreal alpha) {
   QColor c(0, 0, 0);
   c.setAlphaF(float(std::clamp<qreal>(alpha, 0, 1)));

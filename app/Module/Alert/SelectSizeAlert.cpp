@@ -1,6 +1,5 @@
 #include "Module/Alert/SelectSizeAlert.h"
 
-#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -139,6 +138,11 @@ SelectSizeAlert::SelectSizeAlert(QWidget* parent) : QWidget(parent) {
   UIView::setGradientBorder(btContinue_, UtilsStore::fadeWhiteColors(), std::nullopt, buttonFrame, std::nullopt, 1,
                             16, {0, 0.5}, {1, 0.5});
 
+  // The backdrop takes no touches itself: taps on it are the sheet's.
+  backdrop_ = new RoundedView(Theme::dimmingColor(), 0, this);
+  backdrop_->setGeometry(rect());
+  backdrop_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
   // The panel, just below the screen.
   contentView_ = new RoundedView(Theme::sheetBackground(), 21, this);
   contentView_->setCornerRadius(21, RoundedView::TopLeft | RoundedView::TopRight);
@@ -176,43 +180,40 @@ SelectSizeAlert::SelectSizeAlert(QWidget* parent) : QWidget(parent) {
       btContinue_, [self] { if (self) self->onContinueTapped(); }, platform::TouchUpInside);
 
   UIButton::setGradientStyle(btContinue_, UtilsStore::themeGradientColors(), buttonFrame, 16, {0, 0.5}, {1, 0.5});
-  applyState(0);
+  hiddenState();
 }
 
 SelectSizeAlert* SelectSizeAlert::showOnKeyWindow(std::function<void(SizeType)> onContinue) {
   platform::Window* window = platform::Window::keyWindow();
   if (!window) window = currentWindow();
   if (!window) return nullptr;
-  auto* sheet = new SelectSizeAlert(window);
-  sheet->show();
-  sheet->raise();
-  QPointer<SelectSizeAlert> weak(sheet);
-  platform::ViewAnimation::animate(sheet, kAnimationMs, [weak](qreal p) {
-    if (weak) weak->showAnimation(p);
-  });
+  auto* sheet = new SelectSizeAlert;
+  platform::addSubview(window, sheet);
+  platform::ViewAnimation::animate(kAnimationMs / 1000.0, [sheet] { sheet->showAnimation(); });
   sheet->onContinue = std::move(onContinue);
   return sheet;
 }
 
-void SelectSizeAlert::applyState(qreal shown) {
-  backdropAlpha_ = 0.5 * shown;
-  contentView_->move(0, qRound(height() - kPanelHeight * shown));
-  update();
+void SelectSizeAlert::hiddenState() {
+  platform::setViewAlpha(backdrop_, 0);
+  platform::setViewFrame(contentView_, QRect(0, height(), width(), kPanelHeight));
 }
 
-void SelectSizeAlert::showAnimation(qreal progress) { applyState(std::clamp<qreal>(progress, 0, 1)); }
+void SelectSizeAlert::showAnimation() {
+  platform::setViewAlpha(backdrop_, 1);
+  platform::setViewFrame(contentView_, QRect(0, height() - kPanelHeight, width(), kPanelHeight));
+}
 
 void SelectSizeAlert::dismiss(std::function<void(SizeType)> completion) {
   if (dismissing_) return;
   dismissing_ = true;
-  const qreal from = backdropAlpha_ / 0.5;
   QPointer<SelectSizeAlert> self(this);
   platform::ViewAnimation::animate(
-      this, kAnimationMs, [self, from](qreal p) { if (self) self->applyState(from * (1 - p)); },
+      kAnimationMs / 1000.0, [self] { if (self) self->hiddenState(); },
       [self, completion = std::move(completion)](bool) {
         if (!self) return;
         const SizeType choice = self->selectIndex_;
-        self->hide();
+        platform::removeFromSuperview(self);
         self->deleteLater();
         if (completion) completion(choice);
       });
@@ -237,7 +238,3 @@ void SelectSizeAlert::onContinueTapped() {
   UtilsAd::showInter(kSizeClickScene);
 }
 
-void SelectSizeAlert::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Theme::dimColor(backdropAlpha_));
-}

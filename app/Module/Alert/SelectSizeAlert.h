@@ -66,9 +66,9 @@ class SelectSizeAlert : public QWidget {
 
   std::function<void(SizeType)> onContinue;
 
-  // The show step, at `progress` of the caller's animation (1: shown): the backdrop
-  // darkens to black at 50 % and the panel rises to the bottom of the screen.
-  void showAnimation(qreal progress = 1);
+  // The show step, run inside the caller's animation: the backdrop darkens to black at
+  // 50 % and the panel rises to the bottom of the screen.
+  void showAnimation();
   // Slides out over 0.3 s, removes itself, then calls `completion` with the choice. Only
   // the first call does anything.
   void dismiss(std::function<void(SizeType)> completion);
@@ -79,12 +79,11 @@ class SelectSizeAlert : public QWidget {
   void onClose();
   void onContinueTapped();
 
- protected:
-  void paintEvent(QPaintEvent* e) override;
-
  private:
-  void applyState(qreal shown);
+  // The backdrop clear and the panel just below the screen.
+  void hiddenState();
 
+  RoundedView* backdrop_ = nullptr;
   RoundedView* contentView_ = nullptr;
   QLabel* tvTitle_ = nullptr;
   QLabel* tvSub_ = nullptr;
@@ -92,6 +91,5 @@ class SelectSizeAlert : public QWidget {
   platform::Button* btContinue_ = nullptr;
   QList<SizeItemView*> sizeViewArray_;
   SizeType selectIndex_ = SizeType::size_1_1;
-  qreal backdropAlpha_ = 0;
   bool dismissing_ = false;
 };

@@ -23,6 +23,7 @@ constexpr int kBoxSide = 15;
 constexpr int kBoxHeight = 83;
 constexpr int kSubmitHeight = 55;
 constexpr qreal kHiddenScale = 0.9;
+constexpr double kAnimationSeconds = PhotoFeedbackPopupView::kAnimationMs / 1000.0;
 
 }  // namespace
 
@@ -30,11 +31,13 @@ PhotoFeedbackPopupView::PhotoFeedbackPopupView(QWidget* parent) : QWidget(parent
   bgView_ = new RoundedView(Theme::cardBackground(), 21, this);
   bgView_->setObjectName(QStringLiteral("bgView"));
   bgView_->setBorder(Theme::textColor(0.2), 1);
+  bgView_->installEventFilter(this);
+  panelContent_ = new QWidget(bgView_);
 
   titleLabel_ = Theme::makeLabel(localized(QStringLiteral("photo_feedback_title")), Theme::font(Theme::kBold, 18),
-                                 bgView_, Theme::themeGreen());
+                                 panelContent_, Theme::themeGreen());
 
-  textBox_ = new RoundedView(Theme::background(), 12, bgView_);
+  textBox_ = new RoundedView(Theme::background(), 12, panelContent_);
   textView_ = new ZTTextView(textBox_);
   textView_->setFrameShape(QFrame::NoFrame);
   textView_->setFont(Theme::font(Theme::kMedium, 14));
@@ -54,9 +57,9 @@ PhotoFeedbackPopupView::PhotoFeedbackPopupView(QWidget* parent) : QWidget(parent
   placeholderLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   placeholderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  separator_ = new RoundedView(Theme::separatorColor(), 0, bgView_);
+  separator_ = new RoundedView(Theme::separatorColor(), 0, panelContent_);
 
-  submiButton_ = new platform::Button(bgView_);
+  submiButton_ = new platform::Button(panelContent_);
   submiButton_->setTitle(localized(QStringLiteral("submit")));
   submiButton_->setTitleColor(Theme::themeGreen());
   submiButton_->setTitleFont(Theme::font(Theme::kMedium, 18));
@@ -77,17 +80,25 @@ PhotoFeedbackPopupView::~PhotoFeedbackPopupView() { NotificationCenter::defaultC
 PhotoFeedbackPopupView* PhotoFeedbackPopupView::showIn(QWidget* view,
                                                        std::function<void(const QString&)> dismissHandler) {
   if (!view) return nullptr;
-  auto* card = new PhotoFeedbackPopupView(view);
+  auto* card = new PhotoFeedbackPopupView;
   card->dismissHandler = std::move(dismissHandler);
-  card->setGeometry(view->rect());
-  card->setAppearance(0);
-  card->show();
-  card->raise();
+  platform::addSubview(view, card);
+  platform::setViewFrame(card, view->rect());
+  card->hiddenState();
   QPointer<PhotoFeedbackPopupView> weak(card);
-  platform::ViewAnimation::animate(card, kAnimationMs, [weak](qreal p) {
-    if (weak && !weak->dismissing_) weak->setAppearance(p);
+  platform::ViewAnimation::animate(kAnimationSeconds, [weak] {
+    if (!weak) return;
+    platform::setViewAlpha(weak, 1);
+    platform::setViewAlpha(weak->bgView_, 1);
+    platform::setViewFrame(weak->bgView_, weak->panelFrame());
   });
   return card;
+}
+
+void PhotoFeedbackPopupView::hiddenState() {
+  platform::setViewAlpha(this, 0);
+  platform::setViewAlpha(bgView_, 0);
+  platform::setViewFrame(bgView_, panelFrame(kHiddenScale));
 }
 
 void PhotoFeedbackPopupView::layoutPanel() {
@@ -108,8 +119,15 @@ void PhotoFeedbackPopupView::layoutPanel() {
   separator_->setGeometry(0, separatorTop, panelW, 1);
   submiButton_->setGeometry(0, separatorTop + 1, panelW, kSubmitHeight);
 
-  const int panelH = separatorTop + 1 + kSubmitHeight;
-  bgView_->setGeometry((width() - panelW) / 2, (height() - panelH) / 2, panelW, panelH);
+  panelSize_ = QSize(panelW, separatorTop + 1 + kSubmitHeight);
+  panelContent_->resize(panelSize_);
+  if (!dismissing_) platform::setViewFrame(bgView_, panelFrame());
+}
+
+QRect PhotoFeedbackPopupView::panelFrame(qreal scale) const {
+  const QSizeF size = QSizeF(panelSize_) * scale;
+  return QRect(qRound((width() - size.width()) / 2), qRound((height() - size.height()) / 2), qRound(size.width()),
+               qRound(size.height()));
 }
 
 void PhotoFeedbackPopupView::resizeEvent(QResizeEvent* e) {
@@ -117,44 +135,21 @@ void PhotoFeedbackPopupView::resizeEvent(QResizeEvent* e) {
   layoutPanel();
 }
 
-void PhotoFeedbackPopupView::setAppearance(qreal progress) {
-  appearance_ = std::clamp<qreal>(progress, 0, 1);
-  if (appearance_ < 1) {
-    if (panelSnapshot_.isNull()) {
-      panelSnapshot_ = bgView_->grab().toImage();
-      bgView_->hide();
-    }
-  } else if (!panelSnapshot_.isNull()) {
-    panelSnapshot_ = QImage();
-    bgView_->show();
-  }
-  update();
-}
-
 void PhotoFeedbackPopupView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), Theme::dimColor(0.6 * appearance_));
-  if (panelSnapshot_.isNull()) return;
-  const QRectF panel = bgView_->geometry();
-  const qreal scale = kHiddenScale + (1 - kHiddenScale) * appearance_;
-  p.setOpacity(appearance_);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(panel.center());
-  p.scale(scale, scale);
-  p.drawImage(QRectF(-panel.width() / 2, -panel.height() / 2, panel.width(), panel.height()), panelSnapshot_);
+  p.fillRect(rect(), Theme::dimColor(0.6));
 }
 
 void PhotoFeedbackPopupView::dismiss() {
   if (dismissing_) return;
   dismissing_ = true;
   if (dismissHandler) dismissHandler(textView_->toPlainText());
-  const qreal from = appearance_;
   QPointer<PhotoFeedbackPopupView> self(this);
   platform::ViewAnimation::animate(
-      this, kAnimationMs, [self, from](qreal p) { if (self) self->setAppearance(from * (1 - p)); },
+      kAnimationSeconds, [self] { if (self) self->hiddenState(); },
       [self](bool) {
         if (!self) return;
-        self->hide();
+        platform::removeFromSuperview(self);
         self->deleteLater();
       });
 }
@@ -175,6 +170,10 @@ bool PhotoFeedbackPopupView::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusIn) textViewDidBeginEditing();
     if (e->type() == QEvent::FocusOut) textViewDidEndEditing();
   }
+  // The parts keep their own size, centred, while the panel grows or shrinks around them.
+  if (watched == bgView_ && e->type() == QEvent::Resize)
+    panelContent_->move((bgView_->width() - panelContent_->width()) / 2,
+                        (bgView_->height() - panelContent_->height()) / 2);
   return QWidget::eventFilter(watched, e);
 }
 
@@ -189,16 +188,15 @@ void PhotoFeedbackPopupView::keyboardWillShowWithNotification(const Notification
   const QVariant frame = n.userInfo.value(Notifications::kKeyboardFrameEndUserInfoKey);
   if (!frame.isValid()) return;
   const QRectF keyboard = frame.toRectF();
-  movePanelTo(height() - keyboard.height() - bgView_->height() - 10);
+  QRect moved = bgView_->geometry();
+  moved.moveTop(qRound(height() - keyboard.height() - bgView_->height() - 10));
+  QPointer<RoundedView> panel(bgView_);
+  platform::ViewAnimation::animate(kAnimationSeconds, [panel, moved] { platform::setViewFrame(panel, moved); });
 }
 
-void PhotoFeedbackPopupView::keyboardWillHideWithNotification(const Notification&) { movePanelTo(originY_); }
-
-void PhotoFeedbackPopupView::movePanelTo(qreal y) {
-  if (panelMove_) panelMove_->cancel();
-  const qreal from = bgView_->y();
+void PhotoFeedbackPopupView::keyboardWillHideWithNotification(const Notification&) {
+  QRect back = bgView_->geometry();
+  back.moveTop(qRound(originY_));
   QPointer<RoundedView> panel(bgView_);
-  panelMove_ = platform::ViewAnimation::animate(this, kAnimationMs, [panel, from, y](qreal p) {
-    if (panel) panel->move(panel->x(), qRound(from + (y - from) * p));
-  });
+  platform::ViewAnimation::animate(kAnimationSeconds, [panel, back] { platform::setViewFrame(panel, back); });
 }

@@ -5,7 +5,6 @@
 // `dismissHandler`, exactly once. The panel rises above the on-screen keyboard while it
 // is up.
 
-#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +16,6 @@
 #include "platform/ui/Button.h"
 
 namespace platform {
-class ViewAnimation;
 struct Notification;
 }  // namespace platform
 
@@ -29,8 +27,8 @@ class PhotoFeedbackPopupView : public QWidget {
   explicit PhotoFeedbackPopupView(QWidget* parent = nullptr);
   ~PhotoFeedbackPopupView() override;
 
-  // How the result screen shows the card: over `view`, filling it, faded and with the
-  // panel at 90 %, then animated in over 0.3 s.
+  // How the result screen shows the card: over `view`, filling it, transparent and with
+  // the panel at 90 %, then animated in over 0.3 s.
   static PhotoFeedbackPopupView* showIn(QWidget* view, std::function<void(const QString&)> dismissHandler);
 
   std::function<void(const QString&)> dismissHandler;
@@ -48,9 +46,6 @@ class PhotoFeedbackPopupView : public QWidget {
   bool isDismissing() const { return dismissing_; }
   void onSubmit();
 
-  // The card's look at `progress` of its appearance (1: fully shown).
-  void setAppearance(qreal progress);
-
   // Keyboard and editing callbacks.
   void keyboardWillShowWithNotification(const platform::Notification& n);
   void keyboardWillHideWithNotification(const platform::Notification& n);
@@ -65,10 +60,14 @@ class PhotoFeedbackPopupView : public QWidget {
 
  private:
   void layoutPanel();
-  void movePanelTo(qreal y);
+  // The panel's frame at its full size, and scaled about its centre as it comes and goes.
+  QRect panelFrame(qreal scale = 1) const;
+  // Transparent, the panel at 90 %.
+  void hiddenState();
 
   qreal originY_ = 0;
   RoundedView* bgView_ = nullptr;
+  QWidget* panelContent_ = nullptr;  // the panel's parts at their own size, centred in it
   QLabel* titleLabel_ = nullptr;
   RoundedView* textBox_ = nullptr;
   ZTTextView* textView_ = nullptr;
@@ -76,8 +75,6 @@ class PhotoFeedbackPopupView : public QWidget {
   QWidget* separator_ = nullptr;
   platform::Button* submiButton_ = nullptr;
 
-  qreal appearance_ = 1;
-  QImage panelSnapshot_;  // the panel drawn scaled and faded while the card comes or goes
-  QPointer<platform::ViewAnimation> panelMove_;
+  QSize panelSize_;
   bool dismissing_ = false;
 };
