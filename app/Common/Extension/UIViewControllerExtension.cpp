@@ -61,7 +61,7 @@ void showUserProfilePopupIfNeeded(platform::ViewController* vc, std::function<vo
   // The questionnaire on screen (being presented, shown or leaving): its continuation is
   // the one that runs.
   static QPointer<UserProfilePopupController> shown;
-  if (shown) return;
+  if (shown && shown->presentingViewController()) return;
   if (UtilsStore::getBool(kHasShowUserProfilePopup, false)) {
     if (continuation) continuation();
     return;
