@@ -80,15 +80,18 @@ class Source : public CollectionViewDataSource, public CollectionViewDelegateFlo
   }
   void didSelectItemAt(CollectionView*, const IndexPath& ip) override { selected.append(ip); }
 
-  // What the scroll area and the cells going away tell the delegate.
-  QStringList events;
-  QList<IndexPath> ended;
-  void scrollViewWillBeginDragging(ScrollView*) override { events << "begin drag"; }
-  void scrollViewDidEndDragging(ScrollView*, bool decelerate) override {
-    events << (decelerate ? "end drag, decelerating" : "end drag");
+  // The ends of the user's and the code's motions, in order.
+  QStringList ends;
+  std::function<void(ScrollView*)> onEndDragging;
+  void scrollViewWillBeginDragging(ScrollView*) override { ends << "begin drag"; }
+  void scrollViewDidEndDragging(ScrollView* sv, bool willDecelerate) override {
+    ends << (willDecelerate ? "end drag, decelerating" : "end drag");
+    if (onEndDragging) onEndDragging(sv);
   }
-  void scrollViewDidEndDecelerating(ScrollView*) override { events << "end decelerating"; }
-  void scrollViewDidEndScrollingAnimation(ScrollView*) override { events << "end animation"; }
+  void scrollViewDidEndDecelerating(ScrollView*) override { ends << "end deceleration"; }
+  void scrollViewDidEndScrollingAnimation(ScrollView*) override { ends << "end animation"; }
+  // The items whose cells went away.
+  QList<IndexPath> ended;
   void didEndDisplayingItemAt(CollectionView*, const IndexPath& ip) override { ended.append(ip); }
 };
 
@@ -480,34 +483,60 @@ TEST_F(PointerFixture, ADragFollowsThePointerAndAFlickCarriesOnUntilItStops) {
   EXPECT_TRUE(source.selected.isEmpty());
 }
 
-TEST_F(PointerFixture, TheDelegateHearsWhenDragsFlicksAndAnimationsEndAndWhenCellsGo) {
-  // A drag that rests: row 0 (0-120) leaves the live area, which reaches 105.5 above the view.
+TEST_F(PointerFixture, TheEndsOfDragsDecelerationsAndAnimationsAreReported) {
+  // A drag that rests before the release ends without deceleration.
   pointer->drag({200, 600}, {200, 300}, 10, 20);
-  EXPECT_EQ(source.events, QStringList({"begin drag", "end drag"}));
-  EXPECT_EQ(sortedItems(source.ended), (QList<IndexPath>{{0, 0}, {0, 1}, {0, 2}}));
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag"}));
 
-  // A flick, until it comes to rest; then one caught by a press.
-  source.events.clear();
+  // A flick ends its drag decelerating; the deceleration's end follows once it stops.
+  source.ends.clear();
   pointer->flick({200, 700}, {200, 300}, 4, 10);
-  time.scheduler.advance(20000);
-  pointer->flick({200, 300}, {200, 700}, 4, 10);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating"}));
+  time.scheduler.advance(10000);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating", "end deceleration"}));
+
+  // A press that catches the motion ends it too, and is no drag.
+  source.ends.clear();
+  pointer->flick({200, 700}, {200, 300}, 4, 10);
   time.scheduler.advance(50);
   pointer->press({200, 400});
   pointer->release({200, 400});
-  EXPECT_EQ(source.events, QStringList({"begin drag", "end drag, decelerating", "end decelerating", "begin drag",
-                                        "end drag, decelerating", "end decelerating"}));
+  time.scheduler.advance(1000);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating", "end deceleration"}));
 
-  // Animated offsets: one that arrives, one cut short by a jump.
-  source.events.clear();
-  cv->setContentOffset({0, 0}, true);
-  time.scheduler.advance(400);
-  cv->setContentOffset({0, 2000}, true);
+  // An animated offset reports its end once, on its target; one stopped on the way does not.
+  source.ends.clear();
+  cv->setContentOffset({0, 500}, true);
+  time.scheduler.advance(299);
+  EXPECT_TRUE(source.ends.isEmpty());
+  time.scheduler.advance(20);
+  EXPECT_EQ(cv->contentOffset(), QPointF(0, 500));
+  EXPECT_EQ(source.ends, QStringList{"end animation"});
+  cv->setContentOffset({0, 900}, true);
   time.scheduler.advance(100);
-  cv->setContentOffset({0, 0});
-  time.scheduler.advance(400);
-  EXPECT_EQ(source.events, QStringList({"end animation"}));
+  cv->setContentOffset({0, 800});
+  time.scheduler.advance(1000);
+  EXPECT_EQ(source.ends, QStringList{"end animation"});
+  EXPECT_EQ(cv->contentOffset(), QPointF(0, 800));
+
+  // An offset set when a flick is let go replaces the deceleration.
+  source.ends.clear();
+  source.onEndDragging = [](ScrollView* sv) { sv->setContentOffset({0, 1200}, true); };
+  pointer->flick({200, 700}, {200, 300}, 4, 10);
+  time.scheduler.advance(10000);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating", "end animation"}));
+  EXPECT_EQ(cv->contentOffset(), QPointF(0, 1200));
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
+}
+
+TEST_F(PointerFixture, TheDelegateHearsWhenCellsGo) {
+  // A drag that rests: row 0 (0-120) leaves the live area, which reaches 105.5 above the view.
+  pointer->drag({200, 600}, {200, 300}, 10, 20);
+  EXPECT_EQ(sortedItems(source.ended), (QList<IndexPath>{{0, 0}, {0, 1}, {0, 2}}));
 
   // Reloading shown items in place ends nothing; a reload that removes them does.
+  cv->setContentOffset({0, 0});
+  cv->layoutIfNeeded();
   source.ended.clear();
   cv->reloadItems({{0, 0}, {0, 1}});
   cv->layoutIfNeeded();

@@ -112,8 +112,8 @@ class ScrollGesture : public QObject {
     // A press on content that is still moving stops it, and is no tap.
     for (const auto& sv : std::as_const(candidates_))
       if (sv && sv->isDecelerating()) {
-        sv->catchDeceleration();
         caught_ = true;
+        sv->catchMotion();
       }
     target_ = widget;
     pressGlobal_ = pointer_ = e->globalPosition();
@@ -150,10 +150,11 @@ class ScrollGesture : public QObject {
     dragged_ = true;
     pointer_ = p;
     cancelPress();
-    // The content catches up with the pointer, less the threshold's travel. The delegate
-    // hears of the drag first, and may take the area away.
-    if (owner_) owner_->beginDrag();
-    if (owner_) owner_->dragBy(travel * (1.0 - dragThreshold() / distance));
+    if (owner_) {
+      // The content catches up with the pointer, less the threshold's travel.
+      owner_->beginDrag();
+      owner_->dragBy(travel * (1.0 - dragThreshold() / distance));
+    }
     return true;
   }
 
@@ -324,21 +325,19 @@ void ScrollView::startTicker() {
   ticker_ = Scheduler::shared().repeating(kFrameMs, [this] { tick(); });
 }
 
-void ScrollView::catchDeceleration() {
-  stopMotion();
-  if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
-}
-
 void ScrollView::tick() {
   const double t = double(now() - motionStart_);
-  QPointer<ScrollView> self(this);
   if (motion_ == Motion::Animating) {
     const double p = std::clamp(t / kAnimationMs, 0.0, 1.0);
     const QPointF to = motionTo_;
-    const bool arrived = p >= 1.0;
-    if (arrived) stopMotion();
-    applyOffset(arrived ? to : motionFrom_ + (to - motionFrom_) * easeInOut(p));
-    if (!arrived || !self) return;
+    if (p < 1.0) {
+      applyOffset(motionFrom_ + (to - motionFrom_) * easeInOut(p));
+      return;
+    }
+    stopMotion();
+    QPointer<ScrollView> self(this);
+    applyOffset(to);
+    if (!self || motion_ != Motion::None) return;  // the last step's reader moved it on
     if (auto* d = delegate_.get()) d->scrollViewDidEndScrollingAnimation(this);
     return;
   }
@@ -360,10 +359,19 @@ void ScrollView::tick() {
     velocity_.setY(0);
   }
   const double speed = std::hypot(velocity_.x(), velocity_.y()) * std::pow(kDecelerationPerMs, t);
-  const bool rest = speed < kStopSpeed;
-  if (rest) stopMotion();
+  if (speed >= kStopSpeed) {
+    applyOffset(p);
+    return;
+  }
+  stopMotion();
+  QPointer<ScrollView> self(this);
   applyOffset(p);
-  if (!rest || !self) return;
+  if (!self || motion_ != Motion::None) return;
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
+}
+
+void ScrollView::catchMotion() {
+  stopMotion();
   if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
 }
 
@@ -385,18 +393,17 @@ void ScrollView::endDrag(const QPointF& pointerVelocity) {
   QPointF v = -pointerVelocity;
   if (!canScrollAlong(Qt::Horizontal)) v.setX(0);
   if (!canScrollAlong(Qt::Vertical)) v.setY(0);
-  const bool flick = std::hypot(v.x(), v.y()) >= kMinimumFlickSpeed;
-  if (auto* d = delegate_.get()) {
-    QPointer<ScrollView> self(this);
-    d->scrollViewDidEndDragging(this, flick);
-    if (!self) return;
+  const bool decelerate = std::hypot(v.x(), v.y()) >= kMinimumFlickSpeed;
+  if (decelerate) {
+    // Started before the delegate hears of the release, so that an offset it sets
+    // replaces the motion.
+    motion_ = Motion::Decelerating;
+    motionStart_ = now();
+    motionFrom_ = offset_;
+    velocity_ = v;
+    startTicker();
   }
-  if (!flick) return;
-  motion_ = Motion::Decelerating;
-  motionStart_ = now();
-  motionFrom_ = offset_;
-  velocity_ = v;
-  startTicker();
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDragging(this, decelerate);
 }
 
 void ScrollView::wheelEvent(QWheelEvent* e) {
