@@ -199,7 +199,7 @@ void ImagePickerViewController::viewDidLoad() {
   indicatorView_->setColor(Theme::textColor());
   indicatorView_->startAnimating();
 
-  viewDidLayoutSubviews();
+  // Laid out, and its gradient pictures made, once the presentation gives the view its size.
 
   const BoundContext context(this);
   Dispatch::global([context, this] {
