@@ -14,12 +14,13 @@ namespace {
 
 const QString kClip = QStringLiteral(":/videos/custom.mp4");
 
-// The shipped clip is H.264 in MP4: without a decoder for it (GStreamer's libav plugin,
+// The shipped clip is H.264 in MP4: without an H.264 decoder (GStreamer's libav plugin,
 // installed by scripts/setup) the machine cannot play it at all.
 bool canDecodeClip() {
-  const QMediaFormat format;
-  return format.supportedFileFormats(QMediaFormat::Decode).contains(QMediaFormat::MPEG4) &&
-         format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
+  // (This backend lists MP4 among neither its containers nor its codecs' containers; the
+  // demuxer comes with the good plugins.)
+  QMediaFormat format;
+  return format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
 }
 
 // Light over black: the clip's faces glow in the upper half.
