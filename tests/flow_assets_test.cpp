@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
+
+#include "platform/ui/ImageAssets.h"
 
 TEST(FlowAssetsTest, EveryPictureTheFlowsNameIsShippedAndDrawsSomething) {
   QStringList names = {"user",          "addIcon",      "favorNormal",  "favorSelected",
@@ -13,15 +13,8 @@ TEST(FlowAssetsTest, EveryPictureTheFlowsNameIsShippedAndDrawsSomething) {
     names << QStringLiteral("tip_%1_wrong").arg(n) << QStringLiteral("tip_%1_right").arg(n);
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
-    QSvgRenderer renderer(QStringLiteral(":/images/%1.svg").arg(name));
-    ASSERT_TRUE(renderer.isValid());
-    const QSize size = renderer.defaultSize();
-    ASSERT_FALSE(size.isEmpty());
-    QImage image(size * 3, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
+    const QImage image = platform::imageNamed(name);
+    ASSERT_FALSE(image.isNull());
     int painted = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0;

@@ -55,12 +55,13 @@ VideoFrameRelay::VideoFrameRelay(const QObject* owner, std::function<void(const 
 
 void VideoFrameRelay::attach(QVideoSink& sink) {
   // Direct: the picture is made on the decoder's thread, never on the main one.
-  QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
+  connection_ = QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
                    [state = state_](const QVideoFrame& frame) { State::onFrame(state, frame); },
                    Qt::DirectConnection);
 }
 
 void VideoFrameRelay::detach() {
+  QObject::disconnect(connection_);
   std::lock_guard lock(state_->mutex);
   state_->detached = true;
   state_->latest = QImage();

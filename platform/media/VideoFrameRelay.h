@@ -17,14 +17,18 @@ class VideoFrameRelay {
  public:
   // `deliver` runs on the main thread while `owner` lives.
   VideoFrameRelay(const QObject* owner, std::function<void(const QImage&)> deliver);
+  ~VideoFrameRelay() { detach(); }
+  VideoFrameRelay(const VideoFrameRelay&) = delete;
+  VideoFrameRelay& operator=(const VideoFrameRelay&) = delete;
   // Takes the frames of `sink` from now on (until the relay or the sink is gone).
   void attach(QVideoSink& sink);
-  // Frames still in flight are dropped from now on.
+  // Takes no more frames; those still in flight are dropped.
   void detach();
 
  private:
   struct State;
   std::shared_ptr<State> state_;
+  QMetaObject::Connection connection_;
 };
 
 }  // namespace platform

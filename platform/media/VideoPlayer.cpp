@@ -60,7 +60,6 @@ class QtVideoPlayer : public VideoPlayer {
 
   ~QtVideoPlayer() override {
     relay_.detach();
-    sink_.disconnect();
     player_.disconnect(this);
     player_.stop();
     player_.setSource(QUrl());
