@@ -12,6 +12,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
 #include "platform/media/VideoPlayer.h"
+#include "platform/services/WebPages.h"
 
 
 int main(int argc, char** argv) {
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   // Both outlive everything: monitors on their own threads may reach them during exit.
   platform::Keychain::setSharedForTesting(new platform::InMemoryKeychain);
   platform::PathSource::setSharedForTesting(new platform::ScriptedPathSource);
+  // Nor open the user's browser.
+  platform::WebPages::setSharedForTesting(new platform::FakeWebPages);
 
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("PelloraTests");
