@@ -152,6 +152,14 @@ int VirtualScheduler::pendingCount() const {
   return int(entries_.size());
 }
 
+std::optional<qint64> VirtualScheduler::nextDueMs() const {
+  std::lock_guard lock(mutex_);
+  std::optional<qint64> due;
+  for (const auto& e : entries_)
+    if (!e->context.isGone() && (!due || e->at < *due)) due = e->at;
+  return due;
+}
+
 int VirtualScheduler::activeTimerCount() const {
   std::lock_guard lock(mutex_);
   int n = 0;

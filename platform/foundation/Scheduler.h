@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/BoundContext.h"
@@ -61,6 +62,8 @@ class VirtualScheduler : public Scheduler {
   void setWallClockMs(qint64 ms) { wallStart_ = ms - now_.load(); }
   // Number of calls and live timers waiting.
   int pendingCount() const;
+  // The monotonic time of the earliest call waiting, or none.
+  std::optional<qint64> nextDueMs() const;
   int activeTimerCount() const;
 
  private:
