@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <optional>
+
 #include "Core/UtilsStore.h"
 
 namespace Theme {
@@ -16,11 +18,12 @@ namespace {
 // Where Debian's fonts-roboto puts the faces.
 constexpr const char* kRobotoDir = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/";
 
-QFont::Weight weightOf(const QString& name) {
+std::optional<QFont::Weight> weightOf(const QString& name) {
   if (name == kBlack) return QFont::Black;
   if (name == kBold) return QFont::Bold;
   if (name == kMedium) return QFont::Medium;
-  return QFont::Normal;
+  if (name == kRegular) return QFont::Normal;
+  return std::nullopt;
 }
 
 QString rgba(const QColor& c) {
@@ -61,8 +64,14 @@ bool registerFonts() {
 
 QFont font(const QString& name, qreal size) {
   QFont f;
-  f.setFamilies({QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});
-  f.setWeight(weightOf(name));
+  if (const std::optional<QFont::Weight> weight = weightOf(name)) {
+    f.setFamilies({QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});
+    f.setWeight(*weight);
+  } else {
+    qWarning("theme: no font is named \"%s\"; DejaVu Sans stands in", qPrintable(name));
+    f.setFamilies({QStringLiteral("DejaVu Sans")});
+    f.setWeight(QFont::Normal);
+  }
   f.setPixelSize(std::max(1, qRound(size)));
   return f;
 }
@@ -104,5 +113,11 @@ void stylePrimaryButton(QPushButton* button, const QFont& font, int height) {
                             .arg(rgba(themeGreen()), rgba(textOnThemeColor()))
                             .arg(height / 2));
 }
+
+QColor loadingBackdrop() { return QColor(0, 0, 0, 204); }
+QColor loadingSquare() { return QColor(0x19, 0x19, 0x19); }
+QColor toastBackground() { return QColor(0x28, 0x28, 0x28); }
+QColor toastBorder() { return textColor(0.2); }
+QColor placeholder() { return textColor(0.05); }
 
 }  // namespace Theme

@@ -32,9 +32,9 @@ inline const QString kBlack = QStringLiteral("Roboto-Black");
 // Makes the four Roboto faces (from the system's fonts-roboto) the application's own.
 // Once, at start, after the application object exists; true when all four are there.
 bool registerFonts();
-// The face named `name` (one of the four above; any other name reads as Regular) at
-// `size` points, one point being one pixel of the window. DejaVu Sans stands in where
-// Roboto is missing.
+// The face named `name` (one of the four above) at `size` points, one point being one
+// pixel of the window. DejaVu Sans stands in where Roboto is missing, and for any other
+// name, with a console line.
 QFont font(const QString& name, qreal size);
 
 // ---- Shared style -----------------------------------------------------------------
@@ -47,5 +47,12 @@ QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent, const
 void styleProgressBar(QProgressBar* bar, int height = 6);
 // The main action of a screen: the accent behind `font` in black, ends fully rounded.
 void stylePrimaryButton(QPushButton* button, const QFont& font, int height);
+
+// ---- Colours of the shared views --------------------------------------------------
+QColor loadingBackdrop();  // behind the loading overlay: black at 80 %
+QColor loadingSquare();    // the square the loading animation plays on: "#191919"
+QColor toastBackground();  // the toast bubble: "#282828"
+QColor toastBorder();      // the toast's rim: white at 20 %
+QColor placeholder();      // a picture's placeholder while it loads: white at 5 %
 
 }  // namespace Theme

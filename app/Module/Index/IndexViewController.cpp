@@ -3,10 +3,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Common/View/IndexTabBarView.h"
 #include "Common/View/Theme.h"
 
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   auto* layout = new QVBoxLayout(view());
-  layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 28), view()));
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 28), view()), 1);
+  tabBarView_ = new IndexTabBarView(view());
+  tabBarView_->setFixedHeight(tabBarView_->sizeHint().height());
+  layout->addWidget(tabBarView_);
 }

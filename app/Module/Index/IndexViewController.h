@@ -1,9 +1,17 @@
 #pragma once
-// The main screen. An empty placeholder until the home feed is built.
+// The main screen. Its pages come with the home feed; until then a title above the tab bar.
 
 #include "Common/Controller/ZTBaseViewController.h"
 
+class IndexTabBarView;
+
 class IndexViewController : public ZTBaseViewController {
+ public:
+  IndexTabBarView* tabBarView() const { return tabBarView_; }
+
  protected:
   void viewDidLoad() override;
+
+ private:
+  IndexTabBarView* tabBarView_ = nullptr;
 };
