@@ -25,6 +25,12 @@ inline const QString kWillEnterForeground = QStringLiteral("UIApplicationWillEnt
 inline const QString kDidEnterBackground = QStringLiteral("UIApplicationDidEnterBackgroundNotification");
 inline const QString kDidBecomeActive = QStringLiteral("UIApplicationDidBecomeActiveNotification");
 inline const QString kWillResignActive = QStringLiteral("UIApplicationWillResignActiveNotification");
+// The on-screen keyboard. A desktop has none, so nothing posts these here; views that
+// make room for the keyboard still listen, as they would on the phone.
+inline const QString kKeyboardWillShow = QStringLiteral("UIKeyboardWillShowNotification");
+inline const QString kKeyboardWillHide = QStringLiteral("UIKeyboardWillHideNotification");
+// userInfo key of the keyboard's frame at the end of its animation (a QRectF, window points).
+inline const QString kKeyboardFrameEndUserInfoKey = QStringLiteral("UIKeyboardFrameEndUserInfoKey");
 }  // namespace Notifications
 
 class NotificationCenter {

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "Common/Extension/UIColorExtension.h"
 #include "Core/UtilsStore.h"
 
 namespace Theme {
@@ -44,11 +45,18 @@ QColor textColor(qreal alpha) {
 
 QColor textOnThemeColor() { return QColor(0, 0, 0); }
 
-QColor dimmingColor() {
+QColor dimmingColor() { return dimColor(0.5); }
+
+QColor dimColor(qreal alpha) {
   QColor c(0, 0, 0);
-  c.setAlphaF(0.5f);
+  c.setAlphaF(float(std::clamp<qreal>(alpha, 0, 1)));
   return c;
 }
+
+QColor sheetBackground() { return UIColor::fromHex(QStringLiteral("#272727")); }
+QColor cardBackground() { return UIColor::fromHex(QStringLiteral("#282828")); }
+QColor separatorColor() { return UIColor::fromHex(QStringLiteral("#3E3E3E")); }
+QColor rulerEndMarkColor() { return QColor(255, 0, 0); }
 
 bool registerFonts() {
   bool all = true;

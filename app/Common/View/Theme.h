@@ -22,6 +22,12 @@ QColor background();               // behind every screen: black
 QColor textColor(qreal alpha = 1);  // text on the background: white, at `alpha`
 QColor textOnThemeColor();         // text on the accent: black
 QColor dimmingColor();             // the backdrop behind a sheet: black at half opacity
+// Sheets, cards and pop-ups over a screen.
+QColor dimColor(qreal alpha);      // the backdrop under a sheet or card: black at `alpha`
+QColor sheetBackground();          // a bottom sheet's panel: "#272727"
+QColor cardBackground();           // a centred card: "#282828"
+QColor separatorColor();           // a hairline inside a card: "#3E3E3E"
+QColor rulerEndMarkColor();        // a ruler's end mark: red
 
 // ---- Fonts ------------------------------------------------------------------------
 inline const QString kRegular = QStringLiteral("Roboto-Regular");
