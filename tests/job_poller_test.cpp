@@ -356,7 +356,8 @@ TEST_F(JobEngine, FaceSwapsShowTheResultScreenFromCreationAndTakeItBackOnFailure
   const Ending endings[] = {
       {"done", [] {}, true},
       {"failed", [&] { h_.service.setJobOutcomes({JobOutcome::Failed}); }, false},
-      {"query cut off", [&] { h_.service.scriptNext(Operation::TaskInfo, Reply::cutOff()); }, false},
+      // Late enough to see the screen pushed before the reply ends the job.
+      {"query cut off", [&] { h_.service.scriptNext(Operation::TaskInfo, Reply::cutOff().delayed(300)); }, false},
       {"picture-missing", [&] { h_.service.setJobOutcomes({JobOutcome::PictureMissing}); }, false},
       {"picture cut off", [&] { h_.service.scriptNext(Operation::Picture, Reply::cutOff()); }, false},
   };
@@ -369,9 +370,8 @@ TEST_F(JobEngine, FaceSwapsShowTheResultScreenFromCreationAndTakeItBackOnFailure
       JobPoller poller(flow.policy);
       start(poller, standBy);
       VirtualTimeDriver driver = driverFor(poller);
-      ASSERT_TRUE(driver.settle());
       // Pushed as soon as the job exists, under the overlay, showing the stand-by picture.
-      ASSERT_TRUE(topResult());
+      ASSERT_TRUE(driver.runUntilSeen([&] { return topResult() != nullptr; }));
       GenerationResultViewController* result = topResult();
       EXPECT_EQ(result->image(), standBy);
       EXPECT_TRUE(OverlayRecorder::isTopmost(screen_->loadingView()));
@@ -426,7 +426,7 @@ TEST_F(JobEngine, TheLoadTimeCoversOnlyTheDownload) {
   JobPoller poller(JobPolicy::ageChange());
   start(poller);
   VirtualTimeDriver driver = driverFor(poller);
-  ASSERT_TRUE(driver.runUntil([&] { return poller.phase() == JobPoller::Phase::Downloading; }));
+  ASSERT_TRUE(driver.runUntilSeen([&] { return poller.phase() == JobPoller::Phase::Downloading; }));
   time_.scheduler.advance(1234);
   ASSERT_TRUE(finish(poller));
   ASSERT_TRUE(waitForEvent("done", "show"));
@@ -544,7 +544,7 @@ TEST_F(JobEngine, AnAgeJobThroughTheRunnerEndsOnTheResultScreen) {
   EXPECT_EQ(record->type, ResultType::ageChanger);
   ASSERT_TRUE(record->gif_url);
   EXPECT_TRUE(QUrl(*record->gif_url).toLocalFile().startsWith(UtilsImageLoader::shared().cacheDir()));
-  const QImage stored(history.picturePath(record->imageName + ".png"));
+  const QImage stored(history.picturePath(record->imageName));
   EXPECT_EQ(stored.convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32));
   QFile db(history.dbJSONURL());
   ASSERT_TRUE(db.open(QIODevice::ReadOnly));

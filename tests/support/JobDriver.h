@@ -61,6 +61,24 @@ class VirtualTimeDriver {
     return true;
   }
 
+  // Delivers replies as they come and moves virtual time to the next call whenever nothing
+  // is in flight, until `done` holds: for a state in the middle of a request (a download
+  // under way), which settle() would wait past. False on a time-out.
+  bool runUntilSeen(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > timeoutMs) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (done()) return true;
+      if (!inFlight_()) {
+        const std::optional<qint64> due = scheduler_.nextCallDueMs();
+        if (due) scheduler_.advance(*due - scheduler_.monotonicMs());
+      }
+    }
+    return true;
+  }
+
   // Steps until `done` holds. False when nothing is left to run, or on a time-out.
   bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
     QElapsedTimer timer;

@@ -22,6 +22,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Haptics.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
 #include "support/JobDriver.h"
@@ -50,7 +51,12 @@ class JobScreen : public platform::ViewController, public TaskProcessorDelegate 
   }
 
  protected:
-  void viewDidLoad() override { loading_ = new LoadingView(view()); }
+  void viewDidLoad() override {
+    loading_ = new LoadingView(view());
+    // Its frames would tick every 16 ms of virtual time, each a repaint of the window in
+    // real time; the engine's tests look at the overlay's showing, not its frames.
+    loading_->animationView()->stopAnimating();
+  }
 
  private:
   LoadingView* loading_ = nullptr;
