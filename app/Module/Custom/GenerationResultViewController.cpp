@@ -95,7 +95,11 @@ void GenerationResultViewController::prepareImage(const QImage& picture, const s
   animatedFile_ = isAnimatedFile(animatedPicture) ? std::optional<QString>(animatedPicture->toLocalFile())
                                                   : std::nullopt;
   prepared_ = true;
-  if (isViewLoaded()) showPicture(true);
+  if (isViewLoaded()) {
+    // The result may have another aspect than the stand-by picture.
+    viewDidLayoutSubviews();
+    showPicture(true);
+  }
 }
 
 void GenerationResultViewController::runRatingStep() {
