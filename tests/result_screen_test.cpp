@@ -9,6 +9,7 @@
 
 #include "Common/Extension/UIImageExtension.h"
 #include "Common/Utils/ImageHistoryManager.h"
+#include "Common/Utils/TaskProcessor.h"
 #include "Common/Extension/ZTTextView.h"
 #include "Core/Localized.h"
 #include "Core/UtilsScore.h"
@@ -349,6 +350,62 @@ TEST(AgeFlowView, EachTapTogglesTheRowAndItsCheckBox) {
   EXPECT_TRUE(row.isSelected());
   EXPECT_TRUE(row.checkBoxImageView()->isSelected());
   EXPECT_EQ(row.titleLabel()->text(), localized("age_flow"));
+}
+
+}  // namespace
+
+namespace {
+
+using localservice::JobOutcome;
+
+// Pictures of the screens a job ends on, for a person to look at: an age job through the
+// runner against the local service, ending on the result screen, and jobs ending in each
+// failure message. Written only when PELLORA_SHOT_DIR names a folder.
+class ResultScreenShots : public JobFixture {
+ protected:
+  void shoot(const QString& name) {
+    // The screens slide on real time.
+    QTest::qWait(700);
+    drainEvents();
+    window_->grab().save(QDir(qEnvironmentVariable("PELLORA_SHOT_DIR")).filePath(name + ".png"));
+  }
+  void runAge() {
+    TaskProcessor& runner = TaskProcessor::shared();
+    runner.setDelegate(screen_);
+    runner.type = API::TaskCreateType::ageChanger;
+    runner.monitorCount = 0;
+    runner.upload(API::TaskCreateType::ageChanger, photo(Qt::blue, 300, 400), std::nullopt, std::nullopt,
+                  std::nullopt, QStringLiteral("80"));
+    VirtualTimeDriver driver(time_.scheduler, [&] { return runner.isAwaitingService(); });
+    ASSERT_TRUE(driver.runUntil([&] { return !runner.isRunning(); }));
+    // Past the slide and the cross-fade, and into the toast's showing.
+    for (int i = 0; i < 50; ++i) {
+      time_.scheduler.advance(16);
+      drainEvents();
+    }
+  }
+};
+
+TEST_F(ResultScreenShots, EachEnding) {
+  if (qEnvironmentVariableIsEmpty("PELLORA_SHOT_DIR")) GTEST_SKIP() << "PELLORA_SHOT_DIR not set";
+  window_->resize(390, 844);
+  h_.service.setJobFinishAfter(2);
+  runAge();
+  shoot("result-age");
+  nav_->popToViewController(screen_, false);
+  const std::pair<JobOutcome, const char*> endings[] = {{JobOutcome::Failed, "failed"},
+                                                        {JobOutcome::PictureNotImage, "picture-not-image"},
+                                                        {JobOutcome::SwapLimit, "swap-limit"},
+                                                        {JobOutcome::Refused, "refused"}};
+  for (const auto& [outcome, name] : endings) {
+    h_.service.setJobFinishAfter(0);
+    h_.service.setJobOutcomes({outcome});
+    runAge();
+    shoot(QStringLiteral("result-%1").arg(QLatin1String(name)));
+    if (nav_->presentedViewController()) nav_->dismiss(false);
+    time_.scheduler.advance(5000);
+    drainEvents();
+  }
 }
 
 }  // namespace
