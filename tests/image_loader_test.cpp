@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -225,6 +226,29 @@ TEST_F(ImageLoaderTest, DownloadSkipsMemoryAndReturnsTheFileOnlyWhenItWroteIt) {
   EXPECT_FALSE(notPicture->error);
 }
 
+TEST_F(ImageLoaderTest, ACacheFolderThatWentAwayIsMadeAgainOrDoneWithout) {
+  UtilsImageLoader loader(dir());
+  // Cleared under the running application: the next picture makes it again.
+  ASSERT_TRUE(QDir(dir()).removeRecursively());
+  auto remade = load(loader, h.url("/pictures/cover/101.jpg"));
+  ASSERT_TRUE(waitFor(remade));
+  EXPECT_FALSE(remade->image.isNull());
+  EXPECT_TRUE(QFile::exists(loader.diskPath(h.url("/pictures/cover/101.jpg"))));
+
+  // A folder that cannot be made (a file stands in its place): the picture still comes,
+  // without an error, and is only not kept on disk.
+  ASSERT_TRUE(QDir(dir()).removeRecursively());
+  QFile blocker(dir());
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  UtilsImageLoader homeless(dir());
+  auto unkept = load(homeless, h.url("/pictures/cover/102.jpg"));
+  ASSERT_TRUE(waitFor(unkept));
+  EXPECT_FALSE(unkept->image.isNull());
+  EXPECT_FALSE(unkept->error);
+  EXPECT_TRUE(QFileInfo(dir()).isFile());
+}
+
 // ---- the image facility ---------------------------------------------------------------
 
 class WebImageTest : public ImageLoaderTest {
@@ -348,6 +372,16 @@ TEST_F(WebImageTest, FiveViewsOfOneAddressMakeOneDownload) {
   }
   for (auto& v : views) ASSERT_TRUE(waitForImage(*v));
   EXPECT_EQ(pictureRequests(), 1);
+}
+
+TEST_F(WebImageTest, ACacheFolderThatWentAwayIsMadeAgain) {
+  ASSERT_TRUE(QDir(manager.fake.diskFolder()).removeRecursively());
+  const QString url = h.url("/pictures/cover/204.jpg");
+  ImageView view;
+  UIImageView::loadImage(&view, url, SizeType::size_1_1, true, 21.0, QSizeF(124, 124));
+  ASSERT_TRUE(waitForImage(view));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return manager.fake.pendingCount() == 0; }, 15000));
+  EXPECT_TRUE(QFile::exists(manager.fake.diskPath(QUrl(url))));
 }
 
 TEST_F(WebImageTest, AViewDestroyedWhileItsPictureLoadsIsLeftAlone) {

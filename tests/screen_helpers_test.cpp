@@ -1,5 +1,6 @@
 // What every screen shares: web pages, share sheets (the fake and our real sheet), the job
-// limit alert and the title button.
+// limit alert, the title button, the questionnaire once before the first job, and the
+// answer to a photo-library request.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,10 +10,20 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QWindow>
+
+#include <atomic>
 
 #include "BuildSettings.h"
+#include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Core/Localized.h"
+#include "Core/UtilsStore.h"
+#include "Module/SelectPhoto/UserProfilePopupController.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/Haptics.h"
 #include "platform/services/ShareSheet.h"
 #include "platform/services/WebPages.h"
@@ -213,6 +224,141 @@ TEST_F(ShareSheetTest, WithoutAPictureThereIsNothingToSave) {
   EXPECT_FALSE(s->saveImage());
   s->cancel();
   EXPECT_TRUE(gone());
+}
+
+// The questionnaire before a job, with user defaults of the test's own, on virtual time.
+class QuestionnaireOnceTest : public RootWindowTest {
+ protected:
+  void SetUp() override {
+    platform::UserDefaults::resetStandardForTesting(dir.filePath("defaults.json"));
+    RootWindowTest::SetUp();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    RootWindowTest::TearDown();
+    platform::UserDefaults::resetStandardForTesting();
+  }
+  UserProfilePopupController* questionnaire() {
+    return qobject_cast<UserProfilePopupController*>(root->presentedViewController());
+  }
+  bool flag() { return UtilsStore::getBool(kHasShowUserProfilePopup, false); }
+  std::function<void()> job() {
+    return [this] {
+      ++jobs;
+      sheetUpAtJob = root->presentedViewController() != nullptr;
+    };
+  }
+
+  QTemporaryDir dir;
+  platform::ScopedVirtualTime time;
+  int jobs = 0;
+  bool sheetUpAtJob = false;
+};
+
+TEST_F(QuestionnaireOnceTest, TheFirstJobWaitsForTheQuestionnaireAndLaterOnesStartAtOnce) {
+  showUserProfilePopupIfNeeded(root, job());
+  QPointer<UserProfilePopupController> sheet = questionnaire();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(flag());  // stored as it is presented, before the slide has ended
+  EXPECT_TRUE(platform::UserDefaults::standard().contains(kHasShowUserProfilePopup));
+  time.scheduler.advance(400);
+  EXPECT_EQ(jobs, 0);
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                    sheet->closeButton()->mapTo(window.get(), sheet->closeButton()->rect().center()));
+  EXPECT_EQ(jobs, 0);
+  time.scheduler.advance(400);
+  EXPECT_EQ(jobs, 1);
+  EXPECT_FALSE(sheetUpAtJob);
+
+  showUserProfilePopupIfNeeded(root, job());
+  EXPECT_EQ(jobs, 2);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  showUserProfilePopupIfNeeded(root);  // no continuation: nothing at all
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(QuestionnaireOnceTest, ADoubleClickGivesOneSheetAndOneJob) {
+  auto* button = new platform::Button(root->view());
+  button->setGeometry(20, 400, 200, 60);
+  button->show();
+  UIButton::custom_button_addWithAction(
+      button, [this] { showUserProfilePopupIfNeeded(root, job()); }, platform::TouchUpInside);
+  const QPoint at = button->mapTo(window.get(), button->rect().center());
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  UserProfilePopupController* first = questionnaire();
+  ASSERT_NE(first, nullptr);
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+  UIButton::touchUpInSideBtnActionWithBtn(button);  // however the second tap arrives
+  time.scheduler.advance(400);
+  EXPECT_EQ(questionnaire(), first);
+  EXPECT_EQ(jobs, 0);
+  first->onDismiss();
+  time.scheduler.advance(400);
+  drainEvents();
+  EXPECT_EQ(jobs, 1);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(QuestionnaireOnceTest, AScreenBusyPresentingStartsTheJobAndAsksNextTime) {
+  root->present(new platform::AlertController("busy"), false);
+  showUserProfilePopupIfNeeded(root, job());
+  EXPECT_EQ(jobs, 1);
+  EXPECT_FALSE(flag());
+  EXPECT_EQ(questionnaire(), nullptr);
+}
+
+// The answer to a photo-library request comes on a platform thread.
+class PhotoAnswerTest : public RootWindowTest {};
+
+TEST_F(PhotoAnswerTest, FullAccessGoesOnAndEveryOtherAnswerShowsThePhotoAlertOnTheMainThread) {
+  using platform::AuthorizationStatus;
+  const struct {
+    AuthorizationStatus status;
+    bool goesOn;
+  } cases[] = {{AuthorizationStatus::Authorized, true},
+               {AuthorizationStatus::Limited, false},
+               {AuthorizationStatus::Denied, false},
+               {AuthorizationStatus::Restricted, false},
+               {AuthorizationStatus::NotDetermined, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::authorizationStatusName(c.status).toStdString());
+    std::atomic<int> ran{0};
+    std::atomic<bool> onMain{false};
+    std::atomic<bool> called{false};
+    platform::Dispatch::global([&] {
+      onPhotoAuthStatus(root, c.status, [&] {
+        onMain = QThread::currentThread() == qApp->thread();
+        ++ran;
+      });
+      called = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called.load(); }));
+    if (c.goesOn) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load() == 1; }));
+      EXPECT_TRUE(onMain);
+      drainEvents();
+      EXPECT_EQ(root->presentedViewController(), nullptr);
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return root->presentedViewController() != nullptr; }));
+      auto* alert = qobject_cast<platform::AlertController*>(root->presentedViewController());
+      ASSERT_NE(alert, nullptr);
+      EXPECT_EQ(alert->title(), localized("photo_auth_alert_title"));
+      EXPECT_EQ(ran, 0);
+      root->dismiss(false);
+      drainEvents();
+    }
+  }
+}
+
+TEST_F(PhotoAnswerTest, AnAnswerForAScreenThatIsGoneDoesNothing) {
+  auto* screen = new platform::ViewController;
+  int ran = 0;
+  onPhotoAuthStatus(screen, platform::AuthorizationStatus::Authorized, [&] { ++ran; });
+  onPhotoAuthStatus(screen, platform::AuthorizationStatus::Denied);
+  delete screen;
+  drainEvents();
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 }  // namespace

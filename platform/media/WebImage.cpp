@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
@@ -151,8 +152,9 @@ QString fileName(const QString& key) {
   return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-// Written whole or not at all.
+// Written whole or not at all, into a folder made again when it went away.
 void writeAtomically(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;
   if (file.write(bytes) != bytes.size()) {

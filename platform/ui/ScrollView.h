@@ -37,7 +37,10 @@ class ScrollViewDelegate : public DelegateTarget {
   // The user's drag took the content (past the drag threshold).
   virtual void scrollViewWillBeginDragging(ScrollView* scrollView) { Q_UNUSED(scrollView); }
   // The user let go. With `willDecelerate` the content goes on moving and
-  // scrollViewDidEndDecelerating follows; a new offset set here stops that motion.
+  // scrollViewDidEndDecelerating follows. An offset set here (setContentOffset, animated
+  // or not) replaces that motion: the content goes where it was sent, no
+  // scrollViewDidEndDecelerating follows, and an animated offset ends with
+  // scrollViewDidEndScrollingAnimation. A ruler settles on its nearest tick this way.
   virtual void scrollViewDidEndDragging(ScrollView* scrollView, bool willDecelerate) {
     Q_UNUSED(scrollView);
     Q_UNUSED(willDecelerate);

@@ -1,10 +1,16 @@
 #include "Common/Extension/UIViewControllerExtension.h"
 
+#include <QPointer>
 #include <QRandomGenerator>
 
 #include "BuildSettings.h"
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
+#include "Core/UtilsAuth.h"
+#include "Core/UtilsStore.h"
+#include "Module/SelectPhoto/UserProfilePopupController.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/Haptics.h"
 #include "platform/services/ShareSheet.h"
 #include "platform/services/WebPages.h"
@@ -48,6 +54,47 @@ void shareImage(platform::ViewController* vc, const QImage& image) {
 void shareApp(platform::ViewController* vc) {
   if (!vc) return;
   presentShareSheet(vc, {storePageUrl(), localized(QStringLiteral("share_app_title"))});
+}
+
+void showUserProfilePopupIfNeeded(platform::ViewController* vc, std::function<void()> continuation) {
+  if (!vc) return;
+  // The questionnaire on screen (being presented, shown or leaving): its continuation is
+  // the one that runs.
+  static QPointer<UserProfilePopupController> shown;
+  if (shown && shown->presentingViewController()) return;
+  if (UtilsStore::getBool(kHasShowUserProfilePopup, false)) {
+    if (continuation) continuation();
+    return;
+  }
+  auto* popup = new UserProfilePopupController;
+  popup->onDismissHandler = std::move(continuation);
+  vc->present(popup, true);
+  if (!popup->presentingViewController()) {
+    // Refused (the screen presents something else): the job must not be lost with the
+    // sheet, so it starts now and the questionnaire waits for the next job.
+    std::function<void()> job = std::move(popup->onDismissHandler);
+    popup->onDismissHandler = nullptr;
+    if (job) job();
+    return;
+  }
+  shown = popup;
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.set(kHasShowUserProfilePopup, true);
+  defaults.synchronize();
+}
+
+void onPhotoAuthStatus(platform::ViewController* vc, platform::AuthorizationStatus status,
+                       std::function<void()> continuation) {
+  if (!vc) return;
+  QPointer<platform::ViewController> target(vc);
+  platform::Dispatch::main(vc, [target, status, continuation = std::move(continuation)] {
+    if (!target) return;
+    if (status == platform::AuthorizationStatus::Authorized) {
+      if (continuation) continuation();
+    } else {
+      UtilsAuth::showPhotoAuthAlert(target);
+    }
+  });
 }
 
 void showSwapLimitAlert(platform::ViewController* vc) {

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "platform/media/MediaAuthorization.h"
+
 namespace platform {
 class Button;
 class ViewController;
@@ -27,6 +29,20 @@ void openInSafari(platform::ViewController* vc, const QString& url);
 void shareImage(platform::ViewController* vc, const QImage& image = QImage());
 // The share sheet with the store page and the application's share text.
 void shareApp(platform::ViewController* vc);
+
+// Before a job: the profile questionnaire the first time in the application's life, with
+// `continuation` run once it has been dismissed; every later time the continuation at once.
+// The flag is stored as the sheet is presented, so quitting with the sheet open does not
+// ask again. While a questionnaire is on screen a further call does nothing: a double
+// click gives one sheet and one continuation. When the screen cannot present it (it
+// presents something else), the continuation runs at once and the flag stays unset.
+void showUserProfilePopupIfNeeded(platform::ViewController* vc, std::function<void()> continuation = {});
+
+// The answer to a photo-library request, from whatever thread it came on: on the main
+// queue, full access runs `continuation`; any other status (limited access included)
+// shows the photo-access alert. Nothing happens once `vc` is gone.
+void onPhotoAuthStatus(platform::ViewController* vc, platform::AuthorizationStatus status,
+                       std::function<void()> continuation = {});
 
 // The alert of the job limit: its text and one "ok" that only closes it.
 void showSwapLimitAlert(platform::ViewController* vc);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 
@@ -20,9 +21,12 @@ bool mayBePicture(const UrlResult& reply) {
   return !reply.error && reply.statusCode >= 200 && reply.statusCode < 300 && !reply.data.isEmpty();
 }
 
-// Writes `data` to `path` whole, unless a file is there. The path when written.
+// Writes `data` to `path` whole, unless a file is there. The path when written. The folder
+// is made again when it went away (caches cleared under a running application); where it
+// cannot be, the picture is simply not kept.
 std::optional<QString> writeIfAbsent(const QString& path, const QByteArray& data) {
   if (QFile::exists(path)) return std::nullopt;
+  QDir().mkpath(QFileInfo(path).absolutePath());
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return std::nullopt;
   if (file.write(data) != data.size()) {
