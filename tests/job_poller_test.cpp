@@ -449,6 +449,32 @@ TEST_F(JobEngine, TwoStartsMakeOneJob) {
   expectOverlayOnceAndGone();
 }
 
+// The runner follows a job whose screen has gone; a new screen's job takes over from it
+// rather than being ignored, and the old job asks nothing more.
+TEST_F(JobEngine, ANewScreensJobTakesOverFromOneWhoseScreenHasGone) {
+  h_.service.setJobOutcomes({JobOutcome::Never, JobOutcome::Done});
+  h_.service.setJobFinishAfter(1);
+  JobPoller poller(JobPolicy::ageChange());
+  start(poller);
+  VirtualTimeDriver driver = driverFor(poller);
+  ASSERT_TRUE(driver.settle());
+  ASSERT_EQ(poller.phase(), JobPoller::Phase::Waiting);
+  nav_->popToViewController(root_, false);
+  drainEvents();
+  pushScreen();
+  start(poller);
+  ASSERT_TRUE(finish(poller));
+  EXPECT_EQ(h_.service.requests(Operation::TaskCreate).size(), 2);
+  ASSERT_TRUE(topResult());
+  expectOverlayOnceAndGone();
+  ASSERT_TRUE(driver.runUntilIdle());
+  int oldJobQueries = 0;
+  for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo))
+    if (r.json()["task_id"].toString() == "local-1") ++oldJobQueries;
+  EXPECT_EQ(oldJobQueries, 1);
+  EXPECT_TRUE(toasts_.toasts.isEmpty());
+}
+
 // The screen goes while its job is at `phase`: nothing of the job shows, no overlay is left
 // over the window. A screen's own flow stops there; the shared runner follows the job to
 // its end, logging and buzzing, without a result screen.

@@ -62,9 +62,15 @@ void JobPoller::hideLoading() {
 void JobPoller::upload(API::TaskCreateType kind, const QImage& image, std::optional<qint64> templateId,
                        std::optional<QImage> templateImage, std::optional<API::TaskCreateGender> gender,
                        std::optional<QString> targetAge, const QImage& standBy) {
-  // The overlay keeps the user from starting a second job; a start that gets through
-  // anyway (a repeated tap before it covers the window) is not a second job.
-  if (isRunning()) return;
+  if (isRunning()) {
+    // The overlay keeps the user from starting a second job; a start that gets through
+    // anyway (a repeated tap before it covers the window) is not a second job. A job whose
+    // screen has gone (the shared runner follows it to its end) gives way to the new one:
+    // its late steps find another job number and go nowhere.
+    if (jobScreen_) return;
+    end();
+  }
+  jobScreen_ = delegateScreen_;
   const quint64 job = ++job_;
   resultVC_ = nullptr;
   phase_ = Phase::Creating;

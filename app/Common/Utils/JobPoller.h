@@ -8,7 +8,8 @@
 // its JobPolicy; no screen runs a loop of its own.
 //
 // Every step runs on the main thread; the waits go through the shared scheduler, so tests
-// run them on virtual time. A start while a job runs is ignored.
+// run them on virtual time. A start while a job runs is ignored, unless that job's screen
+// has gone: then the new job takes over.
 
 #include <QImage>
 #include <QObject>
@@ -115,6 +116,7 @@ class JobPoller : public QObject, public Loadingable {
 
   JobPolicy policy_;
   QPointer<platform::ViewController> delegateScreen_;
+  QPointer<platform::ViewController> jobScreen_;  // the screen that started the current job
   TaskProcessorDelegate* delegate_ = nullptr;  // valid while delegateScreen_ lives
   Phase phase_ = Phase::Idle;
   quint64 job_ = 0;  // numbers the jobs, so a late step of an ended one goes nowhere
