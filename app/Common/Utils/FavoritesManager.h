@@ -13,8 +13,9 @@
 #include "platform/foundation/JSONDecoder.h"
 #include "platform/foundation/JSONWriter.h"
 
-// Posted after every change of the favourites, with no sender and no information.
-inline const QString kFavoritesUpdate = QStringLiteral("kFavoritesUpdate");
+// kFavoritesUpdate (Core/UtilsStore.h) is posted after every change of the favourites, with
+// no sender and no information.
+#include "Core/UtilsStore.h"
 
 // One favourite template, fixed when it is made. Shared by every holder.
 class Favorites {
