@@ -6,8 +6,11 @@
 #include "Common/View/IndexTabBarView.h"
 #include "Common/View/Theme.h"
 
+QPointer<IndexViewController> indexVC;
+
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
+  indexVC = this;
   auto* layout = new QVBoxLayout(view());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

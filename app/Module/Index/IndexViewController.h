@@ -1,6 +1,8 @@
 #pragma once
 // The main screen. Its pages come with the home feed; until then a title above the tab bar.
 
+#include <QPointer>
+
 #include "Common/Controller/ZTBaseViewController.h"
 
 class IndexTabBarView;
@@ -15,3 +17,7 @@ class IndexViewController : public ZTBaseViewController {
  private:
   IndexTabBarView* tabBarView_ = nullptr;
 };
+
+// The main screen, from the moment its view has loaded; empty before, and once it is gone.
+// The result screen returns to the root of its navigation stack through it.
+extern QPointer<IndexViewController> indexVC;
