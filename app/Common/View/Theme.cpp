@@ -127,5 +127,13 @@ QColor loadingSquare() { return QColor(0x19, 0x19, 0x19); }
 QColor toastBackground() { return QColor(0x28, 0x28, 0x28); }
 QColor toastBorder() { return textColor(0.2); }
 QColor placeholder() { return textColor(0.05); }
+QColor boyColor() { return UIColor::fromHex(QStringLiteral("#35B5FE")); }
+QColor girlColor() { return UIColor::fromHex(QStringLiteral("#FF81EB")); }
+QColor slotBackground() { return textColor(0.1); }
+QColor slotBandColor() {
+  QColor c = themeGreen();
+  c.setAlphaF(0.3 * 0.5);
+  return c;
+}
 
 }  // namespace Theme
