@@ -92,6 +92,9 @@ class ScrollView : public QWidget {
 
   // `offset` kept within the scrollable range.
   QPointF clampedOffset(const QPointF& offset) const;
+  // Moves the content by `delta` without stopping a flick or an animation, which carry on
+  // from their shifted places (content above the visible area changed its size).
+  void shiftContentOffset(const QPointF& delta);
 
  private:
   friend class ScrollGesture;
