@@ -282,11 +282,13 @@ void NavigationController::showTopOnly() {
 }
 
 void NavigationController::loadView() {
+  // As on the phone, the container paints nothing of its own beyond its bar: its screens
+  // paint themselves, and one presented as a sheet lets the backdrop show through.
   auto* root = new QWidget;
-  root->setAutoFillBackground(true);
 
   bar_ = new QWidget(root);
   bar_->setObjectName(QStringLiteral("navigationBar"));
+  bar_->setAutoFillBackground(true);
   auto* barLayout = new QHBoxLayout(bar_);
   barLayout->setContentsMargins(8, DeviceProfile::current().safeArea.top(), 8, 0);
   auto* back = new QToolButton(bar_);

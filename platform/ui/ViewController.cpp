@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPalette>
 #include <QPointer>
 
@@ -14,7 +13,11 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PresentationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TransitionContext.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewControllerTransitioningDelegate.h"
 #include "platform/ui/ViewTransition.h"
 #include "platform/ui/Window.h"
 
@@ -44,19 +47,35 @@ bool keepsPresenterVisible(ModalPresentationStyle style) {
   return style != ModalPresentationStyle::FullScreen;
 }
 
-// Fully opaque views carry no effect: an opacity effect renders the whole view offscreen.
-void setViewOpacity(QWidget* view, qreal opacity) {
-  if (opacity >= 1.0) {
-    view->setGraphicsEffect(nullptr);
-    return;
+// The slide of the custom style when a delegate leaves the animation to the platform:
+// up from the bottom edge of the container, and back down.
+class CoverVerticalAnimator : public AnimatedTransitioning {
+ public:
+  double transitionDuration(const TransitionContext&) const override { return ViewTransition::kDurationMs / 1000.0; }
+  void animateTransition(const std::shared_ptr<TransitionContext>& ctx) override {
+    using Key = TransitionContext::Key;
+    QWidget* container = ctx->containerView();
+    const bool presenting = ctx->isPresenting();
+    QWidget* v = ctx->view(presenting ? Key::To : Key::From);
+    if (!v || !container) {
+      ctx->completeTransition(true);
+      return;
+    }
+    QRect start = v->geometry();
+    QRect end = start;
+    if (presenting) {
+      end = ctx->finalFrame(ctx->viewController(Key::To));
+      start = end.translated(0, container->height() - end.top());
+      addSubview(container, v);
+      setViewFrame(v, start);
+    } else {
+      end = start.translated(0, container->height() - start.top());
+    }
+    ViewAnimation::animate(
+        transitionDuration(*ctx), [&] { setViewFrame(v, end); },
+        [ctx](bool finished) { ctx->completeTransition(finished); });
   }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(view);
-    view->setGraphicsEffect(effect);
-  }
-  effect->setOpacity(std::max<qreal>(0.0, opacity));
-}
+};
 
 }  // namespace
 
@@ -90,6 +109,7 @@ ViewController::~ViewController() {
   // A transition under way is dropped, not finished: its callbacks would reach a screen
   // that is already half gone.
   delete modalTransition_.data();
+  if (transition_) transition_->abandon();
   // What this screen presents goes with it.
   if (presented_) {
     ViewController* p = presented_;
@@ -211,6 +231,19 @@ QWidget* ViewController::presentationHost() const {
 
 void ViewController::finishModalTransition() {
   if (auto* t = qobject_cast<ViewTransition*>(modalTransition_.data())) t->finish();
+  if (auto t = transition_) t->finishNow();
+}
+
+ViewControllerTransitioningDelegate* ViewController::transitioningDelegate() const { return transitioning_; }
+
+void ViewController::setTransitioningDelegate(ViewControllerTransitioningDelegate* d) { transitioning_ = d; }
+
+PresentationController* ViewController::presentationController() const { return presentationController_; }
+
+TransitionContext* ViewController::transitionCoordinator() const {
+  for (const ViewController* vc : {this, const_cast<const ViewController*>(outermost())})
+    if (vc->transition_ && !vc->transition_->hasEnded()) return vc->transition_.get();
+  return nullptr;
 }
 
 void ViewController::present(ViewController* vc, bool animated, std::function<void()> completion) {
@@ -235,6 +268,10 @@ void ViewController::present(ViewController* vc, bool animated, std::function<vo
   context->presented_ = vc;
   vc->presenting_ = context;
   vc->beingPresented_ = true;
+  if (vc->presentationStyle_ == ModalPresentationStyle::Custom && vc->transitioning_) {
+    context->presentCustom(vc, this, animated, std::move(completion));
+    return;
+  }
 
   QWidget* host = context->presentationHost();
   QWidget* v = vc->view();
@@ -262,7 +299,7 @@ void ViewController::present(ViewController* vc, bool animated, std::function<vo
       [view, frame, travel, dissolve](qreal p) {
         if (!view) return;
         if (dissolve)
-          setViewOpacity(view, p);
+          setViewAlpha(view, p);
         else
           view->move(frame.left(), frame.top() + int((1.0 - p) * travel));
       },
@@ -298,6 +335,59 @@ void ViewController::dismiss(bool animated, std::function<void()> completion) {
   presenter->dismissPresentedStack(animated, std::move(completion));
 }
 
+void ViewController::presentCustom(ViewController* vc, ViewController* source, bool animated,
+                                   std::function<void()> completion) {
+  ViewControllerTransitioningDelegate* delegate = vc->transitioning_;
+  std::unique_ptr<PresentationController> made = delegate->presentationController(vc, this, source);
+  if (!made) made = std::make_unique<PresentationController>(vc, this);
+  std::shared_ptr<AnimatedTransitioning> animator = delegate->animationControllerForPresented(vc, this, source);
+  if (!animator) animator = std::make_shared<CoverVerticalAnimator>();
+  // The presented screen keeps its presentation controller for as long as it is presented.
+  PresentationController* controller = made.release();
+  controller->setParent(vc);
+  vc->presentationController_ = controller;
+  QWidget* container = controller->installContainer(presentationHost());
+  vc->view();
+
+  QPointer<ViewController> presenter(this);
+  QPointer<ViewController> presented(vc);
+  QPointer<PresentationController> pc(controller);
+  TransitionContext::Setup setup;
+  setup.container = container;
+  setup.from = this;
+  setup.to = vc;
+  setup.presenting = true;
+  setup.animated = animated;
+  setup.presentedFinalFrame = controller->frameOfPresentedViewInContainerView();
+  setup.ended = [presenter, presented, pc, animated, completion](bool completed) {
+    if (presenter) presenter->transition_.reset();
+    if (presented) presented->transition_.reset();
+    if (pc) pc->presentationTransitionDidEnd(completed);
+    if (presented) {
+      presented->beingPresented_ = false;
+      if (completed) {
+        presented->endAppearance();
+      } else {
+        // Called off: the screen goes again, as if it had been dismissed.
+        presented->beginAppearance(false, animated);
+        presented->endAppearance();
+        if (presenter && presenter->presented_ == presented) presenter->presented_ = nullptr;
+        presented->presenting_ = nullptr;
+        if (pc) pc->removeContainer();
+        presented->deleteLater();
+      }
+    }
+    if (completion) completion();
+  };
+  auto transition = TransitionContext::make(std::move(setup));
+  transition_ = transition;
+  vc->transition_ = transition;
+
+  vc->beginAppearance(true, animated);
+  controller->presentationTransitionWillBegin();
+  transition->start(animator);
+}
+
 void ViewController::dismissPresentedStack(bool animated, std::function<void()> completion) {
   finishModalTransition();
   if (!presented_) {
@@ -316,26 +406,105 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
   ViewController* first = stack.first();
   const bool uncover = first->hidPresenter_;
   const bool reappear = !keepsPresenterVisible(first->presentationStyle_);
+  // A top screen with a presentation controller leaves through its own transition.
+  PresentationController* topController = top->presentationController_;
 
-  // Only the top-most presented screen and the presenter take part in the animation.
-  for (const auto& p : stack)
-    if (p != top && p->view_) p->view_->hide();
+  // Only the top-most presented screen and the presenter take part in the animation; what
+  // stands around the others goes with them.
+  QList<QPointer<PresentationController>> others;
+  for (const auto& p : stack) {
+    if (p == top) continue;
+    if (p->view_) p->view_->hide();
+    if (PresentationController* pc = p->presentationController_) {
+      others.append(pc);
+      if (QWidget* c = pc->containerView()) c->hide();
+    }
+  }
   if (uncover && view_) view_->show();
   top->beginAppearance(false, animated);
   if (reappear) beginAppearance(true, animated);
 
   QPointer<QWidget> topView(top->view_);
+  QPointer<ViewController> self(this);
+  QPointer<ViewController> topVc(top);
+  QPointer<PresentationController> topPc(topController);
+  const auto ended = [=](bool completed) {
+    if (self) self->transition_.reset();
+    if (topVc) topVc->transition_.reset();
+    if (topPc) topPc->dismissalTransitionDidEnd(completed);
+    for (const auto& pc : others)
+      if (pc) pc->dismissalTransitionDidEnd(completed);
+    if (!completed) {
+      // Called off: every screen stays presented where it was.
+      for (const auto& p : stack) {
+        if (!p) continue;
+        p->beingDismissed_ = false;
+        p->dismissal_.reset();
+        if (p != topVc && p->view_) p->view_->show();
+      }
+      for (const auto& pc : others)
+        if (pc && pc->containerView()) pc->containerView()->show();
+      if (topVc) {
+        topVc->beginAppearance(true, animated);
+        topVc->endAppearance();
+      }
+      if (self && reappear) {
+        self->beginAppearance(false, animated);
+        self->endAppearance();
+      }
+      if (self && uncover && self->view_) self->view_->hide();
+    } else {
+      if (topVc) topVc->endAppearance();
+      if (self && reappear) self->endAppearance();
+      if (self && self->presented_ == first) self->presented_ = nullptr;
+      for (const auto& p : stack) {
+        if (!p) continue;
+        p->presenting_ = nullptr;
+        p->presented_ = nullptr;
+        p->hidPresenter_ = false;
+        p->dismissal_.reset();
+        if (p->view_) p->view_->hide();
+        if (p->presentationController_) p->presentationController_->removeContainer();
+        p->deleteLater();
+      }
+    }
+    if (completion) completion();
+    for (const auto& waiting : dismissal->waiting) waiting();
+  };
+
+  for (const auto& pc : others)
+    if (pc) pc->dismissalTransitionWillBegin();
+
+  if (topController) {
+    ViewControllerTransitioningDelegate* delegate = top->transitioning_;
+    std::shared_ptr<AnimatedTransitioning> animator =
+        delegate ? delegate->animationControllerForDismissed(top) : nullptr;
+    if (!animator) animator = std::make_shared<CoverVerticalAnimator>();
+    TransitionContext::Setup setup;
+    setup.container = topController->containerView();
+    setup.from = top;
+    setup.to = top->presenting_;
+    setup.presenting = false;
+    setup.animated = animated;
+    setup.presentedInitialFrame = topView ? topView->geometry() : QRect();
+    setup.ended = ended;
+    auto transition = TransitionContext::make(std::move(setup));
+    transition_ = transition;
+    top->transition_ = transition;
+    topController->dismissalTransitionWillBegin();
+    transition->start(animator);
+    return;
+  }
+
   QWidget* host = presentationHost();
   const QPoint start = topView ? topView->pos() : QPoint();
   const int travel = host ? host->height() - start.y() : 0;
   const bool dissolve = top->transitionStyle_ == ModalTransitionStyle::CrossDissolve;
-  QPointer<ViewController> self(this);
-  QPointer<ViewController> topVc(top);
   auto* transition = new ViewTransition(
       [topView, start, travel, dissolve](qreal p) {
         if (!topView) return;
         if (dissolve)
-          setViewOpacity(topView, 1.0 - p);
+          setViewAlpha(topView, 1.0 - p);
         else
           topView->move(start.x(), start.y() + int(p * travel));
       },
@@ -343,20 +512,7 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
   modalTransition_ = transition;
   transition->run(1, animated, [=] {
     transition->deleteLater();
-    if (topVc) topVc->endAppearance();
-    if (self && reappear) self->endAppearance();
-    if (self && self->presented_ == first) self->presented_ = nullptr;
-    for (const auto& p : stack) {
-      if (!p) continue;
-      p->presenting_ = nullptr;
-      p->presented_ = nullptr;
-      p->hidPresenter_ = false;
-      p->dismissal_.reset();
-      if (p->view_) p->view_->hide();
-      p->deleteLater();
-    }
-    if (completion) completion();
-    for (const auto& waiting : dismissal->waiting) waiting();
+    ended(true);
   });
 }
 

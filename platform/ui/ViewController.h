@@ -20,7 +20,9 @@ namespace platform {
 class NavigationController;
 class TabBarController;
 class Window;
-class TransitioningDelegate;
+class PresentationController;
+class TransitionContext;
+class ViewControllerTransitioningDelegate;
 
 enum class ModalPresentationStyle { FullScreen, OverFullScreen, PageSheet, OverCurrentContext, Custom };
 // How a presented screen comes and goes when animated: sliding up from the bottom edge, or
@@ -65,8 +67,16 @@ class ViewController : public QObject {
   void setModalPresentationStyle(ModalPresentationStyle s) { presentationStyle_ = s; }
   ModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
   void setModalTransitionStyle(ModalTransitionStyle s) { transitionStyle_ = s; }
-  TransitioningDelegate* transitioningDelegate() const { return transitioning_; }
-  void setTransitioningDelegate(TransitioningDelegate* d) { transitioning_ = d; }
+  // Asked for the presentation controller and the animation controllers when the screen is
+  // presented in the custom style; without one, the custom style slides like the others.
+  // Held weakly: whoever made the delegate keeps it.
+  ViewControllerTransitioningDelegate* transitioningDelegate() const;
+  void setTransitioningDelegate(ViewControllerTransitioningDelegate* d);
+  // While presented in the custom style with a delegate: what stands around the screen.
+  PresentationController* presentationController() const;
+  // The custom transition this screen takes part in (presented or presenting), while it
+  // runs; null otherwise.
+  TransitionContext* transitionCoordinator() const;
   // Where a screen presented in `style` sits in `host`.
   static QRect presentedFrame(const QWidget* host, ModalPresentationStyle style);
 
@@ -141,6 +151,7 @@ class ViewController : public QObject {
   ViewController* outermost() const;
   QWidget* presentationHost() const;
   void dismissPresentedStack(bool animated, std::function<void()> completion);
+  void presentCustom(ViewController* vc, ViewController* source, bool animated, std::function<void()> completion);
   void finishModalTransition();
 
   QPointer<QWidget> view_;
@@ -151,7 +162,9 @@ class ViewController : public QObject {
   ViewController* presenting_ = nullptr;
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
-  TransitioningDelegate* transitioning_ = nullptr;
+  QPointer<ViewControllerTransitioningDelegate> transitioning_;
+  QPointer<PresentationController> presentationController_;
+  std::shared_ptr<TransitionContext> transition_;
   QString title_;
   mutable QString className_;
   Appearance appearance_ = Appearance::Disappeared;

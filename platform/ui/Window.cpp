@@ -7,6 +7,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PresentationController.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -91,6 +92,11 @@ void Window::layoutScreens() {
   if (QWidget* v = root_->viewIfLoaded()) v->setGeometry(rect());
   // Presented screens keep their place; one still sliding in or out is left to its slide.
   for (ViewController* p = root_->presentedViewController(); p; p = p->presentedViewController()) {
+    if (PresentationController* pc = p->presentationController(); pc && pc->containerView()) {
+      // Its presentation controller places it within the container, which covers the window.
+      pc->containerView()->setGeometry(rect());
+      continue;
+    }
     QWidget* v = p->viewIfLoaded();
     if (v && !p->isBeingPresented() && !p->isBeingDismissed())
       v->setGeometry(ViewController::presentedFrame(this, p->modalPresentationStyle()));

@@ -8,6 +8,7 @@
 #include "Common/Extension/ClosureStore.h"
 #include "Common/Extension/GradientLayerView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TapGestureRecognizer.h"
 
 namespace UIView {
 
@@ -40,37 +41,12 @@ GradientLayerView* makeDecoration(QWidget* view, const QString& name, const std:
 }
 
 // A tap: pressed and released inside the view. Installed once per view.
-class TapRecognizer : public QObject {
+class TapRecognizer : public platform::TapGestureRecognizer {
  public:
-  explicit TapRecognizer(QWidget* view) : QObject(view), view_(view) {
+  explicit TapRecognizer(QWidget* view)
+      : platform::TapGestureRecognizer(view, [view] { zt_touchUpInSideViewAction(view); }) {
     setObjectName(QStringLiteral("zt_tapRecognizer"));
-    view->installEventFilter(this);
   }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched != view_) return false;
-    if (e->type() == QEvent::MouseButtonPress) {
-      auto* me = static_cast<QMouseEvent*>(e);
-      if (me->button() != Qt::LeftButton) return false;
-      pressed_ = true;
-      e->accept();
-      return true;
-    }
-    if (e->type() == QEvent::MouseButtonRelease) {
-      auto* me = static_cast<QMouseEvent*>(e);
-      if (me->button() != Qt::LeftButton || !pressed_) return false;
-      pressed_ = false;
-      e->accept();
-      if (view_->rect().contains(me->position().toPoint())) zt_touchUpInSideViewAction(view_);
-      return true;
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> view_;
-  bool pressed_ = false;
 };
 
 }  // namespace

@@ -41,6 +41,12 @@ QColor textColor(qreal alpha) {
 
 QColor textOnThemeColor() { return QColor(0, 0, 0); }
 
+QColor dimmingColor() {
+  QColor c(0, 0, 0);
+  c.setAlphaF(0.5f);
+  return c;
+}
+
 bool registerFonts() {
   bool all = true;
   for (const QString& name : {kRegular, kMedium, kBold, kBlack}) {

@@ -21,6 +21,7 @@ QList<QColor> themeGradient();     // UtilsStore::themeGradientColors(), left to
 QColor background();               // behind every screen: black
 QColor textColor(qreal alpha = 1);  // text on the background: white, at `alpha`
 QColor textOnThemeColor();         // text on the accent: black
+QColor dimmingColor();             // the backdrop behind a sheet: black at half opacity
 
 // ---- Fonts ------------------------------------------------------------------------
 inline const QString kRegular = QStringLiteral("Roboto-Regular");
