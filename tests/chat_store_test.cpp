@@ -101,8 +101,9 @@ TEST_F(ChatStoreTest, AFirstStartShowsTheGreetingAndWritesNothingUntilTheFirstWr
   EXPECT_EQ(keys, QStringList({"_id", "date", "isLoading", "message", "type"}));
   EXPECT_EQ(stored[0]["type"], QJsonValue("guide"));
   EXPECT_EQ(stored[0]["_id"], QJsonValue(vm.messageList[0]->_id));
-  EXPECT_TRUE(readFile(db()).contains(R"("date":721692800.123)"));
-  EXPECT_FALSE(readFile(db()).contains(' ')) << "written compactly";
+  EXPECT_EQ(readFile(db()), R"({"messageList":[{"_id":")" + vm.messageList[0]->_id.toUtf8() +
+                               R"(","type":"guide","message":")" + localized("chat_guide_title").toUtf8() +
+                               R"(","date":721692800.123,"isLoading":false}]})");
 }
 
 TEST_F(ChatStoreTest, AStoredEmptyListIsAnEmptyConversationUntilTheNextWriteAddsAGreeting) {
@@ -191,7 +192,7 @@ TEST_F(ChatStoreTest, TwoMessagesAreRestoredExactlyAndTheirDatesSurviveAWriteBit
   EXPECT_EQ(bits(reread.messageList[0]->date), bits(721692800.123));
   EXPECT_EQ(bits(reread.messageList[1]->date), bits(1e-7));
   EXPECT_EQ(reread.messageList[1]->message, QString::fromUtf8("Q \"1\" é😀"));
-  EXPECT_EQ(storedMessages(db())[1]["isLoading"], QJsonValue(false));
+  EXPECT_EQ(storedMessages(db()).at(1)["isLoading"], QJsonValue(false));
 }
 
 TEST_F(ChatStoreTest, AWriteIntoAReadOnlyFolderIsOneLineAndChangesNothing) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include "API/API.h"
 #include "Core/DebugLog.h"
 #include "Core/DeviceIdentity.h"
 #include "Core/Localized.h"
@@ -108,7 +109,10 @@ class ChatViewModelTest : public ::testing::Test {
     delegate_ = std::make_unique<RecordingDelegate>(*vm_);
     vm_->delegate = delegate_.get();
   }
-  void TearDown() override { setDebugSinkForTesting(nullptr); }
+  void TearDown() override {
+    vm_.reset();
+    setDebugSinkForTesting(nullptr);
+  }
 
   QString answer() const { return vm_->messageList.last()->message; }
   QString timedOut() const { return localized("request_timed_out"); }
@@ -163,7 +167,8 @@ TEST_F(ChatViewModelTest, OnlyNonEmptyQuestionsWhileIdleAreAccepted) {
   EXPECT_EQ(vm_->askCount, 2);
 }
 
-// The answer after each piece, piece by piece.
+// The answer after each piece, piece by piece; the screen hears of it only when the text
+// received ends a block.
 TEST_F(ChatViewModelTest, PiecesApplyWhenTheTextReceivedEndsABlock) {
   const QByteArray sealedA = sealEnvelopeUtf8(R"({"code":1,"data":"sealed "})", TestKeys::app().publicPem) + "\n\n";
   TestKeys::installAppKeys();
@@ -188,10 +193,15 @@ TEST_F(ChatViewModelTest, PiecesApplyWhenTheTextReceivedEndsABlock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    delegate_->answers.clear();
     vm_->send(c.name);
-    for (const QByteArray& piece : c.pieces) streams_.piece(piece);
-    EXPECT_EQ(delegate_->answers, c.after);
+    QStringList after;
+    for (const QByteArray& piece : c.pieces) {
+      delegate_->calls.clear();
+      streams_.piece(piece);
+      after << vm_->currentModel->message;
+      EXPECT_EQ(delegate_->calls, piece.endsWith("}\n\n") ? QStringList{"last"} : QStringList{}) << piece.constData();
+    }
+    EXPECT_EQ(after, c.after);
     streams_.end();
   }
 }
@@ -285,6 +295,7 @@ class ChatServiceTest : public ::testing::Test {
     vm_->delegate = delegate_.get();
   }
   void TearDown() override {
+    vm_.reset();
     setDebugSinkForTesting(nullptr);
     setDataStreamTimeoutForTesting(0);
   }

@@ -282,6 +282,7 @@ void CollectionView::updateLiveViews() {
     const QList<CollectionViewLayoutAttributes> wanted = attributesIn(liveRect());
     if (pass == 0) anchor = anchorIn(wanted);
     const quint64 mark = ++mark_;
+    bool resized = false;
     QVarLengthArray<qsizetype, 64> entering;
     for (qsizetype i = 0; i < wanted.size(); ++i) {
       const CollectionViewLayoutAttributes& a = wanted[i];
@@ -291,7 +292,15 @@ void CollectionView::updateLiveViews() {
         continue;
       }
       it->mark = mark;
-      if (it->frame != a.frame) {
+      // A view that stayed is measured again after a new preparation (a new width).
+      if (layout_->shouldMeasure(a)) {
+        CollectionViewLayoutAttributes measured = a;
+        if (measure(it->view, measured)) resized = true;
+        if (measured.frame != it->frame) {
+          it->frame = measured.frame;
+          place(it->view, measured);
+        }
+      } else if (it->frame != a.frame) {
         it->frame = a.frame;
         place(it->view, a);
       }
@@ -306,7 +315,6 @@ void CollectionView::updateLiveViews() {
       recycle(it->view);
       it = live_.erase(it);
     }
-    bool resized = false;
     for (const qsizetype i : entering) {
       CollectionViewLayoutAttributes a = wanted[i];
       const Key key{a.kind, a.indexPath};
@@ -385,6 +393,13 @@ void CollectionView::sizesChanged(const std::optional<Anchor>& anchor) {
     if (const std::optional<QRectF> now = frameOf(anchor->key)) shiftContentOffset(now->topLeft() - anchor->topLeft);
   // Content that shrank below the end pulls the offset back, as it does after a reload.
   if (inRange) shiftContentOffset(clampedOffset(contentOffset()) - contentOffset());
+  if (scrollTarget_) {
+    const std::optional<QRectF> target = frameOf(Key{QString(), scrollTarget_->indexPath});
+    if (isAnimatingOffset() && target)
+      retargetOffsetAnimation(offsetShowing(*target, scrollTarget_->position));
+    else
+      scrollTarget_.reset();
+  }
 }
 
 void CollectionView::placeHeaderView() {
@@ -568,7 +583,7 @@ namespace {
 // long: at the leading edge, centred or at the trailing edge (insets kept clear), or, with
 // no choice, the least move that shows all of it.
 enum class Place { Nearest, Leading, Centre, Trailing };
-qreal offsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal before, qreal after, Place place) {
+qreal axisOffsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal before, qreal after, Place place) {
   switch (place) {
     case Place::Leading:
       return start - before;
@@ -586,7 +601,7 @@ qreal offsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal be
 
 }  // namespace
 
-void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated) {
+QPointF CollectionView::offsetShowing(const QRectF& f, ScrollPosition position) const {
   const QMarginsF in = contentInset();
   const auto choice = [position](ScrollPositionFlag leading, ScrollPositionFlag centre, ScrollPositionFlag trailing) {
     return position & leading ? Place::Leading
@@ -594,21 +609,28 @@ void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition pos
            : position & trailing ? Place::Trailing
                                  : Place::Nearest;
   };
+  return clampedOffset(QPointF(
+      axisOffsetShowing(contentOffset().x(), f.left(), f.right(), width(), in.left(), in.right(),
+                                choice(ScrollLeft, ScrollCenteredHorizontally, ScrollRight)),
+      axisOffsetShowing(contentOffset().y(), f.top(), f.bottom(), height(), in.top(), in.bottom(),
+                                choice(ScrollTop, ScrollCenteredVertically, ScrollBottom))));
+}
+
+void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated) {
   QPointF target;
   QPointer<CollectionView> self(this);
   // Where the item will stand depends on the sizes of what will be shown with it.
   for (int pass = 0; pass < kMostMeasuringPasses; ++pass) {
     const auto a = layoutAttributesForItem(indexPath);
     if (!a) return;
-    const QRectF f = a->frame;
-    target = clampedOffset(QPointF(offsetShowing(contentOffset().x(), f.left(), f.right(), width(), in.left(),
-                                                 in.right(), choice(ScrollLeft, ScrollCenteredHorizontally, ScrollRight)),
-                                   offsetShowing(contentOffset().y(), f.top(), f.bottom(), height(), in.top(),
-                                                 in.bottom(), choice(ScrollTop, ScrollCenteredVertically, ScrollBottom))));
+    target = offsetShowing(a->frame, position);
     if (!measureIn(QRectF(target, QSizeF(size())))) break;
     if (!self) return;
   }
+  scrollTarget_.reset();
   setContentOffset(target, animated);
+  // Rows measured on the way move the item: the animation follows it.
+  if (animated && isAnimatingOffset()) scrollTarget_ = ScrollTarget{indexPath, position};
 }
 
 void CollectionView::tapped(const QPointF& viewPoint) {

@@ -209,6 +209,11 @@ class CollectionView : public ScrollView {
     QPointF topLeft;
   };
   static constexpr int kMostMeasuringPasses = 16;
+  // An animated scroll to an item, followed while elements are measured on the way.
+  struct ScrollTarget {
+    IndexPath indexPath;
+    ScrollPosition position;
+  };
 
   static QString poolKey(const QString& kind, const QString& identifier);
   CollectionReusableView* dequeue(const QString& kind, const QString& identifier);
@@ -226,6 +231,8 @@ class CollectionView : public ScrollView {
   // After measurements: the new content size, the anchor kept in place.
   void sizesChanged(const std::optional<Anchor>& anchor);
   std::optional<QRectF> frameOf(const Key& key) const;
+  // The offset that shows `frame` as `position` asks, within range.
+  QPointF offsetShowing(const QRectF& frame, ScrollPosition position) const;
   void placeHeaderView();
   void invalidateForBounds();
   bool isValid(const CollectionViewLayoutAttributes& a) const;
@@ -238,6 +245,7 @@ class CollectionView : public ScrollView {
 
   CollectionViewLayout* layout_ = nullptr;
   QPointer<QWidget> headerView_;
+  std::optional<ScrollTarget> scrollTarget_;
   WeakDelegate<CollectionViewDataSource> dataSource_;
   WeakDelegate<CollectionViewDelegate> delegate_;
 

@@ -256,6 +256,10 @@ void ScrollView::shiftContentOffset(const QPointF& delta) {
   applyOffset(offset_ + delta);
 }
 
+void ScrollView::retargetOffsetAnimation(const QPointF& to) {
+  if (motion_ == Motion::Animating) motionTo_ = to;
+}
+
 void ScrollView::setContentSize(const QSizeF& size) {
   const QSizeF s(std::max(0.0, size.width()), std::max(0.0, size.height()));
   if (s == contentSize_) return;

@@ -112,7 +112,7 @@ ChatBotMessageModel chatRecord(qint64 n) {
   ChatBotMessageModel m;
   m._id = nameOf(n, 0);
   m.type = MessageType(n % 3);
-  m.message = QStringLiteral("message %1 é — 😀 \"q\"\n").arg(n) + QString(int(n * 31 % 200), QChar('a' + n % 26));
+  m.message = QStringLiteral("message %1 é — 😀 \"q\"\n").arg(n) + QString(int(n * 31 % 200), QChar(char16_t('a' + n % 26)));
   m.date = dateOf(n);
   m.isLoading = n % 4 == 1;
   return m;
