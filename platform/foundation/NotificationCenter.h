@@ -25,6 +25,15 @@ inline const QString kWillEnterForeground = QStringLiteral("UIApplicationWillEnt
 inline const QString kDidEnterBackground = QStringLiteral("UIApplicationDidEnterBackgroundNotification");
 inline const QString kDidBecomeActive = QStringLiteral("UIApplicationDidBecomeActiveNotification");
 inline const QString kWillResignActive = QStringLiteral("UIApplicationWillResignActiveNotification");
+// The on-screen keyboard (platform/ui/Keyboard posts them from the input method's reports).
+inline const QString kKeyboardWillShow = QStringLiteral("UIKeyboardWillShowNotification");
+inline const QString kKeyboardWillHide = QStringLiteral("UIKeyboardWillHideNotification");
+// userInfo key of the keyboard's frame at the end of its animation (a QRectF, window points).
+inline const QString kKeyboardFrameEndUserInfoKey = QStringLiteral("UIKeyboardFrameEndUserInfoKey");
+// userInfo keys of the keyboard's animation: its duration (seconds, a double) and its curve
+// (an int: 0 ease in and out, 1 ease in, 2 ease out, 3 linear).
+inline const QString kKeyboardAnimationDurationUserInfoKey = QStringLiteral("UIKeyboardAnimationDurationUserInfoKey");
+inline const QString kKeyboardAnimationCurveUserInfoKey = QStringLiteral("UIKeyboardAnimationCurveUserInfoKey");
 }  // namespace Notifications
 
 class NotificationCenter {
