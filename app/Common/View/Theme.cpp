@@ -47,6 +47,8 @@ QColor dimmingColor() {
   return c;
 }
 
+QColor panelColor() { return QColor::fromRgbF(0.15f, 0.15f, 0.15f); }
+
 bool registerFonts() {
   bool all = true;
   for (const QString& name : {kRegular, kMedium, kBold, kBlack}) {

@@ -22,6 +22,7 @@ QColor background();               // behind every screen: black
 QColor textColor(qreal alpha = 1);  // text on the background: white, at `alpha`
 QColor textOnThemeColor();         // text on the accent: black
 QColor dimmingColor();             // the backdrop behind a sheet: black at half opacity
+QColor panelColor();               // raised panels on the background (the chat's input bar): grey 0.15
 
 // ---- Fonts ------------------------------------------------------------------------
 inline const QString kRegular = QStringLiteral("Roboto-Regular");
