@@ -18,6 +18,7 @@
 #include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 #include "envelope/Envelope.h"
 #include "localservice/DemoContent.h"
+#include "support/ChatStreams.h"
 #include "support/DrainEvents.h"
 #include "support/ServiceHarness.h"
 #include "support/ServiceRedirect.h"
@@ -54,50 +55,6 @@ class RecordingDelegate : public ChatBotViewModelDelegate {
   ChatBotViewModel& vm_;
 };
 
-class FakeTask : public platform::UrlTask {
- public:
-  void cancel() override { ++cancels; }
-  QUrl url() const override { return {}; }
-  int cancels = 0;
-};
-
-// Questions go nowhere; each one's stream is kept so a test can feed it exact pieces
-// through the handler's delegate operations, as the session would.
-struct FakeStreams {
-  struct Sent {
-    QString url;
-    QMap<QString, QString> parameters;
-    std::shared_ptr<DataStreamHandler> handler;
-    std::shared_ptr<DataStreamHandler::Stream> stream;
-    std::shared_ptr<FakeTask> task;
-  };
-  QList<Sent> sent;
-
-  FakeStreams() {
-    ChatBotViewModel::setStreamRequestForTesting(
-        [this](const QString& url, const std::shared_ptr<DataStreamHandler>& handler,
-               const QMap<QString, QString>& parameters, platform::BoundContext context) {
-          Sent s{url, parameters, handler, handler->beginStream(std::move(context)), std::make_shared<FakeTask>()};
-          sent << s;
-          return std::shared_ptr<platform::UrlTask>(s.task);
-        });
-  }
-  ~FakeStreams() { ChatBotViewModel::setStreamRequestForTesting(nullptr); }
-
-  void piece(const QByteArray& bytes) {
-    sent.last().handler->didReceiveData(sent.last().stream, bytes);
-    drainMainQueue();
-  }
-  void status(int code) {
-    sent.last().handler->didReceiveResponse(sent.last().stream, code);
-    drainMainQueue();
-  }
-  void end(std::optional<UrlError> error = std::nullopt) {
-    sent.last().handler->didCompleteWithError(sent.last().stream, error);
-    drainMainQueue();
-  }
-};
-
 const UrlError kLost{UrlError::NetworkConnectionLost, "The network connection was lost."};
 
 class ChatViewModelTest : public ::testing::Test {
@@ -118,7 +75,7 @@ class ChatViewModelTest : public ::testing::Test {
   QString timedOut() const { return localized("request_timed_out"); }
 
   QTemporaryDir dir_;
-  FakeStreams streams_;
+  ChatStreams streams_;
   std::unique_ptr<ChatBotViewModel> vm_;
   std::unique_ptr<RecordingDelegate> delegate_;
 };
@@ -261,7 +218,7 @@ TEST_F(ChatViewModelTest, AViewModelGoneMidAnswerCancelsItAndWritesNeitherItNorI
 
   vm_->send("second");
   streams_.piece("{\"data\":\"Hello\"}\n\n");
-  const std::shared_ptr<FakeTask> task = streams_.sent.last().task;
+  const std::shared_ptr<ChatFakeTask> task = streams_.sent.last().task;
   vm_.reset();
   EXPECT_EQ(task->cancels, 1);
   streams_.piece("{\"data\":\" more\"}\n\n");

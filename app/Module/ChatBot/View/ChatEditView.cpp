@@ -33,6 +33,8 @@ ChatEditView::ChatEditView(QWidget* parent) : QWidget(parent) {
   palette.setColor(QPalette::Text, Theme::textColor());
   palette.setColor(QPalette::Highlight, Theme::themeGreen());
   textView_->setPalette(palette);
+  // Focus comes from a tap, as on the phone: a window that opens gives it to nothing.
+  textView_->setFocusPolicy(Qt::ClickFocus);
   textView_->installEventFilter(this);
 
   placeholderLabel_ = new QLabel(textView_->viewport());
@@ -104,10 +106,11 @@ void ChatEditView::layoutViews() {
   const QSize button = sendButton_->sizeHint();
   sendButton_->setGeometry(width() - 20 - button.width(), 20 + (kTextViewHeight - button.height()) / 2,
                            button.width(), button.height());
-  const QWidget* viewport = textView_->viewport();
+  // The text view has neither frame nor scroll bars: its viewport is the whole of it, also
+  // before it is first shown and the viewport gets its size.
   const int labelHeight = placeholderLabel_->sizeHint().height();
-  const int labelWidth = std::max(0, std::min(placeholderLabel_->sizeHint().width(), viewport->width() - 15 - 10));
-  placeholderLabel_->setGeometry(15, (viewport->height() - labelHeight) / 2, labelWidth, labelHeight);
+  const int labelWidth = std::max(0, std::min(placeholderLabel_->sizeHint().width(), textView_->width() - 15 - 10));
+  placeholderLabel_->setGeometry(15, (kTextViewHeight - labelHeight) / 2, labelWidth, labelHeight);
 }
 
 void ChatEditView::paintEvent(QPaintEvent*) {
