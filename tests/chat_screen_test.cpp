@@ -459,8 +459,9 @@ TEST_F(ChatScreenTest, TheInputBarFollowsTheKeyboard) {
     EXPECT_EQ(chat->tableViewBottomOffset(), c.table);
     EXPECT_EQ(chat->editView()->geometry().bottom() + 1, height + int(c.edit));
     EXPECT_EQ(chat->editView()->y(), chat->tableView()->geometry().bottom() + 1) << "the table ends on the bar";
-    // Put away: back to rest, even when the tap took the focus first.
-    chat->handleTap();
+    // Put away by a tap on a bubble: back to rest, even though the tap took the focus first.
+    ASSERT_FALSE(chat->tableView()->visibleCells().isEmpty());
+    QTest::mouseClick(chat->tableView()->visibleCells().first(), Qt::LeftButton);
     EXPECT_FALSE(chat->editView()->textView()->hasFocus());
     platform::Keyboard::postWillHide(QRectF(0, height, 390, 336));
     settle();

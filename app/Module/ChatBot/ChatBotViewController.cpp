@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "Common/View/Theme.h"
 #include "Core/FeatureLog.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewListLayout.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace {
@@ -120,7 +120,7 @@ void ChatBotViewController::viewDidLoad() {
                      [this](const platform::Notification& n) { handleKeyboardWillShow(n); }, this);
   center.addObserver(platform::Notifications::kKeyboardWillHide,
                      [this](const platform::Notification& n) { handleKeyboardWillHide(n); }, this);
-  new platform::TapGestureRecognizer(v, [this] { handleTap(); });
+  qApp->installEventFilter(this);
 
   deleteButton_->setHidden(viewModel()->messageList.size() < 2);
   tableView_->setDataSource(this);
@@ -250,6 +250,29 @@ void ChatBotViewController::onDelete() {
                       self->deleteButton_->hide();
                     }});
   present(alert, true);
+}
+
+bool ChatBotViewController::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease)
+    return ZTBaseViewController::eventFilter(watched, e);
+  auto* target = qobject_cast<QWidget*>(watched);
+  QWidget* v = isViewLoaded() ? view() : nullptr;
+  const auto* mouse = static_cast<QMouseEvent*>(e);
+  if (!target || !v || mouse->button() != Qt::LeftButton || !(target == v || v->isAncestorOf(target)) ||
+      (editView_ && (target == editView_ || editView_->isAncestorOf(target))))
+    return ZTBaseViewController::eventFilter(watched, e);
+  // A press travels up through the widgets that ignore it: count it once.
+  if (e->type() == QEvent::MouseButtonPress) {
+    if (!pressed_ || mouse->globalPosition() != pressAt_) {
+      pressed_ = true;
+      pressAt_ = mouse->globalPosition();
+    }
+  } else if (pressed_) {
+    pressed_ = false;
+    // A drag scrolls the list; only a tap puts the keyboard away.
+    if ((mouse->globalPosition() - pressAt_).manhattanLength() < QApplication::startDragDistance()) handleTap();
+  }
+  return ZTBaseViewController::eventFilter(watched, e);
 }
 
 void ChatBotViewController::handleTap() {

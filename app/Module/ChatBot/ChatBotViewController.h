@@ -71,6 +71,9 @@ class ChatBotViewController : public ZTBaseViewController,
 
  protected:
   void viewDidLoad() override;
+  // Taps anywhere in the view outside the input bar, also on the list and its bubbles,
+  // end editing; they are only watched, never taken.
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void viewDidLayoutSubviews() override;
 
  private:
@@ -87,6 +90,8 @@ class ChatBotViewController : public ZTBaseViewController,
   platform::ImageView* bgImageView_ = nullptr;
   platform::CollectionView* tableView_ = nullptr;
   ChatEditView* editView_ = nullptr;
+  QPointF pressAt_;
+  bool pressed_ = false;
   qreal editBottom_ = 0;
   qreal tableBottom_ = 0;
 };
