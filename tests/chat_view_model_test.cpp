@@ -15,6 +15,13 @@
 #include "Core/DebugLog.h"
 #include "Core/DeviceIdentity.h"
 #include "Core/Localized.h"
+#include "Core/UtilsScore.h"
+#include "QN/AppConfigMgr.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Window.h"
+#include "support/ConfigTestSupport.h"
+#include "support/ScopedShared.h"
 #include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 #include "envelope/Envelope.h"
 #include "localservice/DemoContent.h"
@@ -207,6 +214,55 @@ TEST_F(ChatViewModelTest, HowAnAnswerEnds) {
     EXPECT_EQ(stored.last()["isLoading"], QJsonValue(false));
     EXPECT_EQ(stored[stored.size() - 2]["message"], QJsonValue(c.name));
   }
+}
+
+// After every ended answer, the rating prompt comes while the remote plan is on and the
+// user has not yet said yes; "no" keeps it coming.
+TEST_F(ChatViewModelTest, TheRatingPromptFollowsEndedAnswersUntilTheUserSaysYes) {
+  platform::Window window;
+  auto* root = new platform::ViewController;
+  window.setRootViewController(root);
+  window.makeKeyAndVisible();
+  platform::UserDefaults::resetStandardForTesting(dir_.path() + "/defaults.json");
+  EventLogRecorder events;
+  bool& plan = AppConfigMgr::shared().mConfigBean.main_score_plan;
+  const bool planBefore = plan;
+  const auto answer = [&](std::optional<UrlError> error = std::nullopt) {
+    vm_->send("q");
+    streams_.piece("{\"data\":\"Hello\"}\n\n");
+    streams_.end(error);
+    return events.named("rate", "show").size();
+  };
+  const auto press = [&](int action) {
+    auto* alert = dynamic_cast<platform::AlertController*>(root->presentedViewController());
+    ASSERT_TRUE(alert);
+    alert->pressAction(action);
+    ASSERT_TRUE(processEventsUntil([&] { return !root->presentedViewController(); }));
+    drainEvents();
+  };
+
+  const struct {
+    bool plan;
+    bool shownBefore;
+    bool prompts;
+  } cases[] = {{false, false, false}, {false, true, false}, {true, true, false}, {true, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("plan %1, shown %2").arg(c.plan).arg(c.shownBefore).toStdString());
+    plan = c.plan;
+    platform::UserDefaults::standard().set(kHasShowScoreDialog, c.shownBefore);
+    const size_t before = events.named("rate", "show").size();
+    EXPECT_EQ(answer(), before + (c.prompts ? 1 : 0));
+    if (c.prompts) press(0);  // no
+  }
+  // "No" keeps it coming, after a failed answer too; "yes" ends it.
+  const size_t before = events.named("rate", "show").size();
+  EXPECT_EQ(answer(kLost), before + 1);
+  press(1);
+  EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(kHasShowScoreDialog));
+  EXPECT_EQ(answer(), before + 1);
+
+  plan = planBefore;
+  platform::UserDefaults::resetStandardForTesting();
 }
 
 TEST_F(ChatViewModelTest, AViewModelGoneMidAnswerCancelsItAndWritesNeitherItNorItsQuestion) {

@@ -305,6 +305,19 @@ TEST_F(SheetTest, ANewPresentationOrDismissalBringsARunningSlideToItsEnd) {
   EXPECT_EQ(presented, 1);
 }
 
+TEST_F(SheetTest, WhenTheWindowChangesSizeTheContainerBackdropAndSheetFollow) {
+  TransitioningDelegate delegate;
+  QPointer<SheetScreen> sheet = makeSheet(delegate);
+  root->present(sheet, true);
+  time.scheduler.advance(300);
+  CustomPresentationController* pc = controllerOf(sheet);
+  window->resize(430, 900);
+  EXPECT_EQ(pc->containerView()->geometry(), QRect(0, 0, 430, 900));
+  EXPECT_EQ(pc->dimmingView()->geometry(), QRect(0, 0, 430, 900));
+  // The sheet stands where its presentation controller puts it: full width, screen high.
+  EXPECT_EQ(sheet->view()->geometry(), QRect(0, 0, 430, 844));
+}
+
 TEST_F(SheetTest, TheBackdropDimsTheScreenBeneathAlsoThroughANavigationStack) {
   QPalette white = root->view()->palette();
   white.setColor(QPalette::Window, Qt::white);

@@ -117,7 +117,9 @@ TEST(UserDefaults, ChangesReachTheFileInOneWriteOffTheCallersThread) {
   // With the usual window, a burst of changes is written without being asked, in a few writes.
   UserDefaults d(path);
   for (int i = 0; i < 200; ++i) d.set("burst", i);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return onDisk(path).value("burst").toInt() == 199; }, 5000));
+  // The writer renames the file into place before it counts the write: wait for both.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return onDisk(path).value("burst").toInt() == 199 && d.writeCount() >= 1; }, 5000));
   EXPECT_GE(d.writeCount(), 1);
   EXPECT_LE(d.writeCount(), 3);
 }

@@ -1,87 +1,207 @@
 #include "platform/ui/ImageView.h"
 
 #include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/DisplayLink.h"
 
 namespace platform {
+namespace {
+qint64 now() { return Scheduler::shared().monotonicMs(); }
+}  // namespace
 
-ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
-
-ImageView::~ImageView() {
-  if (ticker_) ticker_->invalidate();
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+  link_ = std::make_unique<DisplayLink>([this](qint64 t) { onFrame(t); });
 }
 
-void ImageView::setImage(const QImage& image, const QMarginsF& capInsets) {
+ImageView::ImageView(const QImage& image, QWidget* parent) : ImageView(parent) { image_ = image; }
+
+ImageView::~ImageView() = default;
+
+void ImageView::setImage(const QImage& image) { setImage(image, 0); }
+
+void ImageView::setImage(const QImage& image, int fadeMs) {
+  if (fadeMs > 0) {
+    fadeFrom_ = image_;
+    fadeStart_ = now();
+    fadeMs_ = fadeMs;
+  } else {
+    fadeFrom_ = QImage();
+    fadeMs_ = 0;
+  }
+  const bool sizeChanged = image.deviceIndependentSize() != image_.deviceIndependentSize();
   image_ = image;
-  capInsets_ = capInsets;
-  updateGeometry();
+  if (sizeChanged) updateGeometry();
+  updateLink();
+  update();
+}
+
+qreal ImageView::fadeProgress() const {
+  if (fadeMs_ <= 0) return 1;
+  return std::clamp(qreal(now() - fadeStart_) / fadeMs_, qreal(0), qreal(1));
+}
+
+void ImageView::endFade() {
+  fadeFrom_ = QImage();
+  fadeMs_ = 0;
+}
+
+void ImageView::setContentMode(ContentMode mode) {
+  contentMode_ = mode;
+  update();
+}
+
+void ImageView::setClipsToBounds(bool clips) {
+  clipsToBounds_ = clips;
+  update();
+}
+
+void ImageView::setCornerRadius(qreal radius) {
+  cornerRadius_ = std::max<qreal>(0, radius);
+  update();
+}
+
+void ImageView::setBackgroundColor(const QColor& color) {
+  background_ = color;
   update();
 }
 
 void ImageView::setAnimationImages(const QList<QImage>& frames) {
   frames_ = frames;
-  updateTicking();
+  if (frames_.isEmpty()) stopAnimating();
+  frameIndex_ = 0;
   update();
 }
 
+void ImageView::setAnimationDuration(double seconds) { animationSeconds_ = std::max(0.0, seconds); }
+
+void ImageView::setAnimationRepeatCount(int count) { repeatCount_ = std::max(0, count); }
+
 void ImageView::startAnimating() {
+  if (frames_.isEmpty() || animating_) return;
   animating_ = true;
-  startMs_ = Scheduler::shared().monotonicMs();
-  updateTicking();
+  animationStart_ = now();
+  frameIndex_ = 0;
+  updateLink();
   update();
 }
 
 void ImageView::stopAnimating() {
+  if (!animating_) return;
   animating_ = false;
-  updateTicking();
+  frameIndex_ = 0;
+  updateLink();
   update();
 }
 
-int ImageView::currentFrameIndex() const {
-  if (!animating_ || frames_.isEmpty() || duration_ <= 0) return 0;
-  const double frameMs = duration_ * 1000 / frames_.size();
-  const qint64 elapsed = Scheduler::shared().monotonicMs() - startMs_;
-  return int(qint64(elapsed / frameMs) % frames_.size());
+QImage ImageView::displayedImage() const {
+  if (animating_ && !frames_.isEmpty()) return frames_.value(frameIndex_);
+  return image_;
 }
 
-void ImageView::updateTicking() {
-  const bool tick = animating_ && isVisible() && frames_.size() > 1 && duration_ > 0;
-  if (tick == bool(ticker_)) return;
-  if (!tick) {
-    ticker_->invalidate();
-    ticker_.reset();
-    return;
+void ImageView::updateLink() {
+  if (animating_ || fadeMs_ > 0)
+    link_->start();
+  else
+    link_->invalidate();
+}
+
+void ImageView::onFrame(qint64 t) {
+  if (fadeMs_ > 0 && t - fadeStart_ >= fadeMs_) endFade();
+  if (animating_) {
+    const int count = int(frames_.size());
+    const double loopMs = (animationSeconds_ > 0 ? animationSeconds_ : count / 30.0) * 1000.0;
+    const double elapsed = double(t - animationStart_);
+    const qint64 loop = qint64(elapsed / loopMs);
+    if (repeatCount_ > 0 && loop >= repeatCount_) {
+      animating_ = false;
+      frameIndex_ = 0;
+    } else {
+      const double inLoop = elapsed - double(loop) * loopMs;
+      frameIndex_ = std::clamp(int(inLoop / loopMs * count), 0, count - 1);
+    }
   }
-  const qint64 interval = std::max<qint64>(1, qint64(duration_ * 1000 / frames_.size()));
-  ticker_ = Scheduler::shared().repeating(interval, [this] { update(); });
+  updateLink();
+  update();
 }
 
-void ImageView::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  updateTicking();
-}
-
-void ImageView::hideEvent(QHideEvent* e) {
-  QWidget::hideEvent(e);
-  updateTicking();
+QRectF ImageView::contentRect(const QSizeF& imagePoints, const QRectF& bounds, ContentMode mode) {
+  if (imagePoints.isEmpty()) return {};
+  switch (mode) {
+    case ContentMode::ScaleToFill:
+      return bounds;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+      const QSizeF s = imagePoints.scaled(
+          bounds.size(), mode == ContentMode::ScaleAspectFit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+      return QRectF(bounds.center() - QPointF(s.width() / 2, s.height() / 2), s);
+    }
+    case ContentMode::Center:
+      return QRectF(bounds.center() - QPointF(imagePoints.width() / 2, imagePoints.height() / 2), imagePoints);
+  }
+  return bounds;
 }
 
 QSize ImageView::sizeHint() const {
-  const QImage& shown = (animating_ && !frames_.isEmpty()) ? frames_.first() : image_;
-  return shown.isNull() ? QSize(0, 0) : shown.deviceIndependentSize().toSize();
+  const QSizeF s = image_.deviceIndependentSize();
+  return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
+}
+
+void ImageView::drawPicture(QPainter& p, const QImage& img, qreal opacity) const {
+  if (img.isNull() || opacity <= 0) return;
+  const QRectF target = contentRect(img.deviceIndependentSize(), QRectF(rect()), contentMode_);
+  if (target.isEmpty()) return;
+  p.setOpacity(opacity);
+  p.drawImage(target, img);
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
-  const QImage& shown = (animating_ && !frames_.isEmpty()) ? frames_.at(currentFrameIndex()) : image_;
-  if (shown.isNull()) return;
   QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!capInsets_.isNull() && &shown == &image_)
-    drawStretchable(p, QRectF(rect()), StretchableImage{shown, capInsets_});
-  else
-    p.drawImage(QRectF(rect()), shown);
+  QPainterPath rounded;
+  if (cornerRadius_ > 0) rounded.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+  if (background_.alpha() > 0) {
+    if (cornerRadius_ > 0)
+      p.fillPath(rounded, background_);
+    else
+      p.fillRect(rect(), background_);
+  }
+  if (clipsToBounds_ && cornerRadius_ > 0) p.setClipPath(rounded);
+  if (animating_) {
+    drawPicture(p, displayedImage(), 1);
+    return;
+  }
+  if (fadeMs_ > 0) {
+    // A cross-dissolve: the two pictures added up, weighted, on a layer of their own, so
+    // what shows is the plain mix of the two, transparency included.
+    // (The raster engine's additive mode is exact only at full opacity: each picture is
+    // weighted on a layer first.)
+    const qreal progress = fadeProgress();
+    const auto weighted = [this](const QImage& img, qreal opacity) {
+      const qreal ratio = devicePixelRatioF();
+      QImage layer((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+      layer.setDevicePixelRatio(ratio);
+      layer.fill(Qt::transparent);
+      QPainter l(&layer);
+      l.setRenderHint(QPainter::SmoothPixmapTransform);
+      drawPicture(l, img, opacity);
+      return layer;
+    };
+    QImage mix = weighted(fadeFrom_, 1 - progress);
+    {
+      QPainter m(&mix);
+      m.setCompositionMode(QPainter::CompositionMode_Plus);
+      m.drawImage(QPointF(0, 0), weighted(image_, progress));
+    }
+    p.drawImage(QPointF(0, 0), mix);
+    return;
+  }
+  drawPicture(p, image_, 1);
 }
 
 }  // namespace platform

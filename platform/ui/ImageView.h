@@ -1,61 +1,98 @@
 #pragma once
-// A view showing a picture: drawn stretched over the whole view, or, with cap insets, as a
-// stretchable picture whose corners keep their size (a bubble). It can also play a list of
-// frames in a loop over a cycle's duration; the frame shown follows the scheduler's
-// monotonic clock, and the view repaints only while it is shown and animating, so a
-// hidden animation costs nothing.
+// A view showing one picture: drawn by content mode (stretched, fitted, filled or centred
+// at its own size), over an optional background colour, with a corner radius that also
+// clips the picture when the view clips to its bounds. A new picture can fade in over the
+// old one, and a list of frames can play as an animation with a duration per loop and a
+// repeat count (0: for ever). Both run on the display link, so on virtual time in tests.
+// Pictures keep their device pixel ratio: a picture's size in points is its pixel size
+// over that ratio.
 
+#include <QColor>
 #include <QImage>
 #include <QList>
-#include <QMarginsF>
 #include <QWidget>
 
 #include <memory>
 
 namespace platform {
 
-class Timer;
+class DisplayLink;
 
 class ImageView : public QWidget {
   Q_OBJECT
  public:
+  enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+
   explicit ImageView(QWidget* parent = nullptr);
+  explicit ImageView(const QImage& image, QWidget* parent = nullptr);
   ~ImageView() override;
 
   QImage image() const { return image_; }
-  // Cap insets in points; empty insets stretch the whole picture.
-  void setImage(const QImage& image, const QMarginsF& capInsets = {});
-  QMarginsF capInsets() const { return capInsets_; }
+  // Shows `image` at once; a fade under way ends.
+  void setImage(const QImage& image);
+  // Cross-fades from what is shown to `image` over `fadeMs` (at once when 0 or less).
+  void setImage(const QImage& image, int fadeMs);
+  bool isFading() const { return fadeMs_ > 0; }
+  // How far the running fade has come, 0 to 1 (1 without a fade).
+  qreal fadeProgress() const;
 
-  QList<QImage> animationImages() const { return frames_; }
+  ContentMode contentMode() const { return contentMode_; }
+  void setContentMode(ContentMode mode);
+  bool clipsToBounds() const { return clipsToBounds_; }
+  void setClipsToBounds(bool clips);
+  qreal cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(qreal radius);
+  QColor backgroundColor() const { return background_; }
+  void setBackgroundColor(const QColor& color);
+
+  // Frame animation. The duration is per loop, in seconds; 0 means 1/30 s a frame.
   void setAnimationImages(const QList<QImage>& frames);
-  // One cycle through all frames, in seconds.
-  double animationDuration() const { return duration_; }
-  void setAnimationDuration(double seconds) { duration_ = seconds; }
-  // Plays the frames from the first, forever, until stopped.
+  const QList<QImage>& animationImages() const { return frames_; }
+  void setAnimationDuration(double seconds);
+  double animationDuration() const { return animationSeconds_; }
+  void setAnimationRepeatCount(int count);
+  int animationRepeatCount() const { return repeatCount_; }
   void startAnimating();
   void stopAnimating();
   bool isAnimating() const { return animating_; }
-  // The frame shown now (0 when not animating).
-  int currentFrameIndex() const;
+  // The frame shown while animating (-1 when not animating).
+  int currentFrameIndex() const { return animating_ ? frameIndex_ : -1; }
 
+  // What is drawn now: the current frame while animating, else the picture.
+  QImage displayedImage() const;
+
+  // Where a picture of `imagePoints` is drawn in `bounds` under `mode`.
+  static QRectF contentRect(const QSizeF& imagePoints, const QRectF& bounds, ContentMode mode);
+
+  // The picture's size in points.
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
 
  private:
-  void updateTicking();
+  void onFrame(qint64 now);
+  void updateLink();
+  void endFade();
+  void drawPicture(QPainter& p, const QImage& img, qreal opacity) const;
 
   QImage image_;
-  QMarginsF capInsets_;
+  QImage fadeFrom_;
+  qint64 fadeStart_ = 0;
+  int fadeMs_ = 0;
+  ContentMode contentMode_ = ContentMode::ScaleToFill;
+  bool clipsToBounds_ = false;
+  qreal cornerRadius_ = 0;
+  QColor background_ = Qt::transparent;
+
   QList<QImage> frames_;
-  double duration_ = 0;
+  double animationSeconds_ = 0;
+  int repeatCount_ = 0;
   bool animating_ = false;
-  qint64 startMs_ = 0;
-  std::shared_ptr<Timer> ticker_;
+  qint64 animationStart_ = 0;
+  int frameIndex_ = 0;
+
+  std::unique_ptr<DisplayLink> link_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "Core/Localized.h"
 #include "Module/ChatBot/View/ChatImages.h"
 #include "Module/ChatBot/ViewModel/ChatBotMessageModel.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextLabel.h"
@@ -15,11 +16,25 @@ constexpr int kTypingSize = 30;
 constexpr qreal kBubbleCapInset = 21;
 }  // namespace
 
+// ---- ChatBubbleImageView ----------------------------------------------------------------
+
+void ChatBubbleImageView::setImage(const QImage& image, const QMarginsF& capInsets) {
+  capInsets_ = capInsets;
+  platform::ImageView::setImage(image);
+}
+
+void ChatBubbleImageView::paintEvent(QPaintEvent*) {
+  if (image().isNull()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  platform::drawStretchable(p, QRectF(rect()), platform::StretchableImage{image(), capInsets_});
+}
+
 // ---- ChatBotBaseTableViewCell --------------------------------------------------------
 
 ChatBotBaseTableViewCell::ChatBotBaseTableViewCell(QWidget* parent) : platform::CollectionViewCell(parent) {
   containerView_ = new QWidget(contentView());
-  msgBgView_ = new platform::ImageView(containerView_);
+  msgBgView_ = new ChatBubbleImageView(containerView_);
   messageLabel_ = new platform::TextLabel(msgBgView_);
   messageLabel_->setFont(Theme::font(Theme::kMedium, 18));
   typingAnimationView_ = new platform::ImageView(msgBgView_);

@@ -17,14 +17,30 @@
 #include <memory>
 
 #include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/ImageView.h"
 
 class ChatBotMessageModel;
 class QVBoxLayout;
 
 namespace platform {
-class ImageView;
 class TextLabel;
 }  // namespace platform
+
+// A bubble's background: its picture stretched with cap insets, so the rounded corners
+// keep their size however large the bubble grows.
+class ChatBubbleImageView : public platform::ImageView {
+  Q_OBJECT
+ public:
+  using platform::ImageView::ImageView;
+  void setImage(const QImage& image, const QMarginsF& capInsets);
+  QMarginsF capInsets() const { return capInsets_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QMarginsF capInsets_;
+};
 
 class ChatBotBaseTableViewCell : public platform::CollectionViewCell {
   Q_OBJECT
@@ -33,7 +49,7 @@ class ChatBotBaseTableViewCell : public platform::CollectionViewCell {
 
   std::shared_ptr<ChatBotMessageModel> message;
   QWidget* containerView() const { return containerView_; }
-  platform::ImageView* msgBgView() const { return msgBgView_; }
+  ChatBubbleImageView* msgBgView() const { return msgBgView_; }
   platform::TextLabel* messageLabel() const { return messageLabel_; }
   platform::ImageView* typingAnimationView() const { return typingAnimationView_; }
 
@@ -63,7 +79,7 @@ class ChatBotBaseTableViewCell : public platform::CollectionViewCell {
 
  private:
   QWidget* containerView_ = nullptr;
-  platform::ImageView* msgBgView_ = nullptr;
+  ChatBubbleImageView* msgBgView_ = nullptr;
   platform::TextLabel* messageLabel_ = nullptr;
   platform::ImageView* typingAnimationView_ = nullptr;
 };

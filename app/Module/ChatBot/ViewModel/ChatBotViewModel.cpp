@@ -8,8 +8,11 @@
 #include "Core/DebugLog.h"
 #include "Core/DeviceIdentity.h"
 #include "Core/Localized.h"
+#include "Core/UtilsKV.h"
+#include "Core/UtilsScore.h"
 #include "Core/UtilsText.h"
 #include "Module/ChatBot/ViewModel/ChatMessageStore.h"
+#include "QN/AppConfigMgr.h"
 #include "envelope/Envelope.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
@@ -133,7 +136,13 @@ void ChatBotViewModel::complete(const std::optional<platform::UrlError>& error) 
   offerRating();
 }
 
-void ChatBotViewModel::offerRating() {}
+// After every ended answer, good or not, while the remote plan asks for it and until the
+// user has once said yes.
+void ChatBotViewModel::offerRating() {
+  if (!AppConfigMgr::shared().mConfigBean.main_score_plan) return;
+  if (UtilsKV::getBool(kHasShowScoreDialog, false)) return;
+  UtilsScore::showRateAlert(UtilsScore::markShownAndRequestReview);
+}
 
 void ChatBotViewModel::saveStore() {
   if (messageList.isEmpty()) messageList.append(ChatBotMessageModel::greeting());
