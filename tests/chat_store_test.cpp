@@ -22,19 +22,9 @@
 #include "Core/Localized.h"
 #include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 #include "platform/foundation/Scheduler.h"
+#include "support/FileBytes.h"
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QJsonArray storedMessages(const QString& path) {
   return QJsonDocument::fromJson(readFile(path)).object().value("messageList").toArray();

@@ -64,7 +64,8 @@ class RecordingDelegate : public ChatBotViewModelDelegate {
 
 const UrlError kLost{UrlError::NetworkConnectionLost, "The network connection was lost."};
 
-class ChatViewModelTest : public ::testing::Test {
+// A view model on a conversation of a temporary folder, heard by a recording delegate.
+class ChatViewModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -78,13 +79,17 @@ class ChatViewModelTest : public ::testing::Test {
     setDebugSinkForTesting(nullptr);
   }
 
+  QTemporaryDir dir_;
+  std::unique_ptr<ChatBotViewModel> vm_;
+  std::unique_ptr<RecordingDelegate> delegate_;
+};
+
+class ChatViewModelTest : public ChatViewModelFixture {
+ protected:
   QString answer() const { return vm_->messageList.last()->message; }
   QString timedOut() const { return localized("request_timed_out"); }
 
-  QTemporaryDir dir_;
   ChatStreams streams_;
-  std::unique_ptr<ChatBotViewModel> vm_;
-  std::unique_ptr<RecordingDelegate> delegate_;
 };
 
 TEST_F(ChatViewModelTest, AQuestionIsSentWithItsFourFieldsAndTheAnswerStartsLoading) {
@@ -297,19 +302,14 @@ TEST_F(ChatViewModelTest, ANewQuestionCancelsThePreviousTask) {
 
 // ---- Against the local service ----------------------------------------------------------
 
-class ChatServiceTest : public ::testing::Test {
+class ChatServiceTest : public ChatViewModelFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(h_.started);
-    ASSERT_TRUE(dir_.isValid());
-    setDebugSinkForTesting([](const QString&) {});
-    vm_ = std::make_unique<ChatBotViewModel>(dir_.path() + "/chat");
-    delegate_ = std::make_unique<RecordingDelegate>(*vm_);
-    vm_->delegate = delegate_.get();
+    ChatViewModelFixture::SetUp();
   }
   void TearDown() override {
-    vm_.reset();
-    setDebugSinkForTesting(nullptr);
+    ChatViewModelFixture::TearDown();
     setDataStreamTimeoutForTesting(0);
   }
   bool ask(const QString& question) {
@@ -326,9 +326,6 @@ class ChatServiceTest : public ::testing::Test {
 
   ServiceHarness h_;
   ServiceRedirect redirect_{h_.service.baseUrl()};
-  QTemporaryDir dir_;
-  std::unique_ptr<ChatBotViewModel> vm_;
-  std::unique_ptr<RecordingDelegate> delegate_;
 };
 
 TEST_F(ChatServiceTest, TheSealedPacedAnswerGrowsPieceByPieceToTheDemoAnswer) {

@@ -26,7 +26,7 @@ namespace platform {
 class TextLabel;
 }  // namespace platform
 
-// A bubble's background: its picture stretched with cap insets, so the rounded corners
+// The picture behind a bubble, stretched with cap insets so that the rounded corners
 // keep their size however large the bubble grows.
 class ChatBubbleImageView : public platform::ImageView {
   Q_OBJECT
