@@ -245,6 +245,23 @@ TEST_F(ChatEditViewTest, ThePlaceholderAndReEnabling) {
   EXPECT_TRUE(bar_->placeholderLabel()->isHidden()) << "not shown again until editing ends";
 }
 
+// The placeholder shows inside the styled text view, not only counts as shown.
+TEST(ChatEditViewLook, ThePlaceholderIsDrawnInTheEmptyTextView) {
+  QWidget window;
+  window.resize(390, 120);
+  auto* bar = new ChatEditView(&window);
+  bar->setGeometry(0, 0, 390, 120);
+  window.show();
+  drainEvents();
+  const QImage image = window.grab().toImage();
+  const QRect label = bar->placeholderLabel()->geometry().translated(bar->textView()->viewport()->mapTo(&window, QPoint()));
+  int lit = 0;
+  for (int y = label.top(); y <= label.bottom(); ++y)
+    for (int x = label.left(); x <= label.right(); ++x)
+      if (qGray(image.pixel(x, y)) > 80) ++lit;
+  EXPECT_GT(lit, 50);
+}
+
 // ---- The screen ----------------------------------------------------------------------
 
 class ChatScreenTest : public ::testing::Test {

@@ -42,9 +42,9 @@ ChatEditView::ChatEditView(QWidget* parent) : QWidget(parent) {
   placeholderLabel_->setText(localized(QStringLiteral("chat_input_placeholder")));
   placeholderLabel_->setFont(Theme::font(Theme::kMedium, 18));
   placeholderLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QPalette placeholderPalette = placeholderLabel_->palette();
-  placeholderPalette.setColor(QPalette::WindowText, Theme::textColor(0.5));
-  placeholderLabel_->setPalette(placeholderPalette);
+  // Inside a styled text view the label takes its colour from a style sheet of its own.
+  placeholderLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
+                                       .arg(Theme::textColor(0.5).name(QColor::HexArgb)));
 
   sendButton_ = new platform::Button(this);
   sendButton_->setObjectName(QStringLiteral("sendButton"));
