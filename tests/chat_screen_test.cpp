@@ -424,6 +424,22 @@ TEST_F(ChatScreenTest, ClosingLogsTheAskCountAndTheTimeOpen) {
   EXPECT_TRUE(waitUntil([&] { return !alive; })) << "the screen goes with its dismissal";
 }
 
+TEST_F(ChatScreenTest, ClosingMidAnswerDropsItAndWhatStillArrivesReachesNothing) {
+  store(2);
+  ChatBotViewController* chat = open();
+  chat->editViewDidSend("Tell me");
+  streams_.piece("{\"data\":\"Hello\"}\n\n");
+  const std::shared_ptr<ChatFakeTask> task = streams_.sent.last().task;
+  QPointer<ChatBotViewController> alive(chat);
+  chat->onClose();
+  ASSERT_TRUE(waitUntil([&] { return !alive; }));
+  EXPECT_EQ(task->cancels, 1);
+  streams_.piece("{\"data\":\" more\"}\n\n");
+  streams_.end();
+  ChatBotViewModel reread;
+  EXPECT_EQ(reread.messageList.size(), 2) << "neither the question nor its half answer was written";
+}
+
 TEST_F(ChatScreenTest, InterstitialsAtOpeningAndAfterTheScreenGoesOnlyWithTheMainScreen) {
   for (bool withMain : {false, true}) {
     SCOPED_TRACE(withMain);

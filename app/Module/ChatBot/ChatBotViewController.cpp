@@ -54,6 +54,10 @@ ChatBotViewController::ChatBotViewController(QObject* parent) : ZTBaseViewContro
 
 ChatBotViewController::~ChatBotViewController() {
   platform::NotificationCenter::defaultCenter().removeObservers(this);
+  // The view model goes first, while this screen is still whole: an answer in progress is
+  // dropped with it.
+  delete viewModel_;
+  viewModel_ = nullptr;
   if (indexVC) UtilsAd::showInter(kChatClickScene);
 }
 
@@ -178,8 +182,9 @@ platform::CollectionViewCell* ChatBotViewController::cellForItemAt(platform::Col
                                                                    const platform::IndexPath& indexPath) {
   const std::shared_ptr<ChatBotMessageModel> message = viewModel()->messageList.value(indexPath.item);
   const MessageType type = message ? message->type : MessageType::bot;
-  auto* cell = collectionView->dequeueReusableCell<ChatBotBaseTableViewCell>(cellIdentifier(type), indexPath);
-  if (!cell) return collectionView->dequeueReusableCell(cellIdentifier(type), indexPath);
+  platform::CollectionViewCell* dequeued = collectionView->dequeueReusableCell(cellIdentifier(type), indexPath);
+  auto* cell = dynamic_cast<ChatBotBaseTableViewCell*>(dequeued);
+  if (!cell) return dequeued;
   cell->configure(message);
   if (auto* guide = dynamic_cast<ChatBotGuideMessageTableViewCell*>(cell)) {
     QPointer<ChatBotViewController> self(this);
