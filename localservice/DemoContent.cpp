@@ -268,6 +268,19 @@ QByteArray coverPicture(qint64 templateId) {
 
 QByteArray templatePicture(qint64 templateId) { return jpeg(templateImage(templateId)); }
 
+QByteArray demoVideo(const QString& id) {
+  const auto box = [](const char* type, const QByteArray& payload) {
+    QByteArray out;
+    const quint32 size = quint32(8 + payload.size());
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(char((size >> shift) & 0xff));
+    return out + QByteArray(type, 4) + payload;
+  };
+  const QByteArray fileType = QByteArray("isom") + QByteArray(4, '\0') + "isommp41";
+  QByteArray note = "Pellora local service: demo video " + id.toUtf8() + "\n";
+  while (note.size() < 256) note += note;
+  return box("ftyp", fileType) + box("free", note.left(256));
+}
+
 QByteArray resultPicture(const QJsonObject& record) {
   const QString type = record.value(QLatin1String("api_type")).toString();
   QImage out;

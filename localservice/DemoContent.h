@@ -28,6 +28,10 @@ QByteArray templatePicture(qint64 templateId);
 // The finished picture of a job created with `record` (the job request as sent).
 QByteArray resultPicture(const QJsonObject& record);
 
+// The stand-in of a tool's demonstration video: a few hundred bytes in the MP4 box layout
+// (a file-type box, then a free box naming the video), the same bytes for the same id.
+QByteArray demoVideo(const QString& id);
+
 // The upload text of the log and crash servers: {"device": {...}}, "--&--", then records
 // each followed by "--*--". False when the text does not have that form.
 bool parseUpload(const QString& text, QJsonObject* head = nullptr, QList<QJsonObject>* records = nullptr);

@@ -33,6 +33,7 @@ QString operationName(Operation op) {
     case Operation::VorlixTools: return QStringLiteral("tool list");
     case Operation::Chat: return QStringLiteral("chat question");
     case Operation::Picture: return QStringLiteral("picture");
+    case Operation::Video: return QStringLiteral("video");
     case Operation::Unknown: break;
   }
   return QStringLiteral("unknown");
@@ -53,6 +54,7 @@ Operation operationForPath(const QString& path) {
       {"/i4/lensora/vorlix_tools/", Operation::VorlixTools},
       {"/i4/aichat_question_stream/", Operation::Chat},
       {"/pictures/", Operation::Picture},
+      {"/videos/", Operation::Video},
   };
   for (const Route& r : kRoutes)
     if (path.startsWith(QLatin1String(r.prefix))) return r.op;
@@ -309,6 +311,7 @@ QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedReq
       return QJsonObject{{"code", 1}, {"data", DemoContent::tools(base)}};
     case Operation::Chat:
     case Operation::Picture:
+    case Operation::Video:
     case Operation::Unknown:
       break;
   }
@@ -423,6 +426,18 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
     } else {
       sendBytes(socket, reply.status ? reply.status : 200, "image/jpeg",
                 request.method == "HEAD" ? QByteArray() : bytes);
+    }
+    return;
+  }
+
+  if (op == Operation::Video) {
+    static const QRegularExpression kVideo(QStringLiteral("^/videos/([^/]+)\\.mp4$"));
+    const QRegularExpressionMatch m = kVideo.match(recorded.path);
+    if (!m.hasMatch()) {
+      sendBytes(socket, reply.status ? reply.status : 404, "application/json", R"({"code":404,"msg":"not found"})");
+    } else {
+      sendBytes(socket, reply.status ? reply.status : 200, "video/mp4",
+                request.method == "HEAD" ? QByteArray() : DemoContent::demoVideo(m.captured(1)));
     }
     return;
   }

@@ -33,6 +33,7 @@ enum class Operation {
   VorlixTools,
   Chat,
   Picture,  // plain GET of a result, cover or template picture
+  Video,    // plain GET of a tool's demonstration video
   Unknown,
 };
 QString operationName(Operation op);

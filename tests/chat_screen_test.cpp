@@ -21,7 +21,9 @@
 #include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/ChatBot/View/ChatBotMessageCells.h"
 #include "Module/ChatBot/View/ChatEditView.h"
+#include "Common/View/IndexTabBarView.h"
 #include "Module/Index/IndexViewController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -422,6 +424,23 @@ TEST_F(ChatScreenTest, ClosingLogsTheAskCountAndTheTimeOpen) {
   EXPECT_EQ(closes[0].params.value("user_ask_count").toString(), "0");
   EXPECT_EQ(closes[0].params.value("duration").toString(), "2500ms");
   EXPECT_TRUE(waitUntil([&] { return !alive; })) << "the screen goes with its dismissal";
+}
+
+TEST_F(ChatScreenTest, TheMainScreensChatItemOpensTheChatFullScreenWithACrossDissolve) {
+  window_ = std::make_unique<platform::Window>();
+  auto* main = new IndexViewController;
+  window_->setRootViewController(main);
+  window_->makeKeyAndVisible();
+  drainEvents();
+  ASSERT_TRUE(main->tabBarView());
+  main->tabBarView()->onTab(main->tabBarView()->chartItem());
+  ASSERT_TRUE(waitUntil([&] { return main->presentedViewController(); }));
+  auto* nav = dynamic_cast<platform::NavigationController*>(main->presentedViewController());
+  ASSERT_TRUE(nav);
+  EXPECT_EQ(nav->modalPresentationStyle(), platform::ModalPresentationStyle::FullScreen);
+  EXPECT_EQ(nav->modalTransitionStyle(), platform::ModalTransitionStyle::CrossDissolve);
+  ASSERT_FALSE(nav->viewControllers().isEmpty());
+  EXPECT_TRUE(dynamic_cast<ChatBotViewController*>(nav->viewControllers().first()));
 }
 
 TEST_F(ChatScreenTest, ClosingMidAnswerDropsItAndWhatStillArrivesReachesNothing) {

@@ -10,28 +10,12 @@
 #include "Common/Extension/WaterfallLayout.h"
 #include "platform/ui/CollectionView.h"
 
+#include "support/ConsoleCapture.h"
 #include "support/QtPrinters.h"
 
 using namespace platform;
 
 namespace {
-
-// Console lines written while it lives.
-class ConsoleCapture {
- public:
-  ConsoleCapture() {
-    lines().clear();
-    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines() << m; });
-  }
-  ~ConsoleCapture() { qInstallMessageHandler(previous_); }
-  static QStringList& lines() {
-    static QStringList l;
-    return l;
-  }
-
- private:
-  QtMessageHandler previous_;
-};
 
 // ---- tags ------------------------------------------------------------------------------------------
 

@@ -78,6 +78,17 @@ class Source : public CollectionViewDataSource, public CollectionViewDelegateFlo
     return v;
   }
   void didSelectItemAt(CollectionView*, const IndexPath& ip) override { selected.append(ip); }
+
+  // The ends of the user's and the code's motions, in order.
+  QStringList ends;
+  std::function<void(ScrollView*)> onEndDragging;
+  void scrollViewWillBeginDragging(ScrollView*) override { ends << "begin drag"; }
+  void scrollViewDidEndDragging(ScrollView* sv, bool willDecelerate) override {
+    ends << (willDecelerate ? "end drag, decelerating" : "end drag");
+    if (onEndDragging) onEndDragging(sv);
+  }
+  void scrollViewDidEndDecelerating(ScrollView*) override { ends << "end deceleration"; }
+  void scrollViewDidEndScrollingAnimation(ScrollView*) override { ends << "end animation"; }
 };
 
 // A 390x844 collection view (the phone's size) with a vertical grid of 120x120 cells,
@@ -459,6 +470,52 @@ TEST_F(PointerFixture, ADragFollowsThePointerAndAFlickCarriesOnUntilItStops) {
   pointer->release({200, 400});
   EXPECT_EQ(cv->contentOffset().y(), caught);
   EXPECT_TRUE(source.selected.isEmpty());
+}
+
+TEST_F(PointerFixture, TheEndsOfDragsDecelerationsAndAnimationsAreReported) {
+  // A drag that rests before the release ends without deceleration.
+  pointer->drag({200, 600}, {200, 300}, 10, 20);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag"}));
+
+  // A flick ends its drag decelerating; the deceleration's end follows once it stops.
+  source.ends.clear();
+  pointer->flick({200, 700}, {200, 300}, 4, 10);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating"}));
+  time.scheduler.advance(10000);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating", "end deceleration"}));
+
+  // A press that catches the motion ends it too, and is no drag.
+  source.ends.clear();
+  pointer->flick({200, 700}, {200, 300}, 4, 10);
+  time.scheduler.advance(50);
+  pointer->press({200, 400});
+  pointer->release({200, 400});
+  time.scheduler.advance(1000);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating", "end deceleration"}));
+
+  // An animated offset reports its end once, on its target; one stopped on the way does not.
+  source.ends.clear();
+  cv->setContentOffset({0, 500}, true);
+  time.scheduler.advance(299);
+  EXPECT_TRUE(source.ends.isEmpty());
+  time.scheduler.advance(20);
+  EXPECT_EQ(cv->contentOffset(), QPointF(0, 500));
+  EXPECT_EQ(source.ends, QStringList{"end animation"});
+  cv->setContentOffset({0, 900}, true);
+  time.scheduler.advance(100);
+  cv->setContentOffset({0, 800});
+  time.scheduler.advance(1000);
+  EXPECT_EQ(source.ends, QStringList{"end animation"});
+  EXPECT_EQ(cv->contentOffset(), QPointF(0, 800));
+
+  // An offset set when a flick is let go replaces the deceleration.
+  source.ends.clear();
+  source.onEndDragging = [](ScrollView* sv) { sv->setContentOffset({0, 1200}, true); };
+  pointer->flick({200, 700}, {200, 300}, 4, 10);
+  time.scheduler.advance(10000);
+  EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating", "end animation"}));
+  EXPECT_EQ(cv->contentOffset(), QPointF(0, 1200));
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
 }
 
 TEST_F(PointerFixture, TheWheelScrollsByNotches) {

@@ -21,6 +21,7 @@
 #include "Core/DebugLog.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Button.h"
+#include "support/ConsoleCapture.h"
 
 using platform::Button;
 
@@ -376,7 +377,12 @@ TEST(Theme, FontsByTheirNamesAreTheRobotoFaces) {
     EXPECT_EQ(info.weight(), face.weight);
     EXPECT_EQ(info.pixelSize(), 24);
   }
+  ConsoleCapture console;
   EXPECT_EQ(QFontInfo(Theme::font("Helvetica-Oblique", 12)).weight(), QFont::Normal);
+  // Any other name: DejaVu Sans, and a line that names it.
+  EXPECT_EQ(QFontInfo(Theme::font("Helvetica-Oblique", 12)).family(), "DejaVu Sans");
+  ASSERT_EQ(console.lines().size(), 2);
+  EXPECT_TRUE(console.lines().first().contains("Helvetica-Oblique"));
 }
 
 TEST(Theme, AScreenDrawsInTheThemeColours) {

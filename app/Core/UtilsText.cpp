@@ -1,10 +1,12 @@
 #include "Core/UtilsText.h"
 
 #include <QCryptographicHash>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Core/DebugLog.h"
@@ -63,4 +65,13 @@ QString sha256Hex(const QString& text) {
 
 qreal textWidth(const QFont& font, const QString& text) {
   return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+QSize wrappedTextSize(const QFont& font, const QString& text, int maxWidth) {
+  constexpr int kUnbounded = 1 << 24;
+  const QFontMetrics metrics(font);
+  const QRect oneLine = metrics.boundingRect(QRect(0, 0, kUnbounded, kUnbounded), Qt::AlignCenter, text);
+  const int width = std::max(1, std::min(maxWidth, oneLine.width() + 1));
+  const QRect wrapped = metrics.boundingRect(QRect(0, 0, width, kUnbounded), Qt::AlignCenter | Qt::TextWordWrap, text);
+  return QSize(width, wrapped.height());
 }

@@ -3,6 +3,7 @@
 // name of cached files and the one-line text width.
 
 #include <QFont>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -21,3 +22,7 @@ QString sha256Hex(const QString& text);
 
 // Width of `text` on one line in `font`, rounded up to a whole point.
 qreal textWidth(const QFont& font, const QString& text);
+
+// The box `text` needs in `font`, centred and wrapped at word boundaries within
+// `maxWidth` points: as wide as its widest line, as high as its lines.
+QSize wrappedTextSize(const QFont& font, const QString& text, int maxWidth);

@@ -62,13 +62,19 @@ inline bool runBenchmarks(int& argc, char** argv) {
   return true;
 }
 
-// Prints "<what>: T ms vs <floorWhat> F ms = Rx (goal Gx: met)" once `name` and the floor ran.
-inline void printRatio(const char* what, const std::string& name, const char* floorWhat, double goal) {
-  const auto t = seconds(name), floor = seconds(kFloor);
+// Prints "<what>: T ms vs <floorWhat> F ms = Rx (goal Gx: met)" once `name` and the floor
+// of its group ran.
+inline void printRatio(const char* what, const std::string& name, const char* floorWhat, double goal,
+                       std::int64_t group = 0) {
+  const auto t = seconds(name, group), floor = seconds(kFloor, group);
   if (!t || !floor) return;
   const double r = *t / *floor;
-  std::printf("\n%s: %.2f ms vs %s %.2f ms = %.2fx (goal %.1fx: %s)\n", what, *t * 1e3, floorWhat, *floor * 1e3, r,
-              goal, r <= goal ? "met" : "NOT met");
+  // Milliseconds, or microseconds for quick cases.
+  const bool quick = *floor < 1e-3;
+  const double unit = quick ? 1e6 : 1e3;
+  const char* unitName = quick ? "us" : "ms";
+  std::printf("\n%s: %.2f %s vs %s %.2f %s = %.2fx (goal %.1fx: %s)\n", what, *t * unit, unitName, floorWhat,
+              *floor * unit, unitName, r, goal, r <= goal ? "met" : "NOT met");
 }
 
 }  // namespace floorratio

@@ -25,7 +25,9 @@ inline const QString kWillEnterForeground = QStringLiteral("UIApplicationWillEnt
 inline const QString kDidEnterBackground = QStringLiteral("UIApplicationDidEnterBackgroundNotification");
 inline const QString kDidBecomeActive = QStringLiteral("UIApplicationDidBecomeActiveNotification");
 inline const QString kWillResignActive = QStringLiteral("UIApplicationWillResignActiveNotification");
-// The on-screen keyboard (platform/ui/Keyboard posts them from the input method's reports).
+// The on-screen keyboard. platform/ui/Keyboard posts these from the input method's reports;
+// a desktop without an on-screen keyboard posts none, and views that make room for the
+// keyboard still listen, as they would on the phone.
 inline const QString kKeyboardWillShow = QStringLiteral("UIKeyboardWillShowNotification");
 inline const QString kKeyboardWillHide = QStringLiteral("UIKeyboardWillHideNotification");
 // userInfo key of the keyboard's frame at the end of its animation (a QRectF, window points).

@@ -1,14 +1,19 @@
 #include "platform/foundation/UrlSession.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <mutex>
 #include <set>
+
+#include "platform/foundation/Folders.h"
 
 namespace platform {
 
@@ -250,6 +255,73 @@ std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, ChunkHandler onCh
   QMetaObject::invokeMethod(
       worker_, [task, request = std::move(request)] { task->run(request); }, Qt::QueuedConnection);
   return task;
+}
+
+DownloadedFile::~DownloadedFile() {
+  if (!moved_ && !path_.isEmpty()) QFile::remove(path_);
+}
+
+qint64 DownloadedFile::size() const { return moved_ ? 0 : QFileInfo(path_).size(); }
+
+bool DownloadedFile::moveTo(const QString& destination, QString* error) {
+  if (moved_) {
+    if (error) *error = QStringLiteral("the file has been moved already");
+    return false;
+  }
+  QFile file(path_);
+  if (!file.rename(destination)) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  moved_ = true;
+  return true;
+}
+
+std::shared_ptr<UrlTask> UrlSession::downloadTask(UrlRequest request, DownloadCompletion completion) {
+  // Session thread only, from the first piece to the completion.
+  struct Sink {
+    QFile file;
+    bool failed = false;
+    bool open() {
+      if (file.isOpen() || failed) return !failed;
+      QTemporaryFile temp(Folders::caches() + QStringLiteral("/Download-XXXXXX.tmp"));
+      temp.setAutoRemove(false);
+      if (!temp.open()) {
+        failed = true;
+        return false;
+      }
+      file.setFileName(temp.fileName());
+      temp.close();
+      failed = !file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      return !failed;
+    }
+    void write(const QByteArray& piece) {
+      if (open() && file.write(piece) != piece.size()) failed = true;
+    }
+    void discard() {
+      if (file.isOpen()) file.close();
+      if (!file.fileName().isEmpty()) file.remove();
+    }
+  };
+  auto sink = std::make_shared<Sink>();
+  return streamTask(
+      std::move(request), [sink](const QByteArray& piece) { sink->write(piece); },
+      [sink, completion = std::move(completion)](int status, const std::optional<UrlError>& error) {
+        if (error) {
+          sink->discard();
+          completion(nullptr, status, error);
+          return;
+        }
+        if (!sink->open() || !sink->file.flush()) sink->failed = true;
+        if (sink->failed) {
+          sink->discard();
+          completion(nullptr, status,
+                     UrlError{UrlError::CannotWriteToFile, QStringLiteral("The file could not be written.")});
+          return;
+        }
+        sink->file.close();
+        completion(std::make_shared<DownloadedFile>(sink->file.fileName()), status, std::nullopt);
+      });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// The URL-loading session: data tasks (whole reply at once) and streamed tasks (pieces as
-// they come off the network) over HTTP, with a time-out per request. An HTTP status, any
+// The URL-loading session: data tasks (whole reply at once), streamed tasks (pieces as
+// they come off the network) and download tasks (the body into a file) over HTTP, with a
+// time-out per request. An HTTP status, any
 // status, is a reply and not a transport error. Completions run on the session's own
 // network thread; callers hop to the main queue themselves.
 //
@@ -38,6 +39,8 @@ struct UrlError {
     NotConnectedToInternet = -1009,
     BadServerResponse = -1011,  // a reply the application cannot use (a non-2xx stream)
     SecureConnectionFailed = -1200,
+    CannotCreateFile = -3000,
+    CannotWriteToFile = -3003,
   };
   int code = Unknown;
   QString localizedDescription;
@@ -68,6 +71,27 @@ class UrlTask {
   virtual QUrl url() const = 0;  // the address the request really went to
 };
 
+// The body of a download task: a temporary file in the caches folder. The file is deleted
+// when the last handle goes, unless it has been moved away first.
+class DownloadedFile {
+ public:
+  explicit DownloadedFile(QString path) : path_(std::move(path)) {}
+  ~DownloadedFile();
+  DownloadedFile(const DownloadedFile&) = delete;
+  DownloadedFile& operator=(const DownloadedFile&) = delete;
+
+  QString path() const { return path_; }
+  qint64 size() const;
+  // Renames the file to `destination`, which must not exist yet. False, with the reason in
+  // `error`, when it cannot; the file is then still the handle's.
+  bool moveTo(const QString& destination, QString* error = nullptr);
+  bool isMoved() const { return moved_; }
+
+ private:
+  QString path_;
+  bool moved_ = false;
+};
+
 class UrlSession {
  public:
   using DataCompletion = std::function<void(const UrlResult&)>;
@@ -76,6 +100,10 @@ class UrlSession {
   using StatusHandler = std::function<void(int statusCode)>;
   // Streamed completion: the reply's status (0 without a reply) and the error, if any.
   using StreamCompletion = std::function<void(int statusCode, const std::optional<UrlError>&)>;
+  // Download completion: the body's file (none on a transport error), the status (0 without
+  // a reply) and the error, if any.
+  using DownloadCompletion = std::function<void(std::shared_ptr<DownloadedFile> file, int statusCode,
+                                                const std::optional<UrlError>& error)>;
 
   UrlSession();  // starts its own network thread
   ~UrlSession();  // cancels what is running, then stops the thread
@@ -92,6 +120,10 @@ class UrlSession {
   // `completion` exactly once, all on the session's thread and in that order.
   std::shared_ptr<UrlTask> streamTask(UrlRequest request, ChunkHandler onChunk, StreamCompletion completion,
                                       StatusHandler onStatus = nullptr);
+  // Sends `request` and streams the reply's body, whatever its status, into a temporary file
+  // of the caches folder; `completion` runs exactly once on the session's thread. A body cut
+  // off by a transport failure gives no file.
+  std::shared_ptr<UrlTask> downloadTask(UrlRequest request, DownloadCompletion completion);
 
   // The service domain and the probe address the local-run redirect applies to; until
   // they are given, no request is redirected. Any thread.

@@ -112,8 +112,8 @@ class ScrollGesture : public QObject {
     // A press on content that is still moving stops it, and is no tap.
     for (const auto& sv : std::as_const(candidates_))
       if (sv && sv->isDecelerating()) {
-        sv->stopMotion();
         caught_ = true;
+        sv->catchMotion();
       }
     target_ = widget;
     pressGlobal_ = pointer_ = e->globalPosition();
@@ -341,8 +341,15 @@ void ScrollView::tick() {
   if (motion_ == Motion::Animating) {
     const double p = std::clamp(t / kAnimationMs, 0.0, 1.0);
     const QPointF to = motionTo_;
-    if (p >= 1.0) stopMotion();
-    applyOffset(p >= 1.0 ? to : motionFrom_ + (to - motionFrom_) * easeInOut(p));
+    if (p < 1.0) {
+      applyOffset(motionFrom_ + (to - motionFrom_) * easeInOut(p));
+      return;
+    }
+    stopMotion();
+    QPointer<ScrollView> self(this);
+    applyOffset(to);
+    if (!self || motion_ != Motion::None) return;  // the last step's reader moved it on
+    if (auto* d = delegate_.get()) d->scrollViewDidEndScrollingAnimation(this);
     return;
   }
   if (motion_ != Motion::Decelerating) return;
@@ -363,13 +370,26 @@ void ScrollView::tick() {
     velocity_.setY(0);
   }
   const double speed = std::hypot(velocity_.x(), velocity_.y()) * std::pow(kDecelerationPerMs, t);
-  if (speed < kStopSpeed) stopMotion();
+  if (speed >= kStopSpeed) {
+    applyOffset(p);
+    return;
+  }
+  stopMotion();
+  QPointer<ScrollView> self(this);
   applyOffset(p);
+  if (!self || motion_ != Motion::None) return;
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
+}
+
+void ScrollView::catchMotion() {
+  stopMotion();
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
 }
 
 void ScrollView::beginDrag() {
   stopMotion();
   dragging_ = true;
+  if (auto* d = delegate_.get()) d->scrollViewWillBeginDragging(this);
 }
 
 void ScrollView::dragBy(const QPointF& pointerDelta) {
@@ -384,12 +404,17 @@ void ScrollView::endDrag(const QPointF& pointerVelocity) {
   QPointF v = -pointerVelocity;
   if (!canScrollAlong(Qt::Horizontal)) v.setX(0);
   if (!canScrollAlong(Qt::Vertical)) v.setY(0);
-  if (std::hypot(v.x(), v.y()) < kMinimumFlickSpeed) return;
-  motion_ = Motion::Decelerating;
-  motionStart_ = now();
-  motionFrom_ = offset_;
-  velocity_ = v;
-  startTicker();
+  const bool decelerate = std::hypot(v.x(), v.y()) >= kMinimumFlickSpeed;
+  if (decelerate) {
+    // Started before the delegate hears of the release, so that an offset it sets
+    // replaces the motion.
+    motion_ = Motion::Decelerating;
+    motionStart_ = now();
+    motionFrom_ = offset_;
+    velocity_ = v;
+    startTicker();
+  }
+  if (auto* d = delegate_.get()) d->scrollViewDidEndDragging(this, decelerate);
 }
 
 void ScrollView::wheelEvent(QWheelEvent* e) {

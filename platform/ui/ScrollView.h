@@ -34,6 +34,22 @@ class ScrollViewDelegate : public DelegateTarget {
  public:
   // The offset changed, for whatever reason (drag, flick, wheel, animation, code).
   virtual void scrollViewDidScroll(ScrollView* scrollView) { Q_UNUSED(scrollView); }
+  // The user's drag took the content (past the drag threshold).
+  virtual void scrollViewWillBeginDragging(ScrollView* scrollView) { Q_UNUSED(scrollView); }
+  // The user let go. With `willDecelerate` the content goes on moving and
+  // scrollViewDidEndDecelerating follows. An offset set here (setContentOffset, animated
+  // or not) replaces that motion: the content goes where it was sent, no
+  // scrollViewDidEndDecelerating follows, and an animated offset ends with
+  // scrollViewDidEndScrollingAnimation. A ruler settles on its nearest tick this way.
+  virtual void scrollViewDidEndDragging(ScrollView* scrollView, bool willDecelerate) {
+    Q_UNUSED(scrollView);
+    Q_UNUSED(willDecelerate);
+  }
+  // The motion after a drag came to rest, or a press caught it.
+  virtual void scrollViewDidEndDecelerating(ScrollView* scrollView) { Q_UNUSED(scrollView); }
+  // An animated setContentOffset reached its target (not called when something stopped it
+  // on the way: a drag, another offset).
+  virtual void scrollViewDidEndScrollingAnimation(ScrollView* scrollView) { Q_UNUSED(scrollView); }
 };
 
 class ScrollView : public QWidget {
@@ -106,6 +122,8 @@ class ScrollView : public QWidget {
   void applyOffset(const QPointF& offset);
   void layoutContentView();
   void stopMotion();
+  // A press stopped the motion after a drag: it ends as if it had come to rest.
+  void catchMotion();
   void startTicker();
   void tick();
   // Drag, as driven by the gesture router.

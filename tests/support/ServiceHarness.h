@@ -4,6 +4,7 @@
 // that come back through the main queue.
 
 #include <QCoreApplication>
+#include <QTcpServer>
 #include <QThread>
 #include <QtTest/QTest>
 
@@ -34,6 +35,15 @@ struct ServiceHarness {
   localservice::LocalService service;
   bool started = false;
 };
+
+// The base address of a loopback port where nothing listens: connections are refused.
+inline QString refusedBaseUrl() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost);
+  const quint16 port = server.serverPort();
+  server.close();
+  return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
 
 // Why a test that needs the local service's halves of the build's own keys cannot run (a
 // build given keys without them); empty when it can.

@@ -11,6 +11,7 @@
 #include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
+#include "platform/services/WebPages.h"
 
 
 int main(int argc, char** argv) {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
   // Both outlive everything: monitors on their own threads may reach them during exit.
   platform::Keychain::setSharedForTesting(new platform::InMemoryKeychain);
   platform::PathSource::setSharedForTesting(new platform::ScriptedPathSource);
+  // Nor open the user's browser.
+  platform::WebPages::setSharedForTesting(new platform::FakeWebPages);
 
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("PelloraTests");

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <optional>
+
+#include "Common/Extension/UIColorExtension.h"
 #include "Core/UtilsStore.h"
 
 namespace Theme {
@@ -16,11 +19,12 @@ namespace {
 // Where Debian's fonts-roboto puts the faces.
 constexpr const char* kRobotoDir = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/";
 
-QFont::Weight weightOf(const QString& name) {
+std::optional<QFont::Weight> weightOf(const QString& name) {
   if (name == kBlack) return QFont::Black;
   if (name == kBold) return QFont::Bold;
   if (name == kMedium) return QFont::Medium;
-  return QFont::Normal;
+  if (name == kRegular) return QFont::Normal;
+  return std::nullopt;
 }
 
 QString rgba(const QColor& c) {
@@ -41,12 +45,18 @@ QColor textColor(qreal alpha) {
 
 QColor textOnThemeColor() { return QColor(0, 0, 0); }
 
-QColor dimmingColor() {
+QColor dimmingColor() { return dimColor(0.5); }
+
+QColor dimColor(qreal alpha) {
   QColor c(0, 0, 0);
-  c.setAlphaF(0.5f);
+  c.setAlphaF(float(std::clamp<qreal>(alpha, 0, 1)));
   return c;
 }
 
+QColor sheetBackground() { return UIColor::fromHex(QStringLiteral("#272727")); }
+QColor cardBackground() { return UIColor::fromHex(QStringLiteral("#282828")); }
+QColor separatorColor() { return UIColor::fromHex(QStringLiteral("#3E3E3E")); }
+QColor rulerEndMarkColor() { return QColor(255, 0, 0); }
 QColor panelColor() { return QColor::fromRgbF(0.15f, 0.15f, 0.15f); }
 
 bool registerFonts() {
@@ -63,8 +73,14 @@ bool registerFonts() {
 
 QFont font(const QString& name, qreal size) {
   QFont f;
-  f.setFamilies({QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});
-  f.setWeight(weightOf(name));
+  if (const std::optional<QFont::Weight> weight = weightOf(name)) {
+    f.setFamilies({QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});
+    f.setWeight(*weight);
+  } else {
+    qWarning("theme: no font is named \"%s\"; DejaVu Sans stands in", qPrintable(name));
+    f.setFamilies({QStringLiteral("DejaVu Sans")});
+    f.setWeight(QFont::Normal);
+  }
   f.setPixelSize(std::max(1, qRound(size)));
   return f;
 }
@@ -106,5 +122,11 @@ void stylePrimaryButton(QPushButton* button, const QFont& font, int height) {
                             .arg(rgba(themeGreen()), rgba(textOnThemeColor()))
                             .arg(height / 2));
 }
+
+QColor loadingBackdrop() { return QColor(0, 0, 0, 204); }
+QColor loadingSquare() { return QColor(0x19, 0x19, 0x19); }
+QColor toastBackground() { return QColor(0x28, 0x28, 0x28); }
+QColor toastBorder() { return textColor(0.2); }
+QColor placeholder() { return textColor(0.05); }
 
 }  // namespace Theme

@@ -22,7 +22,13 @@ QColor background();               // behind every screen: black
 QColor textColor(qreal alpha = 1);  // text on the background: white, at `alpha`
 QColor textOnThemeColor();         // text on the accent: black
 QColor dimmingColor();             // the backdrop behind a sheet: black at half opacity
-QColor panelColor();               // raised panels on the background (the chat's input bar): grey 0.15
+// Sheets, cards and pop-ups over a screen.
+QColor dimColor(qreal alpha);      // the backdrop under a sheet or card: black at `alpha`
+QColor sheetBackground();          // a bottom sheet's panel: "#272727"
+QColor cardBackground();           // a centred card: "#282828"
+QColor separatorColor();           // a hairline inside a card: "#3E3E3E"
+QColor rulerEndMarkColor();        // a ruler's end mark: red
+QColor panelColor();               // the chat's input bar: grey 0.15
 
 // ---- Fonts ------------------------------------------------------------------------
 inline const QString kRegular = QStringLiteral("Roboto-Regular");
@@ -33,9 +39,9 @@ inline const QString kBlack = QStringLiteral("Roboto-Black");
 // Makes the four Roboto faces (from the system's fonts-roboto) the application's own.
 // Once, at start, after the application object exists; true when all four are there.
 bool registerFonts();
-// The face named `name` (one of the four above; any other name reads as Regular) at
-// `size` points, one point being one pixel of the window. DejaVu Sans stands in where
-// Roboto is missing.
+// The face named `name` (one of the four above) at `size` points, one point being one
+// pixel of the window. DejaVu Sans stands in where Roboto is missing, and for any other
+// name, with a console line.
 QFont font(const QString& name, qreal size);
 
 // ---- Shared style -----------------------------------------------------------------
@@ -48,5 +54,12 @@ QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent, const
 void styleProgressBar(QProgressBar* bar, int height = 6);
 // The main action of a screen: the accent behind `font` in black, ends fully rounded.
 void stylePrimaryButton(QPushButton* button, const QFont& font, int height);
+
+// ---- Colours of the shared views --------------------------------------------------
+QColor loadingBackdrop();  // behind the loading overlay: black at 80 %
+QColor loadingSquare();    // the square the loading animation plays on: "#191919"
+QColor toastBackground();  // the toast bubble: "#282828"
+QColor toastBorder();      // the toast's rim: white at 20 %
+QColor placeholder();      // a picture's placeholder while it loads: white at 5 %
 
 }  // namespace Theme

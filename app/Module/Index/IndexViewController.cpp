@@ -1,12 +1,11 @@
 #include "Module/Index/IndexViewController.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Common/Controller/ZTNavgationViewController.h"
+#include "Common/View/IndexTabBarView.h"
 #include "Common/View/Theme.h"
-#include "Core/Localized.h"
 #include "Module/ChatBot/ChatBotViewController.h"
 
 QPointer<IndexViewController> indexVC;
@@ -23,11 +22,13 @@ void IndexViewController::openChat() {
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   auto* layout = new QVBoxLayout(view());
-  layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 28), view()));
-  auto* chat = new QPushButton(localized(QStringLiteral("chat")), view());
-  chat->setObjectName(QStringLiteral("chatEntry"));
-  Theme::stylePrimaryButton(chat, Theme::font(Theme::kBold, 18), 52);
-  connect(chat, &QPushButton::clicked, this, &IndexViewController::openChat);
-  layout->addWidget(chat);
-  layout->addStretch();
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 28), view()), 1);
+  tabBarView_ = new IndexTabBarView(view());
+  tabBarView_->setFixedHeight(tabBarView_->sizeHint().height());
+  tabBarView_->clickTabHandler = [this](int tag) {
+    if (tag == IndexTabBarView::Chat) openChat();
+  };
+  layout->addWidget(tabBarView_);
 }

@@ -1,0 +1,73 @@
+#include "Common/Utils/VideoCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include "Core/DebugLog.h"
+#include "Core/UtilsText.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/UrlSession.h"
+
+namespace Dispatch = platform::Dispatch;
+
+VideoCache& VideoCache::shared() {
+  static VideoCache* cache = new VideoCache;
+  return *cache;
+}
+
+QString VideoCache::cacheDirectory() const {
+  const QString dir = platform::Folders::caches() + QStringLiteral("/VideoCache");
+  QDir().mkpath(dir);
+  return dir;
+}
+
+QString VideoCache::localPath(const QUrl& url) const {
+  return cacheDirectory() + QLatin1Char('/') + sha256Hex(url.toString(QUrl::FullyEncoded)) + QStringLiteral(".mp4");
+}
+
+void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion completion) {
+  const QString local = localPath(url);
+  const QUrl localUrl = QUrl::fromLocalFile(local);
+  if (QFile::exists(local)) {
+    debugPrint(QStringLiteral("使用本地缓存的视频：") + localUrl.toString());
+    completion(localUrl);
+    return;
+  }
+  if (downloadingVideos_.contains(url)) {
+    debugPrint(QStringLiteral("该视频正在下载中，跳过下载：") + url.toString());
+    return;
+  }
+  downloadingVideos_.insert(url);
+
+  QPointer<VideoCache> self(this);
+  const platform::BoundContext asker(context);
+  platform::UrlRequest request;
+  request.url = url;
+  platform::UrlSession::shared().downloadTask(
+      request, [self, asker, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
+                                                                      int status,
+                                                                      const std::optional<platform::UrlError>& error) {
+        // The end of a download is handled on the main queue, where the set lives; the file
+        // stays until the handle is released there.
+        Dispatch::main([self, asker, url, local, localUrl, completion, file, status, error] {
+          std::optional<QUrl> stored;
+          if (!file) {
+            debugPrint(QStringLiteral("下载视频失败: ") + (error ? error->localizedDescription : QString()));
+          } else if (status < 200 || status >= 300 || file->size() == 0) {
+            debugPrint(QStringLiteral("下载视频失败: ") + QStringLiteral("HTTP %1, %2 bytes").arg(status).arg(file->size()));
+          } else {
+            QString why;
+            if (file->moveTo(local, &why) || QFile::exists(local)) {
+              debugPrint(QStringLiteral("下载并缓存视频：") + localUrl.toString());
+              stored = localUrl;
+            } else {
+              debugPrint(QStringLiteral("缓存视频时出错: ") + why);
+            }
+          }
+          if (self) self->downloadingVideos_.remove(url);
+          if (!asker.isGone()) completion(stored);
+        });
+      });
+}

@@ -1,0 +1,162 @@
+// The image view (content modes, rounded clipping, fades, frame animation), the display
+// link that drives it on virtual time, and pictures by asset name.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/ImageAssets.h"
+#include "platform/ui/ImageView.h"
+#include "support/ConsoleCapture.h"
+
+using namespace platform;
+using Mode = ImageView::ContentMode;
+
+namespace {
+
+QImage solid(QColor color, QSize size = {20, 20}, qreal ratio = 1) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(color);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
+// What the view paints, over nothing.
+QImage grab(QWidget& w) {
+  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  w.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  return image;
+}
+
+TEST(DisplayLinkTest, TicksEachFrameUntilInvalidatedEvenFromItsOwnCallback) {
+  ScopedVirtualTime time;
+  QList<qint64> stamps;
+  std::unique_ptr<DisplayLink> link;
+  link = std::make_unique<DisplayLink>([&](qint64 t) {
+    stamps << t;
+    if (stamps.size() == 3) link.reset();  // the owner goes from inside a frame
+  });
+  link->start();
+  link->start();  // no second timer
+  time.scheduler.advance(DisplayLink::kFrameMs * 10);
+  EXPECT_EQ(stamps, QList<qint64>({16, 32, 48}));
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
+
+  int frames = 0;
+  DisplayLink other([&](qint64) { ++frames; });
+  other.start();
+  time.scheduler.advance(40);
+  other.invalidate();
+  time.scheduler.advance(100);
+  EXPECT_EQ(frames, 2);
+  EXPECT_FALSE(other.isRunning());
+}
+
+TEST(ImageViewTest, ContentModesPlaceThePicture) {
+  const QRectF bounds(0, 0, 100, 50);
+  const struct {
+    Mode mode;
+    QSizeF picture;
+    QRectF expected;
+  } cases[] = {
+      {Mode::ScaleToFill, {20, 20}, {0, 0, 100, 50}},
+      {Mode::ScaleAspectFit, {20, 20}, {25, 0, 50, 50}},
+      {Mode::ScaleAspectFill, {20, 20}, {0, -25, 100, 100}},
+      {Mode::Center, {20, 10}, {40, 20, 20, 10}},
+      {Mode::ScaleAspectFit, {200, 50}, {0, 12.5, 100, 25}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ImageView::contentRect(c.picture, bounds, c.mode), c.expected);
+  EXPECT_TRUE(ImageView::contentRect({}, bounds, Mode::ScaleToFill).isEmpty());
+
+  // A picture's size in points is its pixels over its ratio.
+  ImageView view(solid(Qt::red, {60, 30}, 3));
+  EXPECT_EQ(view.sizeHint(), QSize(20, 10));
+}
+
+TEST(ImageViewTest, CornerRadiusClipsThePictureOnlyWhenTheViewClips) {
+  ImageView view(solid(Qt::red));
+  view.resize(40, 40);
+  view.setCornerRadius(12);
+  EXPECT_EQ(grab(view).pixelColor(0, 0), QColor(Qt::red));  // drawn over the corner
+  view.setClipsToBounds(true);
+  const QImage clipped = grab(view);
+  EXPECT_EQ(clipped.pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(clipped.pixelColor(20, 20), QColor(Qt::red));
+}
+
+TEST(ImageViewTest, ANewPictureFadesInOverTheOld) {
+  ScopedVirtualTime time;
+  ImageView view(solid(Qt::red));
+  view.resize(20, 20);
+  view.setImage(solid(Qt::blue), 250);
+  EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::blue));  // the new picture at once
+  EXPECT_TRUE(view.isFading());
+  time.scheduler.advance(125);
+  const QColor middle = grab(view).pixelColor(10, 10);
+  EXPECT_NEAR(middle.red(), 128, 4);
+  EXPECT_NEAR(middle.blue(), 128, 4);
+  EXPECT_NEAR(middle.alpha(), 255, 2);
+  time.scheduler.advance(140);
+  EXPECT_FALSE(view.isFading());
+  EXPECT_EQ(grab(view).pixelColor(10, 10), QColor(Qt::blue));
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);  // the link stops with the fade
+
+  view.setImage(solid(Qt::green));  // without a fade: at once
+  EXPECT_FALSE(view.isFading());
+  EXPECT_EQ(grab(view).pixelColor(10, 10), QColor(Qt::green));
+}
+
+TEST(ImageViewTest, FramesPlayForTheirRepeatCountOrForEver) {
+  ScopedVirtualTime time;
+  const QList<QImage> frames = {solid(Qt::red), solid(Qt::green), solid(Qt::blue), solid(Qt::yellow)};
+  ImageView view(solid(Qt::black));
+  view.resize(20, 20);
+  view.setAnimationImages(frames);
+  view.setAnimationDuration(0.4);  // 100 ms a frame
+  view.setAnimationRepeatCount(2);
+  view.startAnimating();
+  const struct {
+    qint64 at;
+    int frame;
+  } steps[] = {{16, 0}, {112, 1}, {208, 2}, {304, 3}, {400, 0}, {704, 3}};
+  qint64 now = 0;
+  for (const auto& s : steps) {
+    time.scheduler.advance(s.at - now);
+    now = s.at;
+    EXPECT_EQ(view.currentFrameIndex(), s.frame) << s.at;
+    EXPECT_EQ(grab(view).pixelColor(10, 10), frames[s.frame].pixelColor(0, 0)) << s.at;
+  }
+  time.scheduler.advance(200);  // two loops done: back to the picture
+  EXPECT_FALSE(view.isAnimating());
+  EXPECT_EQ(grab(view).pixelColor(10, 10), QColor(Qt::black));
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
+
+  view.setAnimationRepeatCount(0);  // for ever
+  view.startAnimating();
+  time.scheduler.advance(60'000);
+  EXPECT_TRUE(view.isAnimating());
+  view.stopAnimating();
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
+}
+
+TEST(ImageAssetsTest, AssetsComeAtTheScreenScaleAndAMissingOneIsNullWithALine) {
+  DeviceProfile profile;
+  profile.scale = 3;
+  DeviceProfile::setCurrentForTesting(profile);
+  const QImage background = imageNamed("bg_common");
+  ASSERT_FALSE(background.isNull());
+  EXPECT_EQ(background.devicePixelRatio(), 3.0);
+  EXPECT_EQ(background.size(), (background.deviceIndependentSize() * 3).toSize());
+
+  ConsoleCapture console;
+  EXPECT_TRUE(imageNamed("noSuchPicture").isNull());
+  EXPECT_TRUE(imageNamed("../images/bg_common").isNull());
+  ASSERT_EQ(console.lines().size(), 2);
+  EXPECT_TRUE(console.lines().first().contains("noSuchPicture"));
+  DeviceProfile::resetForTesting();
+}
+
+}  // namespace
