@@ -6,9 +6,11 @@
 #include "Common/View/Theme.h"
 #include "Core/UtilsHttp.h"
 #include "SceneDelegate.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/ui/Application.h"
 
 int main(int argc, char** argv) {
+  platform::selectMediaBackend();
   QApplication qtApp(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Pellora"));
   QCoreApplication::setApplicationName(QStringLiteral("pellora"));

@@ -3,10 +3,10 @@
 // on the main thread), against a floor measured in the same run: the cascade alone, with
 // the same settings, on the same reduced grey picture. Goal: within 1.3x of the floor.
 //
-// Then the main thread while photos are listed, thumbnailed and checked as the photo
-// picker does it: forty 12 MP JPEGs in a library folder are listed off the main thread,
-// each gets a grid thumbnail from a caching image manager, the newest is read at screen
-// size and checked for a face. A 1 ms timer on the main thread measures the longest
+// Then the main thread while the photo picker lists, thumbnails and checks photos: forty
+// 12 MP JPEGs in a library folder are listed off the main thread, the grid is scrolled to
+// its end so each gets its thumbnail, and the newest is chosen, read at screen size and
+// checked for a face. A 1 ms timer on the main thread measures the longest
 // stretch it was kept busy. Goal: under one frame (16 ms). Beside it, the most CPU time
 // the main thread itself used between two ticks: on a loaded machine other processes
 // lengthen the gaps without the main thread doing anything.
@@ -16,7 +16,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QSet>
 #include <QImage>
 #include <QTimer>
 
@@ -27,12 +28,15 @@
 #include <vector>
 
 #include "PlatformSettings.h"
-#include "platform/foundation/Dispatch.h"
-#include "platform/foundation/Scheduler.h"
 #include "platform/media/FaceDetector.h"
-#include "platform/media/ImageManager.h"
 #include "platform/media/MediaAuthorization.h"
 #include "platform/media/PhotoLibrary.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "Common/View/Theme.h"
+#include "Module/SelectPhoto/ImagePickerViewController.h"
+#include "Module/SelectPhoto/View/ImagePickerCell.h"
 #include "support/CameraPhoto.h"
 #include "support/FloorRatio.h"
 #include "support/MainThreadProbe.h"
@@ -122,48 +126,84 @@ void writeLibrary(const QString& folder) {
   }
 }
 
+// The picker itself, in a phone-sized window: it lists the library, the user scrolls the
+// grid to its end a step per frame (every photo gets its thumbnail), back to the top, and
+// picks the newest photo, which is read at screen size and checked.
 PickerRun measurePicker(const QString& folder) {
   PhotoLibrary library(folder);
-  CachingImageManager thumbnails;
+  PhotoLibrary::setSharedForTesting(&library);
+  Window window;
+  auto* root = new ViewController;
+  window.setRootViewController(root);
+  window.makeKeyAndVisible();
   PickerRun run;
-  QObject context;
   QEventLoop loop;
-  bool done = false;
-  MainThreadProbe probe;
+  QSet<QString> thumbnailed;
+  enum class Stage { Listing, ScrollingDown, Choosing, Checking } stage = Stage::Listing;
 
-  // The grid's cells: three columns on a 390-point screen at scale 3.
-  const int side = int((390 - 40 - 30) / 3.0 * 3);
-  Dispatch::global([&] {
-    QList<PhotoAsset> assets = library.fetchAssets();
-    Dispatch::main(&context, [&, assets] {
-      run.assets = int(assets.size());
-      for (const PhotoAsset& a : assets)
-        thumbnails.requestImage(a, {side, side}, ImageContentMode::AspectFill, &context,
-                                [&, assets](const QImage& image, const QVariantMap&) {
-                                  if (!image.isNull()) ++run.thumbnails;
-                                  if (run.thumbnails < run.assets) return;
-                                  // The user picks the newest photo: read at screen size, then checked.
-                                  ImageManager::defaultManager().requestImage(
-                                      assets.first(), {1170, 2532}, ImageContentMode::AspectFit, &context,
-                                      [&](const QImage& full, const QVariantMap&) {
-                                        detector().detect(full, &context, [&](const FaceDetection& r) {
-                                          run.face = r.hasFace();
-                                          done = true;
-                                          loop.quit();
-                                        });
-                                      });
-                                });
-    });
+  // The window is up before the picker is asked for, as in the application.
+  QEventLoop shown;
+  QTimer::singleShot(50, &shown, &QEventLoop::quit);
+  shown.exec();
+
+  MainThreadProbe probe;
+  auto* picker = new ImagePickerViewController;
+  root->present(picker, false);
+  CollectionView* grid = picker->collectionView();
+  // Every frame, as the user would: look at the grid, move it on.
+  QTimer frame;
+  frame.setInterval(16);
+  QObject::connect(&frame, &QTimer::timeout, [&] {
+    bool allShown = true;
+    for (CollectionViewCell* c : grid->visibleCells()) {
+      auto* cell = dynamic_cast<ImagePickerCell*>(c);
+      if (!cell) continue;
+      if (cell->thumbnailImageView()->image().isNull())
+        allShown = false;
+      else
+        thumbnailed.insert(*cell->representedAssetIdentifier);
+    }
+    switch (stage) {
+      case Stage::Listing:
+        if (picker->viewModel().fetchResult.isEmpty() || !allShown) return;
+        run.assets = int(picker->viewModel().fetchResult.size());
+        stage = Stage::ScrollingDown;
+        return;
+      case Stage::ScrollingDown: {
+        const QPointF end = grid->maximumContentOffset();
+        if (grid->contentOffset().y() < end.y()) {
+          grid->setContentOffset(QPointF(grid->contentOffset().x(), std::min(end.y(), grid->contentOffset().y() + 40)));
+          return;
+        }
+        if (!allShown) return;
+        grid->setContentOffset(grid->minimumContentOffset());
+        stage = Stage::Choosing;
+        return;
+      }
+      case Stage::Choosing:
+        if (!allShown) return;
+        picker->didSelectItemAt(grid, IndexPath{0, 1});
+        stage = Stage::Checking;
+        return;
+      case Stage::Checking:
+        if (!picker->isGridInteractive()) return;
+        run.face = !picker->image().isNull();
+        loop.quit();
+        return;
+    }
   });
-  // An event loop, not a polling one: polling would keep the main thread busy itself.
-  if (!done) {
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  frame.start();
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  loop.exec();
   probe.stop();
+  frame.stop();
+  run.thumbnails = int(thumbnailed.size());
   run.longestGapMs = probe.longestGapMs();
   run.longestCpuMs = probe.longestCpuMs();
   run.totalMs = probe.elapsedMs();
+  root->dismiss(false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  PhotoLibrary::setSharedForTesting(nullptr);
   return run;
 }
 
@@ -182,7 +222,8 @@ double idleGapMs(int ms) {
 
 int main(int argc, char** argv) {
   TemporaryHome home;
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
+  Theme::registerFonts();  // as the application does at start
   MediaAuthorization authorization(home.filePath("privacy.json"));
   authorization.setStatus(MediaKind::Photos, AuthorizationStatus::Authorized);
   MediaAuthorization::setSharedForTesting(&authorization);
@@ -198,6 +239,8 @@ int main(int argc, char** argv) {
   double mostCpuMs = 0;
   for (int i = 0; i < 3; ++i) {
     const PickerRun run = measurePicker(folder);
+    std::printf("  picker run %d: longest gap %.2f ms, most main-thread CPU between ticks %.2f ms, %.0f ms in all\n", i + 1,
+                run.longestGapMs, run.longestCpuMs, run.totalMs);
     if (run.longestGapMs >= worst.longestGapMs) worst = run;
     mostCpuMs = std::max(mostCpuMs, run.longestCpuMs);
   }

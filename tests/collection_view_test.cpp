@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -89,7 +90,17 @@ class Source : public CollectionViewDataSource, public CollectionViewDelegateFlo
   }
   void scrollViewDidEndDecelerating(ScrollView*) override { ends << "end deceleration"; }
   void scrollViewDidEndScrollingAnimation(ScrollView*) override { ends << "end animation"; }
+  // The items whose cells went away.
+  QList<IndexPath> ended;
+  void didEndDisplayingItemAt(CollectionView*, const IndexPath& ip) override { ended.append(ip); }
 };
+
+QList<IndexPath> sortedItems(QList<IndexPath> ips) {
+  std::sort(ips.begin(), ips.end(), [](const IndexPath& a, const IndexPath& b) {
+    return std::pair(a.section, a.item) < std::pair(b.section, b.item);
+  });
+  return ips;
+}
 
 // A 390x844 collection view (the phone's size) with a vertical grid of 120x120 cells,
 // three to a row, rows 130 points apart.
@@ -516,6 +527,26 @@ TEST_F(PointerFixture, TheEndsOfDragsDecelerationsAndAnimationsAreReported) {
   EXPECT_EQ(source.ends, (QStringList{"begin drag", "end drag, decelerating", "end animation"}));
   EXPECT_EQ(cv->contentOffset(), QPointF(0, 1200));
   EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
+}
+
+TEST_F(PointerFixture, TheDelegateHearsWhenCellsGo) {
+  // A drag that rests: row 0 (0-120) leaves the live area, which reaches 105.5 above the view.
+  pointer->drag({200, 600}, {200, 300}, 10, 20);
+  EXPECT_EQ(sortedItems(source.ended), (QList<IndexPath>{{0, 0}, {0, 1}, {0, 2}}));
+
+  // Reloading shown items in place ends nothing; a reload that removes them does.
+  cv->setContentOffset({0, 0});
+  cv->layoutIfNeeded();
+  source.ended.clear();
+  cv->reloadItems({{0, 0}, {0, 1}});
+  cv->layoutIfNeeded();
+  EXPECT_TRUE(source.ended.isEmpty());
+  source.counts = {2};
+  cv->reloadData();
+  cv->layoutIfNeeded();
+  // Eight live rows of three at the top; all but the two kept items went.
+  EXPECT_EQ(source.ended.size(), 22);
+  EXPECT_FALSE(source.ended.contains(IndexPath{0, 0}));
 }
 
 TEST_F(PointerFixture, TheWheelScrollsByNotches) {

@@ -27,56 +27,13 @@
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
 #include "support/ExifJpeg.h"
+#include "support/LibraryFolder.h"
 #include "support/RootWindowTest.h"
 #include "support/ScopedShared.h"
 
 using namespace platform;
 
 namespace {
-
-QImage fixture(const char* name) {
-  const QImage image(QStringLiteral(PELLORA_SOURCE_DIR "/tests/support/") + name);
-  EXPECT_FALSE(image.isNull()) << name;
-  return image;
-}
-
-QByteArray jpeg(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 92);
-  return bytes;
-}
-
-QImage solid(int w, int h, QColor c = Qt::darkCyan) {
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(c);
-  return image;
-}
-
-// A library folder with files of chosen ages.
-class LibraryFolder {
- public:
-  LibraryFolder() : base(QDateTime::currentDateTime().addDays(-1)) {}
-  QString path(const QString& rel) const { return QDir(dir.path()).absoluteFilePath(rel); }
-  QString write(const QString& rel, const QByteArray& bytes, int ageSeconds) {
-    const QString p = path(rel);
-    QDir().mkpath(QFileInfo(p).absolutePath());
-    QFile f(p);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
-    touch(p, ageSeconds);
-    return p;
-  }
-  void touch(const QString& p, int ageSeconds) {
-    QFile f(p);
-    EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-    EXPECT_TRUE(f.setFileTime(base.addSecs(-ageSeconds), QFileDevice::FileModificationTime));
-  }
-  QTemporaryDir dir;
-  QDateTime base;
-};
 
 class LibraryTest : public ::testing::Test {
  protected:

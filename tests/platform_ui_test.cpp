@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -640,6 +642,27 @@ TEST_F(LifecycleTest, MinimisingOrHidingTheWindowIsTheBackground) {
   EXPECT_EQ(journal.entries.count(Notifications::kDidEnterBackground), 1);
   EXPECT_EQ(journal.entries.count(Notifications::kDidBecomeActive), 1);
   EXPECT_EQ(journal.entries.last(), Notifications::kDidBecomeActive);
+}
+
+TEST(ActivityIndicatorTest, ShownAndTurningOnlyWhileAnimating) {
+  ScopedVirtualTime time;
+  QWidget host;
+  host.resize(100, 100);
+  host.show();
+  auto* spinner = new ActivityIndicatorView(ActivityIndicatorView::Style::Medium, &host);
+  EXPECT_EQ(spinner->size(), QSize(20, 20));
+  EXPECT_FALSE(spinner->isVisible()) << "hidden while stopped";
+  spinner->startAnimating();
+  EXPECT_TRUE(spinner->isVisible());
+  time.scheduler.advance(1000 / ActivityIndicatorView::kSpokes * 3);
+  EXPECT_EQ(spinner->phase(), 3);
+  // Hidden with its parent: no turning, no timer.
+  host.hide();
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
+  host.show();
+  spinner->stopAnimating();
+  EXPECT_FALSE(spinner->isVisible());
+  EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
 }
 
 }  // namespace

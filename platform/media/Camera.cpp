@@ -15,15 +15,15 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/CameraPickerController.h"
+#include "platform/media/VideoFrameRelay.h"
 
 namespace platform {
 namespace {
 
 std::atomic<Camera*> g_override{nullptr};
 
-// The machine's default camera through Qt Multimedia. Viewfinder frames are turned into
-// QImage where the sink hands them over and reach the main thread one at a time: a frame
-// still waiting there is replaced rather than queued behind.
+// The machine's default camera through Qt Multimedia; viewfinder frames reach the main
+// thread through a VideoFrameRelay.
 class QtCaptureSource : public CaptureSource {
  public:
   QtCaptureSource() {
@@ -40,13 +40,11 @@ class QtCaptureSource : public CaptureSource {
         takeStill();
       }
     });
-    frames_->owner = this;
-    connect(&sink_, &QVideoSink::videoFrameChanged, this,
-            [frames = frames_](const QVideoFrame& frame) { onFrame(frames, frame); }, Qt::DirectConnection);
+    relay_.attach(sink_);
   }
 
   ~QtCaptureSource() override {
-    sink_.disconnect(this);
+    relay_.detach();
     if (camera_) camera_->stop();
   }
 
@@ -97,47 +95,13 @@ class QtCaptureSource : public CaptureSource {
     });
   }
 
-  // The newest viewfinder frame waiting for the main thread. Shared with the thread the
-  // sink hands frames over on, which never touches the source itself.
-  struct Frames {
-    std::mutex mutex;
-    QImage latest;
-    bool posted = false;
-    QPointer<QtCaptureSource> owner;
-  };
-
-  // Any thread.
-  static void onFrame(const std::shared_ptr<Frames>& frames, const QVideoFrame& frame) {
-    if (!frame.isValid()) return;
-    QImage image = frame.toImage();
-    if (image.isNull()) return;
-    if (frame.rotationAngle() != QVideoFrame::Rotation0)
-      image = image.transformed(QTransform().rotate(int(frame.rotationAngle())));
-    {
-      std::lock_guard lock(frames->mutex);
-      frames->latest = std::move(image);
-      if (frames->posted) return;
-      frames->posted = true;
-    }
-    Dispatch::main([frames] {
-      QImage next;
-      {
-        std::lock_guard lock(frames->mutex);
-        next = std::move(frames->latest);
-        frames->latest = QImage();
-        frames->posted = false;
-      }
-      if (frames->owner && !next.isNull()) emit frames->owner->frameReady(next);
-    });
-  }
-
   QMediaCaptureSession session_;
   QImageCapture imageCapture_;
   QVideoSink sink_;
   std::unique_ptr<QCamera> camera_;
   bool captureWanted_ = false;
   bool failed_ = false;
-  std::shared_ptr<Frames> frames_ = std::make_shared<Frames>();
+  VideoFrameRelay relay_{this, [this](const QImage& frame) { emit frameReady(frame); }};
 };
 
 class ScriptedCaptureSource : public CaptureSource {

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -238,12 +239,21 @@ void Button::paintEvent(QPaintEvent*) {
     p.drawImage(imgRect, img);
   }
   const QString t = title(s);
-  if (!t.isEmpty() && txtRect.width() > 0) {
+  if (!t.isEmpty() && txtRect.width() > 0 && titleAlpha_ > 0) {
     p.setFont(font());
-    p.setPen(titleColor(s));
+    QColor color = titleColor(s);
+    color.setAlphaF(float(color.alphaF() * titleAlpha_));
+    p.setPen(color);
     const QString shown = QFontMetricsF(font()).elidedText(t, Qt::ElideRight, txtRect.width() + 0.5);
     p.drawText(txtRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
   }
+}
+
+void Button::setTitleAlpha(qreal alpha) {
+  alpha = std::clamp<qreal>(alpha, 0, 1);
+  if (alpha == titleAlpha_) return;
+  titleAlpha_ = alpha;
+  update();
 }
 
 void Button::changeEvent(QEvent* e) {

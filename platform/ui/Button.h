@@ -71,6 +71,10 @@ class Button : public QAbstractButton {
   StretchableImage ownBackgroundImage(unsigned state) const { return backgrounds_.value(state); }
   StretchableImage currentBackgroundImage() const { return backgroundImage(state()); }
 
+  // The title's opacity over its state's colour (the title label's alpha), 1 by default.
+  qreal titleAlpha() const { return titleAlpha_; }
+  void setTitleAlpha(qreal alpha);
+
   QFont titleFont() const { return font(); }
   void setTitleFont(const QFont& f);
 
@@ -111,6 +115,7 @@ class Button : public QAbstractButton {
   QMarginsF titleInsets_, imageInsets_, contentInsets_;
   bool adjustsImageWhenHighlighted_ = true;
   bool selected_ = false;
+  qreal titleAlpha_ = 1;
 };
 
 }  // namespace platform

@@ -129,6 +129,26 @@ void CollectionView::recycle(CollectionReusableView* view) {
   pool(view);
 }
 
+void CollectionView::retire(const Key& key, CollectionReusableView* view) {
+  if (key.kind.isEmpty()) ended_.append(key.indexPath);
+  recycle(view);
+}
+
+// Once the pass is over: the delegate may reload or scroll, which starts a pass of its own.
+void CollectionView::tellEndedItems() {
+  if (ended_.isEmpty()) return;
+  QList<IndexPath> ended;
+  ended.swap(ended_);
+  QPointer<CollectionView> self(this);
+  for (const IndexPath& ip : std::as_const(ended)) {
+    if (live_.contains(Key{QString(), ip})) continue;  // shown again in the same pass
+    CollectionViewDelegate* d = delegate_.get();
+    if (!d) return;
+    d->didEndDisplayingItemAt(this, ip);
+    if (!self) return;
+  }
+}
+
 // A pooled view stays where it is until the end of the pass: while scrolling, most are
 // handed out again in the same pass, and hiding and showing them again would cost more
 // than the rest of the step.
@@ -250,7 +270,7 @@ void CollectionView::layoutIfNeeded() {
   if (recycleAll_) {
     recycleAll_ = false;
     itemsToReload_.clear();
-    for (const Live& l : std::as_const(live_)) recycle(l.view);
+    for (auto it = live_.cbegin(); it != live_.cend(); ++it) retire(it.key(), it->view);
     live_.clear();
     liveKeys_.clear();
   } else if (!itemsToReload_.isEmpty()) {
@@ -258,7 +278,7 @@ void CollectionView::layoutIfNeeded() {
       const auto it = live_.find(Key{QString(), ip});
       if (it == live_.end()) continue;
       liveKeys_.remove(it->view);
-      recycle(it->view);
+      retire(it.key(), it->view);
       live_.erase(it);
     }
     itemsToReload_.clear();
@@ -267,6 +287,7 @@ void CollectionView::layoutIfNeeded() {
   if (!self) return;
   hideParked();
   inLayout_ = false;
+  tellEndedItems();
 }
 
 QRectF CollectionView::liveRect() const {
@@ -312,7 +333,7 @@ void CollectionView::updateLiveViews() {
         continue;
       }
       liveKeys_.remove(it->view);
-      recycle(it->view);
+      retire(it.key(), it->view);
       it = live_.erase(it);
     }
     for (const qsizetype i : entering) {
@@ -436,6 +457,7 @@ void CollectionView::remeasureItem(const IndexPath& indexPath) {
   if (!self) return;
   hideParked();
   inLayout_ = false;
+  tellEndedItems();
 }
 
 void CollectionView::invalidateForBounds() {

@@ -53,6 +53,10 @@ class CollectionViewDelegate : public ScrollViewDelegate {
  public:
   // A tap on the item's cell that no widget inside the cell took.
   virtual void didSelectItemAt(CollectionView*, const IndexPath&) {}
+  // The item's cell left the view: it scrolled out of the live area, or its item went away
+  // in a reload. Told once the layout pass is over, so the cell itself may already show
+  // another item; an item shown again in the same pass (a reload in place) is not told.
+  virtual void didEndDisplayingItemAt(CollectionView*, const IndexPath&) {}
 };
 
 // What a flow layout asks the collection view's delegate, section by section or item by
@@ -219,6 +223,9 @@ class CollectionView : public ScrollView {
   CollectionReusableView* dequeue(const QString& kind, const QString& identifier);
   CollectionReusableView* viewFor(const CollectionViewLayoutAttributes& a);
   void recycle(CollectionReusableView* view);
+  // Takes a live element's view back; a cell's item is remembered for the delegate.
+  void retire(const Key& key, CollectionReusableView* view);
+  void tellEndedItems();
   void pool(CollectionReusableView* view);
   void hideParked();
   void place(CollectionReusableView* view, const CollectionViewLayoutAttributes& a);
@@ -263,6 +270,7 @@ class CollectionView : public ScrollView {
   bool layoutDirty_ = true;
   bool recycleAll_ = false;
   QSet<IndexPath> itemsToReload_;
+  QList<IndexPath> ended_;  // cells taken back during the current pass
   bool layoutPosted_ = false;
   bool inLayout_ = false;
 };

@@ -11,6 +11,7 @@
 #include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/services/WebPages.h"
 
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(home.path() + "/runtime");
   QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program does at start.
+  platform::selectMediaBackend();
   // Never talk to a real service from a test.
   qunsetenv("PELLORA_SERVICE_URL");
 

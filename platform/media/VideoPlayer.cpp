@@ -1,0 +1,218 @@
+#include "platform/media/VideoPlayer.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QMutex>
+#include <QPainter>
+#include <QUrl>
+#include <QVideoSink>
+
+#include "platform/media/VideoFrameRelay.h"
+
+namespace platform {
+
+void selectMediaBackend() {
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
+
+namespace {
+
+QMutex g_factoryMutex;
+VideoPlayer::Factory g_factory;
+
+// Qt Multimedia's player. A resource clip is read through a QFile (the backend cannot open
+// ":/" paths itself); a file on disk is handed over by its address. With sound off no audio
+// output is attached at all (nor before the first play), so a machine without an audio
+// device plays the picture alone.
+class QtVideoPlayer : public VideoPlayer {
+ public:
+  explicit QtVideoPlayer(const QString& source)
+      : relay_(this, [this](const QImage& frame) { presentFrame(frame); }) {
+    player_.setVideoOutput(&sink_);
+    relay_.attach(sink_);
+    connect(&player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+      if (status == QMediaPlayer::EndOfMedia) {
+        playing_ = false;
+        emit playedToEnd();
+      } else if (status == QMediaPlayer::InvalidMedia) {
+        fail(QStringLiteral("the clip cannot be played"));
+      }
+    });
+    connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+      if (error != QMediaPlayer::NoError) fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
+    });
+    if (source.startsWith(QLatin1Char(':'))) {
+      device_ = std::make_unique<QFile>(source);
+      if (!device_->open(QIODevice::ReadOnly)) {
+        failLater(QStringLiteral("no clip at %1").arg(source));
+        return;
+      }
+      player_.setSourceDevice(device_.get(), QUrl(source.mid(source.lastIndexOf(QLatin1Char('/')) + 1)));
+    } else {
+      if (!QFile::exists(source)) {
+        failLater(QStringLiteral("no clip at %1").arg(source));
+        return;
+      }
+      player_.setSource(QUrl::fromLocalFile(source));
+    }
+  }
+
+  ~QtVideoPlayer() override {
+    relay_.detach();
+    player_.disconnect(this);
+    player_.stop();
+    player_.setSource(QUrl());
+  }
+
+  void play() override {
+    playing_ = true;
+    updateAudio();
+    player_.play();
+  }
+  void pause() override {
+    playing_ = false;
+    player_.pause();
+  }
+  void seek(qint64 positionMs) override { player_.setPosition(qMax<qint64>(0, positionMs)); }
+  void setMuted(bool muted) override {
+    muted_ = muted;
+    updateAudio();
+  }
+  bool isMuted() const override { return muted_; }
+  bool isPlaying() const override { return playing_; }
+
+ private:
+  void updateAudio() {
+    if (muted_) {
+      player_.setAudioOutput(nullptr);
+      audio_.reset();
+    } else if (playing_ && !audio_) {
+      audio_ = std::make_unique<QAudioOutput>();
+      player_.setAudioOutput(audio_.get());
+    }
+  }
+
+  void fail(const QString& error) {
+    if (failed_) return;
+    failed_ = true;
+    playing_ = false;
+    emit failed(error);
+  }
+
+  // A failure found while the player is being made reaches a caller who has connected by then.
+  void failLater(const QString& error) {
+    QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
+  }
+
+  // The player uses the device, the sink and the audio output: they outlive it.
+  std::unique_ptr<QFile> device_;
+  std::unique_ptr<QAudioOutput> audio_;
+  QVideoSink sink_;
+  QMediaPlayer player_;
+  VideoFrameRelay relay_;
+  bool muted_ = false;
+  bool playing_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoPlayer> VideoPlayer::make(const QString& source) {
+  Factory factory;
+  {
+    QMutexLocker lock(&g_factoryMutex);
+    factory = g_factory;
+  }
+  if (factory) return factory(source);
+  return std::make_unique<QtVideoPlayer>(source);
+}
+
+void VideoPlayer::setFactoryForTesting(Factory factory) {
+  QMutexLocker lock(&g_factoryMutex);
+  g_factory = std::move(factory);
+}
+
+void VideoPlayer::presentFrame(const QImage& frame) {
+  frame_ = frame;
+  emit frameChanged(frame);
+}
+
+// ---- fake ----------------------------------------------------------------------------
+
+void FakeVideoPlayer::play() {
+  playing_ = true;
+  record(QStringLiteral("play"));
+}
+
+void FakeVideoPlayer::pause() {
+  playing_ = false;
+  record(QStringLiteral("pause"));
+}
+
+void FakeVideoPlayer::seek(qint64 positionMs) {
+  position_ = qMax<qint64>(0, positionMs);
+  record(QStringLiteral("seek %1").arg(position_));
+}
+
+void FakeVideoPlayer::setMuted(bool muted) {
+  muted_ = muted;
+  record(muted ? QStringLiteral("muted true") : QStringLiteral("muted false"));
+}
+
+void FakeVideoPlayer::finishPlaying() {
+  playing_ = false;
+  emit playedToEnd();
+}
+
+ScopedFakeVideoPlayers::ScopedFakeVideoPlayers() {
+  VideoPlayer::setFactoryForTesting([this](const QString& source) {
+    auto player = std::make_unique<FakeVideoPlayer>(source);
+    players.append(player.get());
+    return player;
+  });
+}
+
+ScopedFakeVideoPlayers::~ScopedFakeVideoPlayers() { VideoPlayer::setFactoryForTesting({}); }
+
+// ---- view ----------------------------------------------------------------------------
+
+QRectF aspectFillRect(const QSizeF& frameSize, const QRectF& bounds) {
+  if (frameSize.isEmpty() || bounds.isEmpty()) return {};
+  const QSizeF filled = frameSize.scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
+  return QRectF(bounds.x() + (bounds.width() - filled.width()) / 2,
+                bounds.y() + (bounds.height() - filled.height()) / 2, filled.width(), filled.height());
+}
+
+VideoPlayerView::VideoPlayerView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void VideoPlayerView::setPlayer(VideoPlayer* player) {
+  if (player_ == player) return;
+  disconnect(frameConnection_);
+  player_ = player;
+  if (player_)
+    frameConnection_ = connect(player_, &VideoPlayer::frameChanged, this, qOverload<>(&QWidget::update));
+  update();
+}
+
+QRectF VideoPlayerView::frameRect() const {
+  if (!player_) return {};
+  const QImage frame = player_->currentFrame();
+  // The frame's own pixels decide its shape; a device pixel ratio only says how dense it is.
+  return aspectFillRect(frame.size(), rect());
+}
+
+void VideoPlayerView::paintEvent(QPaintEvent*) {
+  if (!player_) return;
+  const QImage frame = player_->currentFrame();
+  const QRectF target = aspectFillRect(frame.size(), rect());
+  if (target.isEmpty()) return;
+  QPainter p(this);
+  p.setClipRect(rect());
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(target, frame);
+}
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+#pragma once
+// A player of one video clip whose pictures our own view paints: it hands each decoded
+// frame to the main thread as a QImage, plays, pauses, seeks and says when it has played to
+// the end. The screens use it for muted, looping background clips.
+//
+// On this machine Qt Multimedia decodes (on its GStreamer backend, see selectMediaBackend);
+// tests install a factory of FakeVideoPlayer, which records what it is asked and plays
+// nothing until told to.
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "platform/services/CallRecorder.h"
+
+namespace platform {
+
+// Chooses Qt Multimedia's GStreamer backend unless QT_MEDIA_BACKEND already names one:
+// the other backend of this Qt crashes on a machine without an audio device. Call before
+// Qt Multimedia is first used (before the application object is made is safest).
+void selectMediaBackend();
+
+// Main thread; its signals arrive there.
+class VideoPlayer : public QObject {
+  Q_OBJECT
+ public:
+  using Factory = std::function<std::unique_ptr<VideoPlayer>(const QString& source)>;
+
+  // A paused player of `source`: a file path or a resource path (":/videos/custom.mp4").
+  // Made by the installed factory, else by Qt Multimedia. Sound is on until muted.
+  static std::unique_ptr<VideoPlayer> make(const QString& source);
+  // Installs the factory `make` uses; an empty one restores the machine's.
+  static void setFactoryForTesting(Factory factory);
+
+  ~VideoPlayer() override = default;
+
+  virtual void play() = 0;
+  virtual void pause() = 0;
+  // Moves to `positionMs` from the start; playing or paused stays as it was.
+  virtual void seek(qint64 positionMs) = 0;
+  virtual void setMuted(bool muted) = 0;
+  virtual bool isMuted() const = 0;
+  // Whether play() was the last word (a player that has reached the end is not playing).
+  virtual bool isPlaying() const = 0;
+
+  // The newest frame; null before the first.
+  QImage currentFrame() const { return frame_; }
+
+ signals:
+  void frameChanged(const QImage& frame);
+  // The clip has played to its last frame; the player stays there, paused.
+  void playedToEnd();
+  // The clip cannot be played (missing, unreadable, no decoder for it).
+  void failed(const QString& error);
+
+ protected:
+  void presentFrame(const QImage& frame);
+
+ private:
+  QImage frame_;
+};
+
+// A player for tests: records "play", "pause", "seek <ms>", "muted <true|false>", and shows
+// or finishes only when told.
+class FakeVideoPlayer : public VideoPlayer, public CallRecorder {
+  Q_OBJECT
+ public:
+  explicit FakeVideoPlayer(const QString& source = {}) : source_(source) {}
+
+  void play() override;
+  void pause() override;
+  void seek(qint64 positionMs) override;
+  void setMuted(bool muted) override;
+  bool isMuted() const override { return muted_; }
+  bool isPlaying() const override { return playing_; }
+
+  QString source() const { return source_; }
+  qint64 position() const { return position_; }
+  // As the real player: shows `frame`, or reaches the end (and stops playing).
+  void showFrame(const QImage& frame) { presentFrame(frame); }
+  void finishPlaying();
+  void fail(const QString& error) { emit failed(error); }
+
+ private:
+  QString source_;
+  qint64 position_ = 0;
+  bool muted_ = false;
+  bool playing_ = false;
+};
+
+// Installs a factory of FakeVideoPlayer for its lifetime and keeps the players it made, in
+// order (an entry turns null when its player is destroyed). Puts the machine's back after.
+class ScopedFakeVideoPlayers {
+ public:
+  ScopedFakeVideoPlayers();
+  ~ScopedFakeVideoPlayers();
+  ScopedFakeVideoPlayers(const ScopedFakeVideoPlayers&) = delete;
+  ScopedFakeVideoPlayers& operator=(const ScopedFakeVideoPlayers&) = delete;
+
+  QList<QPointer<FakeVideoPlayer>> players;
+  // The newest player made, or null.
+  FakeVideoPlayer* last() const { return players.isEmpty() ? nullptr : players.last().data(); }
+};
+
+// Where a frame of `frameSize` is drawn to fill `bounds` keeping its aspect ratio: scaled
+// until it covers the bounds, centred; what falls outside is clipped.
+QRectF aspectFillRect(const QSizeF& frameSize, const QRectF& bounds);
+
+// The view of a player: paints its newest frame aspect-fill, clipped to the view, over
+// nothing (what is under the view shows until the first frame). Follows the player it is
+// given; never owns it.
+class VideoPlayerView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit VideoPlayerView(QWidget* parent = nullptr);
+  void setPlayer(VideoPlayer* player);
+  VideoPlayer* player() const { return player_; }
+  // Where the current frame lands in the view's coordinates; empty without a frame.
+  QRectF frameRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPointer<VideoPlayer> player_;
+  QMetaObject::Connection frameConnection_;
+};
+
+}  // namespace platform
