@@ -57,6 +57,7 @@ QColor sheetBackground() { return UIColor::fromHex(QStringLiteral("#272727")); }
 QColor cardBackground() { return UIColor::fromHex(QStringLiteral("#282828")); }
 QColor separatorColor() { return UIColor::fromHex(QStringLiteral("#3E3E3E")); }
 QColor rulerEndMarkColor() { return QColor(255, 0, 0); }
+QColor panelColor() { return QColor::fromRgbF(0.15f, 0.15f, 0.15f); }
 
 bool registerFonts() {
   bool all = true;

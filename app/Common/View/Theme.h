@@ -28,6 +28,7 @@ QColor sheetBackground();          // a bottom sheet's panel: "#272727"
 QColor cardBackground();           // a centred card: "#282828"
 QColor separatorColor();           // a hairline inside a card: "#3E3E3E"
 QColor rulerEndMarkColor();        // a ruler's end mark: red
+QColor panelColor();               // the chat's input bar: grey 0.15
 
 // ---- Fonts ------------------------------------------------------------------------
 inline const QString kRegular = QStringLiteral("Roboto-Regular");

@@ -3,16 +3,27 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Common/Controller/ZTNavgationViewController.h"
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/View/IndexTabBarView.h"
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
 #include "Module/Baby/BabyFaceViewController.h"
+#include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/Custom/CustomizeViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
 QPointer<IndexViewController> indexVC;
+
+IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) { indexVC = this; }
+
+void IndexViewController::openChat() {
+  auto* nav = new ZTNavgationViewController(new ChatBotViewController());
+  nav->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
+  nav->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+  present(nav, true);
+}
 
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
@@ -30,6 +41,9 @@ void IndexViewController::viewDidLoad() {
   addEntry(QStringLiteral("baby_face_generator"), [this] { pushFlow(new BabyFaceViewController); });
   tabBarView_ = new IndexTabBarView(view());
   tabBarView_->setFixedHeight(tabBarView_->sizeHint().height());
+  tabBarView_->clickTabHandler = [this](int tag) {
+    if (tag == IndexTabBarView::Chat) openChat();
+  };
   layout->addWidget(tabBarView_);
 }
 

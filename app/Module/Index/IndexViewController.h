@@ -1,6 +1,7 @@
 #pragma once
 // The main screen. Its pages come with the home feed; until then a title, one plain button
-// per generation flow (each titled with the flow's own key), and the tab bar.
+// per generation flow (each titled with the flow's own key), and the tab bar, whose chat
+// item opens the chat.
 
 #include <QPointer>
 #include <QString>
@@ -16,8 +17,12 @@ class Button;
 }
 
 class IndexViewController : public ZTBaseViewController {
+  Q_OBJECT
  public:
+  explicit IndexViewController(QObject* parent = nullptr);
   IndexTabBarView* tabBarView() const { return tabBarView_; }
+  // Presents the chat full screen with a cross-dissolve, in a navigation stack of its own.
+  void openChat();
 
   // The flows' entries, in order: "customize", "baby_face_generator", then any added later.
   // Each is found by its key (the button's object name).
@@ -35,6 +40,5 @@ class IndexViewController : public ZTBaseViewController {
   QVBoxLayout* entries_ = nullptr;
 };
 
-// The main screen, from the moment its view has loaded; empty before, and once it is gone.
-// The result screen returns to the root of its navigation stack through it.
+// The main screen while it exists.
 extern QPointer<IndexViewController> indexVC;
