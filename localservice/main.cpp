@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
                                 QStringLiteral("N"), QStringLiteral("2000"));
   const QCommandLineOption plain(QStringLiteral("plain"), QStringLiteral("Answer in plain JSON, not sealed."));
   const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
-  parser.addOptions({port, serverKey, appKey, finish, outcome, slow, plain, quiet});
+  const QCommandLineOption chatInterval(QStringLiteral("chat-block-interval"),
+                                        QStringLiteral("Milliseconds between the blocks of a chat answer."),
+                                        QStringLiteral("MS"), QStringLiteral("40"));
+  parser.addOptions({port, serverKey, appKey, finish, outcome, slow, plain, quiet, chatInterval});
   parser.process(app);
 
   localservice::Options options;
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
   options.slowMs = slowMs;
   options.sealReplies = !parser.isSet(plain);
   options.logRequests = !parser.isSet(quiet);
+  options.chatBlockIntervalMs = qBound(0, parser.value(chatInterval).toInt(), 60000);
 
   localservice::LocalService service(options);
   if (!service.start(quint16(portNumber))) {

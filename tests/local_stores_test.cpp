@@ -20,20 +20,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "support/DrainEvents.h"
+#include "support/FileBytes.h"
 #include "support/ScopedShared.h"
 
 namespace {
-
-QByteArray readFile(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 QJsonArray storedList(const QString& path) {
   return QJsonDocument::fromJson(readFile(path)).object().value("list").toArray();

@@ -25,12 +25,17 @@ inline const QString kWillEnterForeground = QStringLiteral("UIApplicationWillEnt
 inline const QString kDidEnterBackground = QStringLiteral("UIApplicationDidEnterBackgroundNotification");
 inline const QString kDidBecomeActive = QStringLiteral("UIApplicationDidBecomeActiveNotification");
 inline const QString kWillResignActive = QStringLiteral("UIApplicationWillResignActiveNotification");
-// The on-screen keyboard. A desktop has none, so nothing posts these here; views that
-// make room for the keyboard still listen, as they would on the phone.
+// The on-screen keyboard. platform/ui/Keyboard posts these from the input method's reports;
+// a desktop without an on-screen keyboard posts none, and views that make room for the
+// keyboard still listen, as they would on the phone.
 inline const QString kKeyboardWillShow = QStringLiteral("UIKeyboardWillShowNotification");
 inline const QString kKeyboardWillHide = QStringLiteral("UIKeyboardWillHideNotification");
 // userInfo key of the keyboard's frame at the end of its animation (a QRectF, window points).
 inline const QString kKeyboardFrameEndUserInfoKey = QStringLiteral("UIKeyboardFrameEndUserInfoKey");
+// userInfo keys of the keyboard's animation: its duration (seconds, a double) and its curve
+// (an int: 0 ease in and out, 1 ease in, 2 ease out, 3 linear).
+inline const QString kKeyboardAnimationDurationUserInfoKey = QStringLiteral("UIKeyboardAnimationDurationUserInfoKey");
+inline const QString kKeyboardAnimationCurveUserInfoKey = QStringLiteral("UIKeyboardAnimationCurveUserInfoKey");
 }  // namespace Notifications
 
 class NotificationCenter {

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -35,6 +36,7 @@ int Application::main(std::function<std::unique_ptr<ApplicationDelegate>()> dele
   }
   Application app(delegateFactory ? delegateFactory() : nullptr,
                   sceneDelegateFactory ? sceneDelegateFactory() : nullptr);
+  Keyboard::followInputMethod();
   app.launch();
   return QApplication::exec();
 }

@@ -260,6 +260,7 @@ void CollectionView::layoutIfNeeded() {
   if (layoutDirty_ && layout_) {
     layoutDirty_ = false;
     layout_->prepare();
+    placeHeaderView();
     setContentSize(layout_->collectionViewContentSize());
     // Content that shrank under the offset pulls the offset back into range.
     const QPointF kept = clampedOffset(contentOffset());
@@ -296,48 +297,167 @@ QRectF CollectionView::liveRect() const {
 
 void CollectionView::updateLiveViews() {
   if (!layout_) return;
-  const QList<CollectionViewLayoutAttributes> wanted = attributesIn(liveRect());
-  const quint64 mark = ++mark_;
-  QVarLengthArray<qsizetype, 64> entering;
-  for (qsizetype i = 0; i < wanted.size(); ++i) {
-    const CollectionViewLayoutAttributes& a = wanted[i];
-    const auto it = live_.find(Key{a.kind, a.indexPath});
-    if (it == live_.end()) {
-      entering.append(i);
-      continue;
-    }
-    it->mark = mark;
-    if (it->frame != a.frame) {
-      it->frame = a.frame;
-      place(it->view, a);
-    }
-  }
-  // Leaving views go to their pools first, so the entering ones can reuse them.
-  for (auto it = live_.begin(); it != live_.end();) {
-    if (it->mark == mark) {
-      ++it;
-      continue;
-    }
-    liveKeys_.remove(it->view);
-    retire(it.key(), it->view);
-    it = live_.erase(it);
-  }
+  std::optional<Anchor> anchor;
   QPointer<CollectionView> self(this);
-  for (const qsizetype i : entering) {
-    const CollectionViewLayoutAttributes& a = wanted[i];
-    const Key key{a.kind, a.indexPath};
-    if (live_.contains(key)) continue;  // the layout named it twice
-    CollectionReusableView* view = viewFor(a);
-    if (!self) return;
-    if (!view) continue;
-    live_.insert(key, Live{view, a.frame, mark});
-    liveKeys_.insert(view, key);
-    place(view, a);
-    if (view->isHidden())
-      view->show();
-    else
-      showAddedChildren(view);
+  for (int pass = 0; pass < kMostMeasuringPasses; ++pass) {
+    const QList<CollectionViewLayoutAttributes> wanted = attributesIn(liveRect());
+    if (pass == 0) anchor = anchorIn(wanted);
+    const quint64 mark = ++mark_;
+    bool resized = false;
+    QVarLengthArray<qsizetype, 64> entering;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+      const CollectionViewLayoutAttributes& a = wanted[i];
+      const auto it = live_.find(Key{a.kind, a.indexPath});
+      if (it == live_.end()) {
+        entering.append(i);
+        continue;
+      }
+      it->mark = mark;
+      // A view that stayed is measured again after a new preparation (a new width).
+      if (layout_->shouldMeasure(a)) {
+        CollectionViewLayoutAttributes measured = a;
+        if (measure(it->view, measured)) resized = true;
+        if (measured.frame != it->frame) {
+          it->frame = measured.frame;
+          place(it->view, measured);
+        }
+      } else if (it->frame != a.frame) {
+        it->frame = a.frame;
+        place(it->view, a);
+      }
+    }
+    // Leaving views go to their pools first, so the entering ones can reuse them.
+    for (auto it = live_.begin(); it != live_.end();) {
+      if (it->mark == mark) {
+        ++it;
+        continue;
+      }
+      liveKeys_.remove(it->view);
+      retire(it.key(), it->view);
+      it = live_.erase(it);
+    }
+    for (const qsizetype i : entering) {
+      CollectionViewLayoutAttributes a = wanted[i];
+      const Key key{a.kind, a.indexPath};
+      if (live_.contains(key)) continue;  // the layout named it twice
+      CollectionReusableView* view = viewFor(a);
+      if (!self) return;
+      if (!view) continue;
+      if (measure(view, a)) resized = true;
+      live_.insert(key, Live{view, a.frame, mark});
+      liveKeys_.insert(view, key);
+      place(view, a);
+      if (view->isHidden())
+        view->show();
+      else
+        showAddedChildren(view);
+    }
+    // Measured elements moved the ones after them: place everything again.
+    if (!resized) return;
+    sizesChanged(anchor);
   }
+}
+
+bool CollectionView::measure(CollectionReusableView* view, CollectionViewLayoutAttributes& a) {
+  if (!layout_ || !layout_->shouldMeasure(a)) return false;
+  const CollectionViewLayoutAttributes preferred = view->preferredLayoutAttributesFitting(a);
+  if (!layout_->applyPreferredAttributes(preferred)) return false;
+  a.frame.setSize(preferred.frame.size());
+  return true;
+}
+
+bool CollectionView::measureIn(const QRectF& rect) {
+  if (!layout_) return false;
+  const QList<CollectionViewLayoutAttributes> shown = attributesIn(rect);
+  std::optional<Anchor> anchor;
+  bool resized = false;
+  const bool nested = inLayout_;
+  inLayout_ = true;
+  QPointer<CollectionView> self(this);
+  for (CollectionViewLayoutAttributes a : shown) {
+    if (!layout_->shouldMeasure(a)) continue;
+    if (!anchor) anchor = anchorIn(attributesIn(bounds()));
+    const auto live = live_.constFind(Key{a.kind, a.indexPath});
+    // An element not shown yet gets a view for the measure only, which goes back to its pool.
+    CollectionReusableView* view = live != live_.constEnd() ? live->view : viewFor(a);
+    if (!self) return false;
+    if (!view) continue;
+    if (measure(view, a)) resized = true;
+    if (live == live_.constEnd()) recycle(view);
+  }
+  if (resized) sizesChanged(anchor);
+  hideParked();
+  inLayout_ = nested;
+  return resized;
+}
+
+std::optional<CollectionView::Anchor> CollectionView::anchorIn(
+    const QList<CollectionViewLayoutAttributes>& attributes) const {
+  const QRectF shown = bounds();
+  for (const CollectionViewLayoutAttributes& a : attributes)
+    if (a.frame.intersects(shown)) return Anchor{Key{a.isCell() ? QString() : a.kind, a.indexPath}, a.frame.topLeft()};
+  return std::nullopt;
+}
+
+std::optional<QRectF> CollectionView::frameOf(const Key& key) const {
+  if (!layout_) return std::nullopt;
+  const auto a = key.kind.isEmpty() ? layout_->layoutAttributesForItem(key.indexPath)
+                                    : layout_->layoutAttributesForSupplementaryView(key.kind, key.indexPath);
+  if (!a) return std::nullopt;
+  return mirrored() ? mirror(a->frame) : a->frame;
+}
+
+void CollectionView::sizesChanged(const std::optional<Anchor>& anchor) {
+  const bool inRange = clampedOffset(contentOffset()) == contentOffset();
+  setContentSize(layout_->collectionViewContentSize());
+  if (anchor)
+    if (const std::optional<QRectF> now = frameOf(anchor->key)) shiftContentOffset(now->topLeft() - anchor->topLeft);
+  // Content that shrank below the end pulls the offset back, as it does after a reload.
+  if (inRange) shiftContentOffset(clampedOffset(contentOffset()) - contentOffset());
+  if (scrollTarget_) {
+    const std::optional<QRectF> target = frameOf(Key{QString(), scrollTarget_->indexPath});
+    if (isAnimatingOffset() && target)
+      retargetOffsetAnimation(offsetShowing(*target, scrollTarget_->position));
+    else
+      scrollTarget_.reset();
+  }
+}
+
+void CollectionView::placeHeaderView() {
+  if (!headerView_) return;
+  const QMarginsF in = contentInset();
+  headerView_->setGeometry(0, 0, std::max(0, qRound(width() - in.left() - in.right())), headerView_->height());
+}
+
+void CollectionView::setHeaderView(QWidget* view) {
+  if (view == headerView_) return;
+  delete headerView_;
+  headerView_ = view;
+  if (view) {
+    view->setParent(contentView());
+    view->show();
+  }
+  layoutInvalidated();
+}
+
+void CollectionView::remeasureItem(const IndexPath& indexPath) {
+  layoutIfNeeded();
+  if (!layout_ || inLayout_) return;
+  layout_->invalidateMeasurement(QString(), indexPath);
+  const auto live = live_.constFind(Key{QString(), indexPath});
+  if (live == live_.constEnd()) return;  // measured when it is next placed
+  std::optional<CollectionViewLayoutAttributes> a = layoutAttributesForItem(indexPath);
+  if (!a) return;
+  const std::optional<Anchor> anchor = anchorIn(attributesIn(bounds()));
+  if (!measure(live->view, *a)) return;
+  inLayout_ = true;
+  QPointer<CollectionView> self(this);
+  sizesChanged(anchor);
+  updateLiveViews();
+  if (!self) return;
+  hideParked();
+  inLayout_ = false;
+  tellEndedItems();
 }
 
 void CollectionView::invalidateForBounds() {
@@ -485,7 +605,7 @@ namespace {
 // long: at the leading edge, centred or at the trailing edge (insets kept clear), or, with
 // no choice, the least move that shows all of it.
 enum class Place { Nearest, Leading, Centre, Trailing };
-qreal offsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal before, qreal after, Place place) {
+qreal axisOffsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal before, qreal after, Place place) {
   switch (place) {
     case Place::Leading:
       return start - before;
@@ -503,10 +623,7 @@ qreal offsetShowing(qreal offset, qreal start, qreal end, qreal length, qreal be
 
 }  // namespace
 
-void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated) {
-  const auto a = layoutAttributesForItem(indexPath);
-  if (!a) return;
-  const QRectF f = a->frame;
+QPointF CollectionView::offsetShowing(const QRectF& f, ScrollPosition position) const {
   const QMarginsF in = contentInset();
   const auto choice = [position](ScrollPositionFlag leading, ScrollPositionFlag centre, ScrollPositionFlag trailing) {
     return position & leading ? Place::Leading
@@ -514,11 +631,28 @@ void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition pos
            : position & trailing ? Place::Trailing
                                  : Place::Nearest;
   };
-  const QPointF target(offsetShowing(contentOffset().x(), f.left(), f.right(), width(), in.left(), in.right(),
-                                     choice(ScrollLeft, ScrollCenteredHorizontally, ScrollRight)),
-                       offsetShowing(contentOffset().y(), f.top(), f.bottom(), height(), in.top(), in.bottom(),
-                                     choice(ScrollTop, ScrollCenteredVertically, ScrollBottom)));
-  setContentOffset(clampedOffset(target), animated);
+  return clampedOffset(QPointF(
+      axisOffsetShowing(contentOffset().x(), f.left(), f.right(), width(), in.left(), in.right(),
+                                choice(ScrollLeft, ScrollCenteredHorizontally, ScrollRight)),
+      axisOffsetShowing(contentOffset().y(), f.top(), f.bottom(), height(), in.top(), in.bottom(),
+                                choice(ScrollTop, ScrollCenteredVertically, ScrollBottom))));
+}
+
+void CollectionView::scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated) {
+  QPointF target;
+  QPointer<CollectionView> self(this);
+  // Where the item will stand depends on the sizes of what will be shown with it.
+  for (int pass = 0; pass < kMostMeasuringPasses; ++pass) {
+    const auto a = layoutAttributesForItem(indexPath);
+    if (!a) return;
+    target = offsetShowing(a->frame, position);
+    if (!measureIn(QRectF(target, QSizeF(size())))) break;
+    if (!self) return;
+  }
+  scrollTarget_.reset();
+  setContentOffset(target, animated);
+  // Rows measured on the way move the item: the animation follows it.
+  if (animated && isAnimatingOffset()) scrollTarget_ = ScrollTarget{indexPath, position};
 }
 
 void CollectionView::tapped(const QPointF& viewPoint) {

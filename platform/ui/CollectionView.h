@@ -12,6 +12,12 @@
 // Data changes (reloadData, reloadItems) and layout invalidations are applied at the next
 // layout pass: posted to the event loop, or at once by layoutIfNeeded() and by every query
 // below.
+//
+// With a layout that sizes elements by their views (the list layout), an element is
+// measured as its view is placed, so only what comes into view is ever measured; the
+// elements measured in a pass move those after them, and the view keeps the element at
+// the top of the visible area where it was, so content measured above it does not make
+// what the user sees jump.
 
 #include <QHash>
 #include <QList>
@@ -160,8 +166,20 @@ class CollectionView : public ScrollView {
   std::optional<CollectionViewLayoutAttributes> layoutAttributesForSupplementaryElement(const QString& kind,
                                                                                         const IndexPath& indexPath);
 
-  // Scrolls so the item stands where asked, within the scrollable range.
+  // Scrolls so the item stands where asked, within the scrollable range. Elements that
+  // will be shown there are measured first, so the item ends where asked.
   void scrollToItem(const IndexPath& indexPath, ScrollPosition position, bool animated);
+
+  // The item's content changed its size: its live cell is measured again now and the
+  // items after it move; one that is not live is measured when it is next shown. Nothing
+  // else is laid out again.
+  void remeasureItem(const IndexPath& indexPath);
+
+  // A view at the top of the content, as wide as the view, scrolling with it; layouts that
+  // give it room (the list layout) start their elements below its height. Owned: a new one
+  // replaces and deletes the old. Its height is read at each preparation.
+  void setHeaderView(QWidget* view);
+  QWidget* headerView() const { return headerView_; }
 
   // The content rectangle whose elements are kept as views.
   QRectF liveRect() const;
@@ -188,6 +206,18 @@ class CollectionView : public ScrollView {
     QRectF frame;
     quint64 mark = 0;
   };
+  // The element at the top of the visible area and where it was, kept in place while the
+  // elements before it are measured.
+  struct Anchor {
+    Key key;
+    QPointF topLeft;
+  };
+  static constexpr int kMostMeasuringPasses = 16;
+  // An animated scroll to an item, followed while elements are measured on the way.
+  struct ScrollTarget {
+    IndexPath indexPath;
+    ScrollPosition position;
+  };
 
   static QString poolKey(const QString& kind, const QString& identifier);
   CollectionReusableView* dequeue(const QString& kind, const QString& identifier);
@@ -200,6 +230,17 @@ class CollectionView : public ScrollView {
   void hideParked();
   void place(CollectionReusableView* view, const CollectionViewLayoutAttributes& a);
   void updateLiveViews();
+  // Measures `view` for `a` when the layout asks for it; true when frames changed.
+  bool measure(CollectionReusableView* view, CollectionViewLayoutAttributes& a);
+  // Measures what the layout still estimates in `rect`; true when frames changed.
+  bool measureIn(const QRectF& rect);
+  std::optional<Anchor> anchorIn(const QList<CollectionViewLayoutAttributes>& attributes) const;
+  // After measurements: the new content size, the anchor kept in place.
+  void sizesChanged(const std::optional<Anchor>& anchor);
+  std::optional<QRectF> frameOf(const Key& key) const;
+  // The offset that shows `frame` as `position` asks, within range.
+  QPointF offsetShowing(const QRectF& frame, ScrollPosition position) const;
+  void placeHeaderView();
   void invalidateForBounds();
   bool isValid(const CollectionViewLayoutAttributes& a) const;
   bool mirrored() const;
@@ -210,6 +251,8 @@ class CollectionView : public ScrollView {
   void layoutInvalidated();
 
   CollectionViewLayout* layout_ = nullptr;
+  QPointer<QWidget> headerView_;
+  std::optional<ScrollTarget> scrollTarget_;
   WeakDelegate<CollectionViewDataSource> dataSource_;
   WeakDelegate<CollectionViewDelegate> delegate_;
 

@@ -24,6 +24,15 @@ class CollectionReusableView : public QWidget {
   virtual void prepareForReuse() {}
   // Called with the attributes each time the view is placed or its frame changes.
   virtual void applyLayoutAttributes(const CollectionViewLayoutAttributes& attributes) { Q_UNUSED(attributes); }
+  // For a layout that sizes its elements by their views: the attributes this view wants,
+  // given the layout's (its estimated frame). By default the frame's width stays and the
+  // height is the view's height for that width (its size hint's, without one).
+  virtual CollectionViewLayoutAttributes preferredLayoutAttributesFitting(const CollectionViewLayoutAttributes& attributes) {
+    CollectionViewLayoutAttributes preferred = attributes;
+    const int width = qRound(attributes.frame.width());
+    preferred.frame.setHeight(hasHeightForWidth() ? heightForWidth(width) : sizeHint().height());
+    return preferred;
+  }
 
  private:
   friend class CollectionView;

@@ -73,6 +73,24 @@ class CollectionViewLayout : public QObject {
 
   virtual void invalidateLayout();
 
+  // Self-sizing elements. A layout may count an element at an estimated size until its view
+  // has been made and measured: the collection view then asks the view for its preferred
+  // attributes (CollectionReusableView::preferredLayoutAttributesFitting) as it places it,
+  // and hands them back. applyPreferredAttributes answers whether any frame changed.
+  virtual bool shouldMeasure(const CollectionViewLayoutAttributes& attributes) const {
+    Q_UNUSED(attributes);
+    return false;
+  }
+  virtual bool applyPreferredAttributes(const CollectionViewLayoutAttributes& preferred) {
+    Q_UNUSED(preferred);
+    return false;
+  }
+  // The element's view is to be measured again (its content changed).
+  virtual void invalidateMeasurement(const QString& kind, const IndexPath& ip) {
+    Q_UNUSED(kind);
+    Q_UNUSED(ip);
+  }
+
   virtual bool flipsHorizontallyInOppositeLayoutDirection() const { return false; }
   virtual Qt::LayoutDirection developmentLayoutDirection() const { return Qt::LeftToRight; }
 

@@ -249,6 +249,17 @@ void ScrollView::setContentOffset(const QPointF& offset, bool animated) {
   startTicker();
 }
 
+void ScrollView::shiftContentOffset(const QPointF& delta) {
+  if (delta.isNull()) return;
+  motionFrom_ += delta;
+  motionTo_ += delta;
+  applyOffset(offset_ + delta);
+}
+
+void ScrollView::retargetOffsetAnimation(const QPointF& to) {
+  if (motion_ == Motion::Animating) motionTo_ = to;
+}
+
 void ScrollView::setContentSize(const QSizeF& size) {
   const QSizeF s(std::max(0.0, size.width()), std::max(0.0, size.height()));
   if (s == contentSize_) return;

@@ -108,6 +108,12 @@ class ScrollView : public QWidget {
 
   // `offset` kept within the scrollable range.
   QPointF clampedOffset(const QPointF& offset) const;
+  // Moves the content by `delta` without stopping a flick or an animation, which carry on
+  // from their shifted places (content above the visible area changed its size).
+  void shiftContentOffset(const QPointF& delta);
+  bool isAnimatingOffset() const { return motion_ == Motion::Animating; }
+  // Moves the end of the running offset animation (what it was to show has moved).
+  void retargetOffsetAnimation(const QPointF& to);
 
  private:
   friend class ScrollGesture;

@@ -2,7 +2,7 @@
 // that the store loads as it was after the last change the process reported done, or the
 // change after it: nothing lost, nothing torn, nothing kept aside.
 //
-//   store_torture --store history|favorites [--kills N] [--seed S] [--records N] [--dir DIR]
+//   store_torture --store history|favorites|chat [--kills N] [--seed S] [--records N] [--dir DIR]
 //
 // The parent fills a folder with --records records (2,000 by default), then repeatedly forks a
 // child on that folder (a fork, not a new program: starting a Qt program again for each of
@@ -40,13 +40,27 @@
 #include "Common/Utils/ImageHistoryManager.h"
 #include "Common/Utils/StoreFile.h"
 #include "Core/DebugLog.h"
+#include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
+#include "Module/ChatBot/ViewModel/ChatMessageStore.h"
 #include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
 
 namespace {
 
-enum class Kind { history, favorites };
+enum class Kind { history, favorites, chat };
+
+const char* kindName(Kind kind) {
+  switch (kind) {
+    case Kind::history:
+      return "history";
+    case Kind::favorites:
+      return "favorites";
+    case Kind::chat:
+      return "chat";
+  }
+  return "";
+}
 
 // ---- The changes, as a function of their number ------------------------------------
 
@@ -91,6 +105,19 @@ Favorites favoriteRecord(qint64 n) {
                    n % 4 ? std::optional<QString>("cat-" + QString::number(n % 9)) : std::nullopt);
 }
 
+// Chat: every change appends one message and saves the whole conversation. Texts vary in
+// length and hold characters of every width; a message may be loading in memory, which is
+// never stored.
+ChatBotMessageModel chatRecord(qint64 n) {
+  ChatBotMessageModel m;
+  m._id = nameOf(n, 0);
+  m.type = MessageType(n % 3);
+  m.message = QStringLiteral("message %1 é — 😀 \"q\"\n").arg(n) + QString(int(n * 31 % 200), QChar(char16_t('a' + n % 26)));
+  m.date = dateOf(n);
+  m.isLoading = n % 4 == 1;
+  return m;
+}
+
 // ---- The model the parent keeps ---------------------------------------------------------
 
 // The records are never changed once made, so copies of a model share them.
@@ -98,8 +125,15 @@ struct Model {
   Kind kind;
   QList<std::shared_ptr<ImageHistory>> history;
   QList<std::shared_ptr<Favorites>> favorites;
+  QList<std::shared_ptr<ChatBotMessageModel>> chat;
 
   void apply(qint64 n) {
+    if (kind == Kind::chat) {
+      auto m = std::make_shared<ChatBotMessageModel>(chatRecord(n));
+      m->isLoading = false;  // as a save leaves it
+      chat.append(std::move(m));
+      return;
+    }
     if (kind == Kind::history) {
       if (historyRemoves(n)) {
         if (!history.isEmpty()) history.removeFirst();
@@ -131,6 +165,10 @@ bool same(const ImageHistory& a, const ImageHistory& b) {
          a.templateImageName == b.templateImageName && a.size == b.size && a.cover_url == b.cover_url &&
          a.image_url == b.image_url && a.isSelected.value_or(false) == b.isSelected.value_or(false) &&
          a.categoryID == b.categoryID && a.type == b.type && a.gif_url == b.gif_url;
+}
+bool same(const ChatBotMessageModel& a, const ChatBotMessageModel& b) {
+  return a._id == b._id && a.type == b.type && a.message == b.message && a.date == b.date &&
+         a.isLoading == b.isLoading;
 }
 bool same(const Favorites& a, const Favorites& b) {
   return a.date == b.date && a.templateID == b.templateID && a.cover_url == b.cover_url &&
@@ -190,6 +228,16 @@ void say(const QByteArray& line) {
       say(QByteArray::number(current));
     }
   }
+  if (kind == Kind::chat) {
+    ChatBotViewModel chat(folder);
+    say("ready");
+    for (;; ++current) {
+      say("b " + QByteArray::number(current));
+      chat.messageList.append(std::make_shared<ChatBotMessageModel>(chatRecord(current)));
+      chat.saveStore();
+      say(QByteArray::number(current));
+    }
+  }
   FavoritesManager favorites(folder, clock);
   say("ready");
   for (;; ++current) {
@@ -230,13 +278,18 @@ bool prefill(const Options& o, const QString& folder, Model& model) {
         }
       }
       model.history.append(std::make_shared<ImageHistory>(std::move(r)));
-    } else {
+    } else if (o.kind == Kind::favorites) {
       model.favorites.append(std::make_shared<Favorites>(favoriteRecord(n)));
+    } else {
+      model.apply(n);
     }
   }
   QString error;
   const StoreFile file(folder + "/db.json");
-  if (!(o.kind == Kind::history ? file.writeList(model.history, &error) : file.writeList(model.favorites, &error))) {
+  const bool written = o.kind == Kind::history     ? file.writeList(model.history, &error)
+                       : o.kind == Kind::favorites ? file.writeList(model.favorites, &error)
+                                                   : ChatMessageStore{model.chat}.write(folder + "/db.json", &error);
+  if (!written) {
     std::fprintf(stderr, "cannot write the store: %s\n", qPrintable(error));
     return false;
   }
@@ -245,18 +298,27 @@ bool prefill(const Options& o, const QString& folder, Model& model) {
 
 // The store as a fresh start loads it.
 Model loadFresh(Kind kind, const QString& folder) {
-  Model loaded{kind, {}, {}};
+  Model loaded{kind, {}, {}, {}};
   if (kind == Kind::history)
     loaded.history = ImageHistoryManager(folder).list;
-  else
+  else if (kind == Kind::favorites)
     loaded.favorites = FavoritesManager(folder).list;
+  else
+    loaded.chat = ChatBotViewModel(folder).messageList;
   return loaded;
 }
 
 // Empty when `loaded` equals `model`, else where they first differ.
 QString difference(const Model& loaded, const Model& model) {
-  return loaded.kind == Kind::history ? difference(loaded.history, model.history)
-                                      : difference(loaded.favorites, model.favorites);
+  switch (loaded.kind) {
+    case Kind::history:
+      return difference(loaded.history, model.history);
+    case Kind::favorites:
+      return difference(loaded.favorites, model.favorites);
+    case Kind::chat:
+      return difference(loaded.chat, model.chat);
+  }
+  return {};
 }
 
 // Made once, before the first fork: every child inherits them.
@@ -281,7 +343,7 @@ int runParent(const Options& o) {
   const QString folder = root + "/store";
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
-  Model model{o.kind, {}, {}};
+  Model model{o.kind, {}, {}, {}};
   if (!prefill(o, folder, model)) return 2;
   qint64 verified = o.records;  // the model is the store after this change
 
@@ -432,9 +494,10 @@ int runParent(const Options& o) {
   std::printf(
       "%s: %d kills, %d changes reported done in %.1f s; %d kills found the next change already saved; %d kills "
       "left a temporary file (killed between writing a file and renaming it); %lld records at the end\n",
-      o.kind == Kind::history ? "history" : "favorites", o.kills, changes, double(total.elapsed()) / 1000.0,
-      reachedDisk, temporaries,
-      qint64(o.kind == Kind::history ? model.history.size() : model.favorites.size()));
+      kindName(o.kind), o.kills, changes, double(total.elapsed()) / 1000.0, reachedDisk, temporaries,
+      qint64(o.kind == Kind::history     ? model.history.size()
+             : o.kind == Kind::favorites ? model.favorites.size()
+                                         : model.chat.size()));
   return 0;
 }
 
@@ -450,8 +513,9 @@ int main(int argc, char** argv) {
   Options o;
   const QString store = value("--store");
   if (store == "favorites") o.kind = Kind::favorites;
+  else if (store == "chat") o.kind = Kind::chat;
   else if (store != "history") {
-    std::fprintf(stderr, "usage: store_torture --store history|favorites [--kills N] [--seed S] [--records N]\n");
+    std::fprintf(stderr, "usage: store_torture --store history|favorites|chat [--kills N] [--seed S] [--records N]\n");
     return 2;
   }
 

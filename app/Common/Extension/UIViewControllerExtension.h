@@ -44,6 +44,19 @@ void showUserProfilePopupIfNeeded(platform::ViewController* vc, std::function<vo
 void onPhotoAuthStatus(platform::ViewController* vc, platform::AuthorizationStatus status,
                        std::function<void()> continuation = {});
 
+// The photo picker for a screen whose user was asked for photo access elsewhere: on the
+// main queue, full access runs `block` first, then presents the picker inside a navigation
+// stack that slides up as the picker's sheet, with `didSelectedImage` as its hand-over;
+// any other status shows the photo-access alert. Nothing happens once `vc` is gone.
+void onPhotoAuthStatusOpenPicker(platform::ViewController* vc, platform::AuthorizationStatus status,
+                                 std::function<void()> block, std::function<void(const QImage&)> didSelectedImage);
+
+// What a tap on a photo slot does: with full photo access the picker at once; not asked
+// yet, the question first (a yes opens the picker, a no shows the alert); refused,
+// restricted or limited, the photo-access alert. The picked photo (always one with a face)
+// reaches `didSelectedImage` on the main thread, unless `vc` is gone.
+void pickPhoto(platform::ViewController* vc, std::function<void(const QImage&)> didSelectedImage);
+
 // The alert of the job limit: its text and one "ok" that only closes it.
 void showSwapLimitAlert(platform::ViewController* vc);
 

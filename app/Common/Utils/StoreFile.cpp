@@ -15,7 +15,7 @@ QString keptName(const QString& path, int n) {
 }
 }  // namespace
 
-std::optional<platform::JSONDocument> StoreFile::readList(const char* owner) const {
+std::optional<platform::JSONDocument> StoreFile::readList(QLatin1StringView key, const char* owner) const {
   QFile file(path_);
   if (!file.exists()) return std::nullopt;  // a store never written: nothing to keep
   if (!file.open(QIODevice::ReadOnly)) {
@@ -38,9 +38,9 @@ std::optional<platform::JSONDocument> StoreFile::readList(const char* owner) con
     return std::nullopt;
   }
   const platform::JSONValue root = document->root();
-  if (!root.member(QLatin1StringView("list")).isArray()) {
+  if (!root.member(key).isArray()) {
     keepAside(Keep::Rename,
-              root.isObject() ? QStringLiteral("it has no \"list\" array") : QStringLiteral("its root is not an object"),
+              root.isObject() ? QStringLiteral("it has no \"%1\" array").arg(key) : QStringLiteral("its root is not an object"),
               owner);
     return std::nullopt;
   }

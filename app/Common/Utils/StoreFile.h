@@ -1,12 +1,14 @@
 #pragma once
-// The JSON file of a local store ({"list": [record, ...]}), read so that no torn file or
-// bad record loses the user's data, and written atomically.
+// The JSON file of a local store ({"list": [record, ...]}, or another name for the list),
+// read so that no torn file or bad record loses the user's data, and written atomically.
 //
-// Reading: each record is decoded on its own; one that breaks its rules is skipped and the
-// others load in order. A file that cannot be read, does not parse, or whose root is not an
-// object with a "list" array loads empty and is renamed aside; a file with bad records is
-// copied aside before the store rewrites it with what loaded. A kept file is never
-// replaced: "db.json.corrupt", then "db.json.2.corrupt", "db.json.3.corrupt"...
+// Reading record by record (loadList): each record is decoded on its own; one that breaks
+// its rules is skipped and the others load in order. A file that cannot be read, does not
+// parse, or whose root is not an object with the list array loads empty and is renamed
+// aside; a file with bad records is copied aside before the store rewrites it with what
+// loaded. Reading all or nothing (loadWholeList): one bad record fails the file, which is
+// renamed aside. A kept file is never replaced: "db.json.corrupt", then
+// "db.json.2.corrupt", "db.json.3.corrupt"...
 
 #include <QByteArray>
 #include <QList>
@@ -34,10 +36,19 @@ class StoreFile {
   template <platform::JSONDecodable T>
   Loaded<T> loadList(const char* owner) const;
 
-  // Writes {"list": records} compactly over the file, atomically (each record by its
-  // write(JSONWriter&)). False, with the reason, when it could not.
+  // Reads every record under `key` as `T`, or none: none when there is no file, and none,
+  // with the file renamed aside, when it cannot be read or any one record does not decode.
+  template <platform::JSONDecodable T>
+  std::optional<QList<std::shared_ptr<T>>> loadWholeList(QLatin1StringView key, const char* owner) const;
+
+  // Writes {"list": records} (or {key: records}) compactly over the file, atomically (each
+  // record by its write(JSONWriter&)). False, with the reason, when it could not.
   template <typename T>
-  bool writeList(const QList<std::shared_ptr<T>>& records, QString* error) const;
+  bool writeList(const QList<std::shared_ptr<T>>& records, QString* error) const {
+    return writeList(records, kListKey, error);
+  }
+  template <typename T>
+  bool writeList(const QList<std::shared_ptr<T>>& records, QLatin1StringView key, QString* error) const;
 
   // Writes `bytes` to `path` so that a reader sees the old file or the whole new one.
   static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error);
@@ -47,10 +58,11 @@ class StoreFile {
   static bool isPlainFileName(const QString& name);
 
  private:
+  static constexpr QLatin1StringView kListKey{"list"};
   enum class Keep { Rename, Copy };
-  // The parsed file, whose root is an object with a "list" array; none when there is no
-  // file, or when it is wholly unreadable (it is then kept aside).
-  std::optional<platform::JSONDocument> readList(const char* owner) const;
+  // The parsed file, whose root is an object with an array under `key`; none when there is
+  // no file, or when it is wholly unreadable (it is then kept aside).
+  std::optional<platform::JSONDocument> readList(QLatin1StringView key, const char* owner) const;
   // False when no kept file could be made.
   bool keepAside(Keep how, const QString& reason, const char* owner) const;
 
@@ -60,9 +72,9 @@ class StoreFile {
 template <platform::JSONDecodable T>
 StoreFile::Loaded<T> StoreFile::loadList(const char* owner) const {
   Loaded<T> loaded;
-  const std::optional<platform::JSONDocument> document = readList(owner);
+  const std::optional<platform::JSONDocument> document = readList(kListKey, owner);
   if (!document) return loaded;
-  const platform::JSONValue list = document->root().member(QLatin1StringView("list"));
+  const platform::JSONValue list = document->root().member(kListKey);
   loaded.records.reserve(list.size());
   int skipped = 0;
   qsizetype i = 0;
@@ -86,11 +98,34 @@ StoreFile::Loaded<T> StoreFile::loadList(const char* owner) const {
   return loaded;
 }
 
+template <platform::JSONDecodable T>
+std::optional<QList<std::shared_ptr<T>>> StoreFile::loadWholeList(QLatin1StringView key, const char* owner) const {
+  const std::optional<platform::JSONDocument> document = readList(key, owner);
+  if (!document) return std::nullopt;
+  const platform::JSONValue list = document->root().member(key);
+  QList<std::shared_ptr<T>> records;
+  records.reserve(list.size());
+  qsizetype i = 0;
+  for (const platform::JSONValue value : list.elements()) {
+    platform::JSONDecodeState state;
+    auto record = std::make_shared<T>();
+    if (value.isNull() || !platform::decodeJSONValue(value, *record, state)) {
+      keepAside(Keep::Rename,
+                QStringLiteral("record %1 is unreadable (%2)").arg(i).arg(value.isNull() ? QStringLiteral("null") : state.error),
+                owner);
+      return std::nullopt;
+    }
+    records.append(std::move(record));
+    ++i;
+  }
+  return records;
+}
+
 template <typename T>
-bool StoreFile::writeList(const QList<std::shared_ptr<T>>& records, QString* error) const {
+bool StoreFile::writeList(const QList<std::shared_ptr<T>>& records, QLatin1StringView key, QString* error) const {
   platform::JSONWriter writer;
   writer.beginObject();
-  writer.key(QLatin1StringView("list"));
+  writer.key(key);
   writer.beginArray();
   for (const std::shared_ptr<T>& record : records) record->write(writer);
   writer.endArray();

@@ -57,6 +57,7 @@ QColor sheetBackground() { return UIColor::fromHex(QStringLiteral("#272727")); }
 QColor cardBackground() { return UIColor::fromHex(QStringLiteral("#282828")); }
 QColor separatorColor() { return UIColor::fromHex(QStringLiteral("#3E3E3E")); }
 QColor rulerEndMarkColor() { return QColor(255, 0, 0); }
+QColor panelColor() { return QColor::fromRgbF(0.15f, 0.15f, 0.15f); }
 
 bool registerFonts() {
   bool all = true;
@@ -127,5 +128,13 @@ QColor loadingSquare() { return QColor(0x19, 0x19, 0x19); }
 QColor toastBackground() { return QColor(0x28, 0x28, 0x28); }
 QColor toastBorder() { return textColor(0.2); }
 QColor placeholder() { return textColor(0.05); }
+QColor boyColor() { return UIColor::fromHex(QStringLiteral("#35B5FE")); }
+QColor girlColor() { return UIColor::fromHex(QStringLiteral("#FF81EB")); }
+QColor slotBackground() { return textColor(0.1); }
+QColor slotBandColor() {
+  QColor c = themeGreen();
+  c.setAlphaF(0.3 * 0.5);
+  return c;
+}
 
 }  // namespace Theme

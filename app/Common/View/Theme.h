@@ -28,6 +28,7 @@ QColor sheetBackground();          // a bottom sheet's panel: "#272727"
 QColor cardBackground();           // a centred card: "#282828"
 QColor separatorColor();           // a hairline inside a card: "#3E3E3E"
 QColor rulerEndMarkColor();        // a ruler's end mark: red
+QColor panelColor();               // the chat's input bar: grey 0.15
 
 // ---- Fonts ------------------------------------------------------------------------
 inline const QString kRegular = QStringLiteral("Roboto-Regular");
@@ -60,5 +61,9 @@ QColor loadingSquare();    // the square the loading animation plays on: "#19191
 QColor toastBackground();  // the toast bubble: "#282828"
 QColor toastBorder();      // the toast's rim: white at 20 %
 QColor placeholder();      // a picture's placeholder while it loads: white at 5 %
+QColor slotBackground();   // an empty photo slot: white at 10 %
+QColor boyColor();         // the boy's colour: "#35B5FE"
+QColor girlColor();        // the girl's colour: "#FF81EB"
+QColor slotBandColor();    // the band under a photo slot's hint: the accent at 30 %, the band at 50 %
 
 }  // namespace Theme

@@ -3,10 +3,27 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "Common/Controller/ZTNavgationViewController.h"
+#include "Common/Extension/UIButtonExtension.h"
 #include "Common/View/IndexTabBarView.h"
 #include "Common/View/Theme.h"
+#include "Core/Localized.h"
+#include "Module/Baby/BabyFaceViewController.h"
+#include "Module/ChatBot/ChatBotViewController.h"
+#include "Module/Custom/CustomizeViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 
 QPointer<IndexViewController> indexVC;
+
+IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) { indexVC = this; }
+
+void IndexViewController::openChat() {
+  auto* nav = new ZTNavgationViewController(new ChatBotViewController());
+  nav->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
+  nav->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+  present(nav, true);
+}
 
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
@@ -15,7 +32,40 @@ void IndexViewController::viewDidLoad() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 28), view()), 1);
+  // Until the home feed exists, the flows are reached from here.
+  entries_ = new QVBoxLayout;
+  entries_->setContentsMargins(20, 0, 20, 20);
+  entries_->setSpacing(12);
+  layout->addLayout(entries_);
+  addEntry(QStringLiteral("customize"), [this] { pushFlow(new CustomizeViewController); });
+  addEntry(QStringLiteral("baby_face_generator"), [this] { pushFlow(new BabyFaceViewController); });
   tabBarView_ = new IndexTabBarView(view());
   tabBarView_->setFixedHeight(tabBarView_->sizeHint().height());
+  tabBarView_->clickTabHandler = [this](int tag) {
+    if (tag == IndexTabBarView::Chat) openChat();
+  };
   layout->addWidget(tabBarView_);
+}
+
+platform::Button* IndexViewController::addEntry(const QString& key, std::function<void()> action) {
+  auto* button = makeTextButton(localized(key), Theme::font(Theme::kBold, 20), Theme::textColor());
+  button->setObjectName(key);
+  button->setParent(view());
+  button->setMinimumHeight(48);
+  connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+  entries_->addWidget(button);
+  return button;
+}
+
+platform::Button* IndexViewController::entryButton(const QString& key) const {
+  auto* v = viewIfLoaded();
+  return v ? v->findChild<platform::Button*>(key, Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void IndexViewController::pushFlow(platform::ViewController* flow) {
+  if (auto* nav = navigationController()) {
+    nav->pushViewController(flow, true);
+  } else {
+    delete flow;
+  }
 }

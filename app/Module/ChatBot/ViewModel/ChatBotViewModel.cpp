@@ -1,0 +1,152 @@
+#include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include "API/API.h"
+#include "API/ChatStream.h"
+#include "Core/DebugLog.h"
+#include "Core/DeviceIdentity.h"
+#include "Core/Localized.h"
+#include "Core/UtilsKV.h"
+#include "Core/UtilsScore.h"
+#include "Core/UtilsText.h"
+#include "Module/ChatBot/ViewModel/ChatMessageStore.h"
+#include "QN/AppConfigMgr.h"
+#include "envelope/Envelope.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Folders.h"
+
+namespace {
+
+constexpr const char* kSendName = "_sendMsg(_:)";
+
+ChatBotViewModel::StreamRequest& streamRequestForTesting() {
+  static ChatBotViewModel::StreamRequest request;
+  return request;
+}
+
+}  // namespace
+
+QString ChatBotViewModel::defaultFolder() {
+  return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +
+         QStringLiteral(".chatHistory");
+}
+
+ChatBotViewModel::ChatBotViewModel(QObject* parent) : ChatBotViewModel(defaultFolder(), parent) {}
+
+ChatBotViewModel::ChatBotViewModel(const QString& folder, QObject* parent) : QObject(parent), baseURL_(folder) {
+  // Without the folder the read finds nothing and the writes fail, each with its line.
+  QDir().mkpath(baseURL_);
+  if (std::optional<ChatMessageStore> stored = ChatMessageStore::read(dbJSONURL()))
+    messageList = std::move(stored->messageList);
+  else
+    messageList = {ChatBotMessageModel::greeting()};
+}
+
+ChatBotViewModel::~ChatBotViewModel() {
+  // The answer's deliveries are bound to this object and are dropped from now on.
+  if (task) task->cancel();
+  debugLog(QString(), __FILE__, "deinit");
+}
+
+QString ChatBotViewModel::dbJSONURL() const { return baseURL_ + QStringLiteral("/db.json"); }
+
+void ChatBotViewModel::setStreamRequestForTesting(StreamRequest request) {
+  streamRequestForTesting() = std::move(request);
+}
+
+void ChatBotViewModel::send(const QString& text) {
+  if (text.isEmpty() || currentModel) return;
+  _sendMsg(text);
+  ++askCount;
+}
+
+void ChatBotViewModel::_sendMsg(const QString& text) {
+  debugLog(text, __FILE__, kSendName);
+  messageList.append(ChatBotMessageModel::make(MessageType::user, text));
+  currentModel = ChatBotMessageModel::make(MessageType::bot, QString());
+  currentModel->isLoading = true;
+  messageList.append(currentModel);
+  tempString.clear();
+
+  QPointer<ChatBotViewModel> self(this);
+  if (ChatBotViewModelDelegate* d = delegate.get()) d->messageListDidChange();
+  if (!self) return;
+  if (ChatBotViewModelDelegate* d = delegate.get()) d->showLoading();
+  if (!self) return;
+
+  const QMap<QString, QString> parameters{{QStringLiteral("language"), QStringLiteral("en")},
+                                          {QStringLiteral("question_type"), QStringLiteral("1")},
+                                          {QStringLiteral("device_id"), deviceId()},
+                                          {QStringLiteral("queststion"), text}};
+  if (task) task->cancel();
+  const StreamRequest& request = streamRequestForTesting();
+  const QString url = API(API::chatBot).rawValue();
+  task = request ? request(url, dataStreamHandler, parameters, this)
+                 : performDataStreamRequest(url, dataStreamHandler, parameters, this);
+  // Deliveries come through the main queue, after this step: the closures are in place.
+  dataStreamHandler->onDataReceived = [self](const QString& chunk) {
+    if (self) self->receive(chunk);
+  };
+  dataStreamHandler->onCompletion = [self](const std::optional<platform::UrlError>& error) {
+    if (self) self->complete(error);
+  };
+  if (!task) {
+    // No request went out, so no stream will end this answer: end it here rather than
+    // leave the input bar waiting for ever.
+    platform::Dispatch::main(this, [self] {
+      if (self && self->currentModel)
+        self->complete(platform::UrlError{platform::UrlError::BadUrl, QStringLiteral("unsupported URL")});
+    });
+  }
+}
+
+void ChatBotViewModel::receive(const QString& chunk) {
+  debugLog(chunk, __FILE__, kSendName);
+  tempString += chunk;
+  if (!tempString.endsWith(kTerminator)) return;
+  const QStringList blocks = splitJSONObjects(tempString);
+  tempString.clear();
+  for (const QString& block : blocks) {
+    // A sealed block opens to its text; a plain one passes as it is; one that does not
+    // open gives a text that does not decode.
+    const std::optional<ChatStream> decoded = decodeJSON<ChatStream>(decryptEnvelope(block));
+    if (decoded && decoded->data && currentModel) currentModel->message += *decoded->data;
+  }
+  if (ChatBotViewModelDelegate* d = delegate.get()) d->lastMessageDidChange();
+}
+
+void ChatBotViewModel::complete(const std::optional<platform::UrlError>& error) {
+  if (const std::shared_ptr<ChatBotMessageModel> answer = currentModel) {
+    if (error) {
+      // What the user has already read stays; the failure follows on a line of its own.
+      const QString timedOut = localized(QStringLiteral("request_timed_out"));
+      answer->message = answer->message.isEmpty() ? timedOut : answer->message + QLatin1Char('\n') + timedOut;
+    }
+    answer->isLoading = false;
+  }
+  QPointer<ChatBotViewModel> self(this);
+  if (ChatBotViewModelDelegate* d = delegate.get()) d->hideLoading();
+  if (!self) return;
+  debugLog(error ? error->localizedDescription : QStringLiteral("successfully"), __FILE__, kSendName);
+  saveStore();
+  currentModel.reset();
+  offerRating();
+}
+
+// After every ended answer, good or not, while the remote plan asks for it and until the
+// user has once said yes.
+void ChatBotViewModel::offerRating() {
+  if (!AppConfigMgr::shared().mConfigBean.main_score_plan) return;
+  if (UtilsKV::getBool(kHasShowScoreDialog, false)) return;
+  UtilsScore::showRateAlert(UtilsScore::markShownAndRequestReview);
+}
+
+void ChatBotViewModel::saveStore() {
+  if (messageList.isEmpty()) messageList.append(ChatBotMessageModel::greeting());
+  for (const std::shared_ptr<ChatBotMessageModel>& message : std::as_const(messageList)) message->isLoading = false;
+  QString error;
+  if (!ChatMessageStore{messageList}.write(dbJSONURL(), &error)) debugLog(error, __FILE__, "saveStore()");
+}

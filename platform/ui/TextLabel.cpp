@@ -1,0 +1,131 @@
+#include "platform/ui/TextLabel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace platform {
+
+struct TextLabel::Laid {
+  qreal width = -1;  // the width it was laid out at
+  QSizeF size;       // widest line, height
+  QTextLayout layout;
+};
+
+TextLabel::TextLabel(QWidget* parent) : QWidget(parent), color_(palette().color(QPalette::WindowText)) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+TextLabel::~TextLabel() = default;
+
+void TextLabel::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  invalidate();
+}
+
+void TextLabel::setTextColor(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+void TextLabel::setNumberOfLines(int lines) {
+  lines = std::max(0, lines);
+  if (lines == lines_) return;
+  lines_ = lines;
+  invalidate();
+}
+
+void TextLabel::setLineSpacing(qreal spacing) {
+  if (spacing == spacing_) return;
+  spacing_ = spacing;
+  invalidate();
+}
+
+void TextLabel::invalidate() {
+  laid_.reset();
+  updateGeometry();
+  update();
+}
+
+void TextLabel::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange) invalidate();
+}
+
+const TextLabel::Laid& TextLabel::laidOut(qreal width) const {
+  width = std::max<qreal>(0, width);
+  if (laid_ && width <= laid_->width && width >= laid_->size.width()) return *laid_;
+
+  // Hard line breaks are line separators to the layout.
+  QString shown = text_;
+  shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+  shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  auto laid = std::make_unique<Laid>();
+  laid->width = width;
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setUseDesignMetrics(true);
+  const auto lay = [&](const QString& text) {
+    ++layouts_;
+    laid->layout.clearLayout();
+    laid->layout.setText(text);
+    laid->layout.setFont(font());
+    laid->layout.setTextOption(option);
+    laid->layout.setCacheEnabled(true);
+    laid->layout.beginLayout();
+    qreal y = 0, widest = 0;
+    int count = 0;
+    qsizetype end = 0;
+    for (;;) {
+      QTextLine line = laid->layout.createLine();
+      if (!line.isValid()) break;
+      line.setLineWidth(width);
+      if (count > 0) y += spacing_;
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+      widest = std::max(widest, line.naturalTextWidth());
+      end = line.textStart() + line.textLength();
+      if (++count == lines_) break;
+    }
+    laid->layout.endLayout();
+    laid->size = text.isEmpty() ? QSizeF() : QSizeF(std::ceil(widest), std::ceil(y));
+    return end;
+  };
+  const qsizetype end = lay(shown);
+  if (lines_ > 0 && end < shown.size() && laid->layout.lineCount() > 0) {
+    // The last line shown takes the rest of the text, cut short with "…".
+    const QTextLine last = laid->layout.lineAt(laid->layout.lineCount() - 1);
+    QString rest = shown.mid(last.textStart());
+    rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+    lay(shown.left(last.textStart()) + QFontMetricsF(font()).elidedText(rest, Qt::ElideRight, width));
+  }
+  laid_ = std::move(laid);
+  return *laid_;
+}
+
+QSizeF TextLabel::sizeThatFits(qreal width) const { return laidOut(width).size; }
+
+int TextLabel::heightForWidth(int width) const { return int(sizeThatFits(width).height()); }
+
+QSize TextLabel::sizeHint() const {
+  return sizeThatFits(std::numeric_limits<int>::max() / 4).toSize();
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+  if (text_.isEmpty()) return;
+  const Laid& laid = laidOut(width());
+  QPainter p(this);
+  p.setPen(color_);
+  p.setClipRect(rect());
+  laid.layout.draw(&p, QPointF(0, std::max<qreal>(0, (height() - laid.size.height()) / 2)));
+}
+
+}  // namespace platform
