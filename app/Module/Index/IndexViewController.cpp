@@ -11,6 +11,11 @@
 #include "Module/Baby/BabyFaceViewController.h"
 #include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/Custom/CustomizeViewController.h"
+#include "Module/SelectPhoto/SelectPhotoViewController.h"
+#include "Module/Vorlix/AIAgeChangerViewController.h"
+#include "API/API.h"
+#include "API/ArtTemplatesData.h"
+#include "Module/Alert/SelectSizeAlert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
@@ -39,6 +44,9 @@ void IndexViewController::viewDidLoad() {
   layout->addLayout(entries_);
   addEntry(QStringLiteral("customize"), [this] { pushFlow(new CustomizeViewController); });
   addEntry(QStringLiteral("baby_face_generator"), [this] { pushFlow(new BabyFaceViewController); });
+  addEntry(QStringLiteral("ai_age_changer"), [this] { pushFlow(new AIAgeChangerViewController); });
+  addEntry(QStringLiteral("select_photo"), [this] { openFirstTemplate(); })->setEnabled(false);
+  loadFirstTemplate();
   tabBarView_ = new IndexTabBarView(view());
   tabBarView_->setFixedHeight(tabBarView_->sizeHint().height());
   tabBarView_->clickTabHandler = [this](int tag) {
@@ -68,4 +76,31 @@ void IndexViewController::pushFlow(platform::ViewController* flow) {
   } else {
     delete flow;
   }
+}
+
+void IndexViewController::loadFirstTemplate() {
+  QPointer<IndexViewController> self(this);
+  API::postBean<ArtTemplatesData>(
+      API::art_list, {}, true, this, [self](bool, std::optional<ArtTemplatesData> data, const QString&) {
+        if (!self || self->firstTemplate_ || !data || !data->lists) return;
+        for (const CategoryBean& category : *data->lists) {
+          if (!category.items || category.items->isEmpty()) continue;
+          self->firstTemplate_ = category.items->first();
+          break;
+        }
+        if (!self->firstTemplate_) return;
+        if (platform::Button* entry = self->entryButton(QStringLiteral("select_photo"))) entry->setEnabled(true);
+      });
+}
+
+void IndexViewController::openFirstTemplate() {
+  if (!firstTemplate_) return;
+  QPointer<IndexViewController> self(this);
+  SelectSizeAlert::showOnKeyWindow([self](SizeType size) {
+    if (!self || !self->firstTemplate_) return;
+    auto* vc = new SelectPhotoViewController;
+    vc->artItemBean = self->firstTemplate_;
+    vc->size = size;
+    self->pushFlow(vc);
+  });
 }

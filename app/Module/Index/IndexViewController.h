@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+#include "API/ArtItemBean.h"
 
 #include "Common/Controller/ZTBaseViewController.h"
 
@@ -24,7 +27,8 @@ class IndexViewController : public ZTBaseViewController {
   // Presents the chat full screen with a cross-dissolve, in a navigation stack of its own.
   void openChat();
 
-  // The flows' entries, in order: "customize", "baby_face_generator", then any added later.
+  // The flows' entries, in order: "customize", "baby_face_generator", "ai_age_changer",
+  // "select_photo" (the first template of the catalogue; disabled until it has arrived).
   // Each is found by its key (the button's object name).
   platform::Button* entryButton(const QString& key) const;
 
@@ -35,6 +39,12 @@ class IndexViewController : public ZTBaseViewController {
   // A plain button titled with the localised `key`, below the entries before it.
   platform::Button* addEntry(const QString& key, std::function<void()> action);
   void pushFlow(platform::ViewController* flow);
+  // Asks for the catalogue (the cached copy first) and keeps its first template.
+  void loadFirstTemplate();
+  // The size sheet for the first template, then its face-swap screen at the chosen size.
+  void openFirstTemplate();
+
+  std::optional<ArtItemBean> firstTemplate_;
 
   IndexTabBarView* tabBarView_ = nullptr;
   QVBoxLayout* entries_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 
-#include "Common/Controller/ZTNavgationViewController.h"
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIImageViewExtension.h"
 #include "Common/Extension/UIViewControllerExtension.h"
@@ -15,7 +14,6 @@
 #include "Core/UtilsAuth.h"
 #include "Core/UtilsStore.h"
 #include "Module/Custom/GenerationResultViewController.h"
-#include "Module/SelectPhoto/ImagePickerViewController.h"
 #include "Module/SelectPhoto/View/TipItemView.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Dispatch.h"
@@ -182,24 +180,24 @@ void SelectPhotoViewController::selectPhoto() {
   FeatureLog::log(FeatureEvent::template_selectphoto, FeatureAction::click,
                   {{QStringLiteral("category"), artItemBean->categoryID.value_or(QString())},
                    {QStringLiteral("template_id"), QString::number(*artItemBean->id)}});
+  // Full access: the interstitial, then the picker in a sheet of its own; not asked yet:
+  // the same once the user says yes; anything else: the access alert.
+  QPointer<SelectPhotoViewController> weak(this);
+  const auto interstitial = [] { UtilsAd::showInter(kAdScene); };
+  const auto picked = [weak](const QImage& photo) {
+    if (weak) weak->onPhotoPicked(photo);
+  };
   using Status = platform::AuthorizationStatus;
   switch (platform::MediaAuthorization::shared().status(platform::MediaKind::Photos)) {
     case Status::Authorized:
-      UtilsAd::showInter(kAdScene);
-      presentPicker();
+      onPhotoAuthStatusOpenPicker(this, Status::Authorized, interstitial, picked);
       break;
     case Status::NotDetermined: {
-      // The answer comes on the platform's thread: the screen is looked at on the main queue.
       const platform::BoundContext asker(this);
-      QPointer<SelectPhotoViewController> weak(this);
-      UtilsAuth::requestPhotoAccessDeferred([asker, weak](Status status) {
-        platform::Dispatch::main(asker, [weak, status] {
-          if (!weak) return;
-          onPhotoAuthStatus(weak, status, [weak] {
-            if (!weak) return;
-            UtilsAd::showInter(kAdScene);
-            weak->presentPicker();
-          });
+      UtilsAuth::requestPhotoAccessDeferred([asker, weak, interstitial, picked](Status status) {
+        // The answer comes on the platform's thread: the screen is looked at on the main queue.
+        platform::Dispatch::main(asker, [weak, status, interstitial, picked] {
+          if (weak) onPhotoAuthStatusOpenPicker(weak, status, interstitial, picked);
         });
       });
       break;
@@ -208,18 +206,6 @@ void SelectPhotoViewController::selectPhoto() {
       UtilsAuth::showPhotoAuthAlert(this);
       break;
   }
-}
-
-void SelectPhotoViewController::presentPicker() {
-  auto* picker = new ImagePickerViewController;
-  QPointer<SelectPhotoViewController> weak(this);
-  picker->didSelectedImage = [weak](const QImage& photo) {
-    if (weak) weak->onPhotoPicked(photo);
-  };
-  auto* nav = new ZTNavgationViewController(picker);
-  nav->setTransitioningDelegate(&picker->customTransitioningDelegate);
-  nav->setModalPresentationStyle(platform::ModalPresentationStyle::Custom);
-  present(nav, true);
 }
 
 void SelectPhotoViewController::onPhotoPicked(const QImage& photo) {

@@ -80,7 +80,6 @@ class SelectPhotoViewController : public ZTBaseViewController, public TaskProces
   void viewDidLayoutSubviews() override;
 
  private:
-  void presentPicker();
   bool templateReady() const;
 
   JobPoller poller_;
