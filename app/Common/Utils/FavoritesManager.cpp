@@ -52,10 +52,17 @@ void Favorites::write(platform::JSONWriter& w) const {
   w.endObject();
 }
 
+namespace {
+FavoritesManager* g_favoritesOverride = nullptr;
+}  // namespace
+
 FavoritesManager& FavoritesManager::shared() {
+  if (g_favoritesOverride) return *g_favoritesOverride;
   static FavoritesManager* manager = new FavoritesManager(defaultFolder());
   return *manager;
 }
+
+void FavoritesManager::setSharedForTesting(FavoritesManager* manager) { g_favoritesOverride = manager; }
 
 QString FavoritesManager::defaultFolder() {
   return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +

@@ -42,6 +42,8 @@ class FavoritesManager {
 
   // The process-wide favourites, in the default folder, loaded on first use.
   static FavoritesManager& shared();
+  // Tests: `manager` (not owned) stands in for the shared favourites; nullptr puts them back.
+  static void setSharedForTesting(FavoritesManager* manager);
   // Caches folder + "/" + bundle identifier + ".Favorites".
   static QString defaultFolder();
 
