@@ -122,8 +122,57 @@ QByteArray RecordedRequest::header(const QByteArray& name) const {
 
 QJsonObject RecordedRequest::json() const { return QJsonDocument::fromJson(openedBody.toUtf8()).object(); }
 
+namespace {
+struct OutcomeName {
+  JobOutcome outcome;
+  const char* name;
+};
+constexpr OutcomeName kOutcomeNames[] = {
+    {JobOutcome::Done, "done"},
+    {JobOutcome::Failed, "failed"},
+    {JobOutcome::NoUrl, "no-url"},
+    {JobOutcome::BadUrl, "bad-url"},
+    {JobOutcome::Never, "never"},
+    {JobOutcome::Slow, "slow"},
+    {JobOutcome::PictureMissing, "picture-missing"},
+    {JobOutcome::PictureNotImage, "picture-not-image"},
+    {JobOutcome::SwapLimit, "swap-limit"},
+    {JobOutcome::Refused, "refused"},
+};
+
+const QByteArray kNotAPicture =
+    "<!DOCTYPE html>\n<html><head><title>Pellora</title></head>"
+    "<body><p>This page is not a picture.</p></body></html>\n";
+}  // namespace
+
+QString jobOutcomeName(JobOutcome outcome) {
+  for (const OutcomeName& n : kOutcomeNames)
+    if (n.outcome == outcome) return QLatin1String(n.name);
+  return {};
+}
+
+std::optional<JobOutcome> jobOutcomeFromName(const QString& name) {
+  for (const OutcomeName& n : kOutcomeNames)
+    if (name == QLatin1String(n.name)) return n.outcome;
+  return std::nullopt;
+}
+
+std::optional<QList<JobOutcome>> parseJobOutcomes(const QString& text, QString* error) {
+  QList<JobOutcome> outcomes;
+  for (const QString& part : text.split(QLatin1Char(','))) {
+    const std::optional<JobOutcome> outcome = jobOutcomeFromName(part.trimmed());
+    if (!outcome) {
+      if (error) *error = part.trimmed();
+      return std::nullopt;
+    }
+    outcomes << *outcome;
+  }
+  return outcomes;
+}
+
 struct Job {
   QJsonObject record;
+  JobOutcome outcome = JobOutcome::Done;
   int queries = 0;
   QByteArray picture;  // drawn at the first download
 };
@@ -135,6 +184,7 @@ struct LocalService::State {
   QList<RecordedRequest> requests;
   QHash<QString, Job> jobs;
   int nextTask = 1;
+  int jobsCreated = 0;  // jobs that took an outcome
   QHash<QString, QByteArray> pictures;
 
   Reply takeReply(Operation op) {
@@ -146,6 +196,26 @@ struct LocalService::State {
   Options snapshot() const {
     std::lock_guard lock(mutex);
     return options;
+  }
+  // The outcome of the next job; the caller holds the lock.
+  JobOutcome takeOutcome() {
+    const QList<JobOutcome>& list = options.jobOutcomes;
+    const int n = jobsCreated++;
+    return list.isEmpty() ? JobOutcome::Done : list[qMin<qsizetype>(n, list.size() - 1)];
+  }
+  // How long a slow job's status answer or picture waits; 0 for every other request.
+  int slowDelay(const RecordedRequest& request) {
+    QString id;
+    if (request.operation == Operation::TaskInfo) {
+      id = request.json().value(QLatin1String("task_id")).toString();
+    } else if (request.operation == Operation::Picture) {
+      static const QRegularExpression kResult(QStringLiteral("^/pictures/result/([^/]+)\\.jpg$"));
+      id = kResult.match(request.path).captured(1);
+    }
+    if (id.isEmpty()) return 0;
+    std::lock_guard lock(mutex);
+    const auto it = jobs.constFind(id);
+    return it != jobs.constEnd() && it->outcome == JobOutcome::Slow ? options.slowMs : 0;
   }
 };
 
@@ -219,6 +289,7 @@ void LocalService::Server::handle(QTcpSocket* socket, const HttpRequest& request
                                                        : QString());
   }
   Reply reply = state_->takeReply(recorded.operation);
+  if (reply.kind == Reply::Kind::Standard) reply.delayMs += state_->slowDelay(recorded);
   QPointer<QTcpSocket> guard(socket);
   if (reply.delayMs > 0) {
     QTimer::singleShot(reply.delayMs, socket, [this, guard, request, recorded, reply] {
@@ -289,8 +360,14 @@ QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedReq
                          type == QLatin1String("ai-ageify");
       if (!known) return QJsonObject{{"code", 0}, {"msg", "unknown api_type"}};
       std::lock_guard lock(state_->mutex);
+      const JobOutcome outcome = state_->takeOutcome();
+      if (outcome == JobOutcome::SwapLimit) return QJsonObject{{"code", 7001}};
+      if (outcome == JobOutcome::Refused) {
+        *status = 500;
+        return QJsonObject{{"code", 500}, {"msg", "internal error"}};
+      }
       const QString id = QStringLiteral("local-%1").arg(state_->nextTask++);
-      state_->jobs.insert(id, Job{body, 0, {}});
+      state_->jobs.insert(id, Job{body, outcome, 0, {}});
       return QJsonObject{{"code", 1}, {"data", QJsonObject{{"task_id", id}}}};
     }
     case Operation::TaskInfo: {
@@ -298,12 +375,20 @@ QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedReq
       std::lock_guard lock(state_->mutex);
       auto it = state_->jobs.find(id);
       if (it == state_->jobs.end()) return QJsonObject{{"code", 0}, {"msg", "no such task"}};
-      if (it->queries++ < state_->options.jobFinishAfter)
+      if (it->queries++ < state_->options.jobFinishAfter || it->outcome == JobOutcome::Never)
         return QJsonObject{{"code", 1}, {"data", QJsonObject{{"task_status", 0}}}};
-      return QJsonObject{
-          {"code", 1},
-          {"data", QJsonObject{{"task_status", 1},
-                               {"file_url", base + QStringLiteral("/pictures/result/%1.jpg").arg(id)}}}};
+      const QString path = QStringLiteral("/pictures/result/%1.jpg").arg(id);
+      QJsonObject data{{"task_status", 1}};
+      switch (it->outcome) {
+        case JobOutcome::Failed: data.insert("task_status", 2); break;
+        case JobOutcome::NoUrl: break;
+        case JobOutcome::BadUrl:
+          data.insert("file_url", QString(base).replace(QRegularExpression(QStringLiteral("^https?:")),
+                                                        QStringLiteral("ftp:")) + path);
+          break;
+        default: data.insert("file_url", base + path); break;
+      }
+      return QJsonObject{{"code", 1}, {"data", data}};
     }
     case Operation::ArtTemplates:
       return QJsonObject{{"code", 1}, {"data", DemoContent::catalogue(base)}};
@@ -389,6 +474,7 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
       if (kind == QLatin1String("result")) {
         QJsonObject record;
         bool found = false;
+        JobOutcome outcome = JobOutcome::Done;
         {
           std::lock_guard lock(state_->mutex);
           auto it = state_->jobs.find(id);
@@ -396,7 +482,16 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
             found = true;
             bytes = it->picture;
             record = it->record;
+            outcome = it->outcome;
           }
+        }
+        if (outcome == JobOutcome::PictureMissing) {
+          found = false;
+          bytes.clear();
+        } else if (outcome == JobOutcome::PictureNotImage) {
+          sendBytes(socket, reply.status ? reply.status : 200, "text/html; charset=utf-8",
+                    request.method == "HEAD" ? QByteArray() : kNotAPicture);
+          return;
         }
         if (found && bytes.isEmpty()) {
           bytes = DemoContent::resultPicture(record);
@@ -522,6 +617,17 @@ void LocalService::clearScripts() {
 void LocalService::setJobFinishAfter(int statusQueries) {
   std::lock_guard lock(state_->mutex);
   state_->options.jobFinishAfter = statusQueries;
+}
+
+void LocalService::setJobOutcomes(QList<JobOutcome> outcomes) {
+  std::lock_guard lock(state_->mutex);
+  state_->options.jobOutcomes = std::move(outcomes);
+  state_->jobsCreated = 0;
+}
+
+void LocalService::setSlowMs(int ms) {
+  std::lock_guard lock(state_->mutex);
+  state_->options.slowMs = qMax(0, ms);
 }
 
 void LocalService::setSealReplies(bool sealed) {

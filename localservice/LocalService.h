@@ -92,11 +92,35 @@ struct RecordedRequest {
   QJsonObject json() const;  // openedBody as an object ({} when it is not one)
 };
 
+// How a job ends, per job: the n-th job created takes the n-th outcome of the list set,
+// the last one repeating. Every outcome that reaches the status queries first answers
+// "running" as often as jobFinishAfter says.
+enum class JobOutcome {
+  Done,             // "task_status" 1 and the picture's address
+  Failed,           // "task_status" 2, no "file_url"
+  NoUrl,            // "task_status" 1, no "file_url"
+  BadUrl,           // "task_status" 1 and a "file_url" that is not an http(s) address
+  Never,            // "task_status" 0 for ever
+  Slow,             // as Done, but every status answer and the picture come after slowMs
+  PictureMissing,   // as Done, but the picture answers 404
+  PictureNotImage,  // as Done, but the picture answers 200 with an HTML page
+  SwapLimit,        // the creation answers {"code": 7001}
+  Refused,          // the creation answers HTTP 500
+};
+// The names of the command line: "done", "failed", "no-url", "bad-url", "never", "slow",
+// "picture-missing", "picture-not-image", "swap-limit", "refused".
+QString jobOutcomeName(JobOutcome outcome);
+std::optional<JobOutcome> jobOutcomeFromName(const QString& name);
+// "a,b,c" read as outcomes; none (and `error` naming the first unknown name) otherwise.
+std::optional<QList<JobOutcome>> parseJobOutcomes(const QString& text, QString* error = nullptr);
+
 struct Options {
   QString serverPrivateKeyPem;  // empty: the half built with the application (withBuiltInKeys)
   QString appPublicKeyPem;      // empty: the half built with the application (withBuiltInKeys)
   bool sealReplies = true;
   int jobFinishAfter = 2;      // status queries answered "running" before the picture is ready
+  QList<JobOutcome> jobOutcomes;  // empty: every job is Done
+  int slowMs = 2000;              // the wait of a Slow job's answers
   int chatBlockIntervalMs = 40;
   int appBuildNumber = 1;      // the build the A/B record of the configuration is meant for
   bool logRequests = false;    // one line per request on the console
@@ -128,6 +152,10 @@ class LocalService {
   void scriptNext(Operation op, Reply reply);
   void clearScripts();
   void setJobFinishAfter(int statusQueries);
+  // The outcomes of the jobs created from now on: the next job takes the first, and so on,
+  // the last one repeating (empty: every job is Done).
+  void setJobOutcomes(QList<JobOutcome> outcomes);
+  void setSlowMs(int ms);
   void setSealReplies(bool sealed);
   void setChatBlockIntervalMs(int ms);
 

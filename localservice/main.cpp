@@ -2,8 +2,12 @@
 // demonstrating the application without internet.
 //
 //   pellora-localservice --port N [--server-private-key PEM] [--app-public-key PEM]
-//                        [--job-finish-after N] [--plain] [--quiet]
+//                        [--job-finish-after N] [--job-outcome a,b,...] [--slow-ms N]
+//                        [--plain] [--quiet]
 //
+// --job-outcome sets how the jobs end: the first job created takes the first outcome, the
+// second the second, and the last one repeats. Outcomes: done, failed, no-url, bad-url,
+// never, slow, picture-missing, picture-not-image, swap-limit, refused.
 // The key options take a PEM file (or PEM text); by default the halves made or given with
 // the build are used. A build given keys of its own without those halves has none: then
 // both options are needed, and the service stops at once saying so. The first line on
@@ -47,12 +51,20 @@ int main(int argc, char** argv) {
   const QCommandLineOption finish(QStringLiteral("job-finish-after"),
                                   QStringLiteral("Status queries answered 'running' before a job is done."),
                                   QStringLiteral("N"), QStringLiteral("2"));
+  const QCommandLineOption outcome(
+      QStringLiteral("job-outcome"),
+      QStringLiteral("How the jobs end, in the order they are created, the last repeating: done, failed, no-url, "
+                     "bad-url, never, slow, picture-missing, picture-not-image, swap-limit, refused."),
+      QStringLiteral("a,b,..."), QStringLiteral("done"));
+  const QCommandLineOption slow(QStringLiteral("slow-ms"),
+                                QStringLiteral("How long a slow job's status answers and picture wait."),
+                                QStringLiteral("N"), QStringLiteral("2000"));
   const QCommandLineOption plain(QStringLiteral("plain"), QStringLiteral("Answer in plain JSON, not sealed."));
   const QCommandLineOption quiet(QStringLiteral("quiet"), QStringLiteral("Do not log requests."));
   const QCommandLineOption chatInterval(QStringLiteral("chat-block-interval"),
                                         QStringLiteral("Milliseconds between the blocks of a chat answer."),
                                         QStringLiteral("MS"), QStringLiteral("40"));
-  parser.addOptions({port, serverKey, appKey, finish, plain, quiet, chatInterval});
+  parser.addOptions({port, serverKey, appKey, finish, outcome, slow, plain, quiet, chatInterval});
   parser.process(app);
 
   localservice::Options options;
@@ -73,6 +85,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.jobFinishAfter = qMax(0, parser.value(finish).toInt());
+  QString unknown;
+  const std::optional<QList<localservice::JobOutcome>> outcomes =
+      localservice::parseJobOutcomes(parser.value(outcome), &unknown);
+  if (!outcomes) {
+    std::fprintf(stderr, "pellora-localservice: unknown job outcome \"%s\"\n", unknown.toUtf8().constData());
+    return 2;
+  }
+  options.jobOutcomes = *outcomes;
+  const int slowMs = parser.value(slow).toInt(&ok);
+  if (!ok || slowMs < 0) {
+    std::fprintf(stderr, "pellora-localservice: bad --slow-ms\n");
+    return 2;
+  }
+  options.slowMs = slowMs;
   options.sealReplies = !parser.isSet(plain);
   options.logRequests = !parser.isSet(quiet);
   options.chatBlockIntervalMs = qBound(0, parser.value(chatInterval).toInt(), 60000);

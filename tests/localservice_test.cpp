@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,6 +120,85 @@ TEST(LocalServiceJobs, UnknownTasksAndKindsCarryNoTask) {
   const QJsonObject created = postJson(h.url("/i4/lensora/create_job/x"), {{"api_type", "paint"}});
   EXPECT_FALSE(created["data"].toObject().contains("task_id"));
   EXPECT_NE(created["code"].toInt(), 1);
+}
+
+TEST(LocalServiceJobs, EachJobTakesItsOutcomeInOrderTheLastRepeating) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.setJobFinishAfter(1);
+  h.service.setSlowMs(150);
+  using localservice::JobOutcome;
+  const QList<JobOutcome> outcomes{JobOutcome::Done,           JobOutcome::Failed,          JobOutcome::NoUrl,
+                                   JobOutcome::BadUrl,         JobOutcome::Never,           JobOutcome::Slow,
+                                   JobOutcome::PictureMissing, JobOutcome::PictureNotImage, JobOutcome::SwapLimit,
+                                   JobOutcome::Refused};
+  h.service.setJobOutcomes(outcomes);
+  struct Case {
+    JobOutcome outcome;
+    int createStatus;       // the creation's HTTP status
+    qint64 createCode;      // its "code"
+    qint64 finalStatus;     // "task_status" after the one pending answer (-1: none)
+    const char* urlScheme;  // of "file_url" ("": none)
+    int pictureStatus;      // the picture's status (0: not fetched)
+    const char* contentType;
+  };
+  const Case cases[] = {
+      {JobOutcome::Done, 200, 1, 1, "http", 200, "image/jpeg"},
+      {JobOutcome::Failed, 200, 1, 2, "", 0, ""},
+      {JobOutcome::NoUrl, 200, 1, 1, "", 0, ""},
+      {JobOutcome::BadUrl, 200, 1, 1, "ftp", 0, ""},
+      {JobOutcome::Never, 200, 1, 0, "", 0, ""},
+      {JobOutcome::Slow, 200, 1, 1, "http", 200, "image/jpeg"},
+      {JobOutcome::PictureMissing, 200, 1, 1, "http", 404, ""},
+      {JobOutcome::PictureNotImage, 200, 1, 1, "http", 200, "text/html"},
+      {JobOutcome::SwapLimit, 200, 7001, -1, "", 0, ""},
+      {JobOutcome::Refused, 500, 500, -1, "", 0, ""},
+      {JobOutcome::Refused, 500, 500, -1, "", 0, ""},  // the last one repeats
+  };
+  const QJsonObject record{{"api_type", "ai-ageify"}, {"photo_image", photo(Qt::gray)}, {"target_age", "30"}};
+  for (const Case& c : cases) {
+    const QString name = localservice::jobOutcomeName(c.outcome);
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(localservice::jobOutcomeFromName(name), c.outcome);
+    const HttpResponse created = postAndWait(h.url("/i4/lensora/create_job/x"), jsonText(record));
+    EXPECT_EQ(created.statusCode, c.createStatus);
+    const QJsonObject reply = QJsonDocument::fromJson(created.content.toUtf8()).object();
+    EXPECT_EQ(reply["code"].toInteger(), c.createCode);
+    const QString taskId = reply["data"].toObject()["task_id"].toString();
+    if (c.finalStatus < 0) {
+      EXPECT_TRUE(taskId.isEmpty());
+      continue;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 3; ++i) {
+      const QJsonObject answer = postJson(h.url("/i4/lensora/task_info/x"), {{"task_id", taskId}});
+      const QJsonObject data = answer["data"].toObject();
+      if (i == 0 || c.outcome == JobOutcome::Never) {
+        EXPECT_EQ(data["task_status"].toInteger(-1), 0);
+        EXPECT_FALSE(data.contains("file_url"));
+        continue;
+      }
+      EXPECT_EQ(data["task_status"].toInteger(-1), c.finalStatus);
+      const QString fileUrl = data["file_url"].toString();
+      EXPECT_EQ(QUrl(fileUrl).scheme(), QLatin1String(c.urlScheme));
+      if (!c.pictureStatus || i > 1) continue;
+      platform::UrlRequest get;
+      get.url = QUrl(fileUrl);
+      const platform::UrlResult picture = fetchAndWait(get);
+      EXPECT_EQ(picture.statusCode, c.pictureStatus);
+      const QImage image = QImage::fromData(picture.data);
+      EXPECT_EQ(image.isNull(), c.pictureStatus != 200 || QByteArray(c.contentType) != "image/jpeg");
+    }
+    // Three status answers and one picture, each held back for a slow job.
+    if (c.outcome == JobOutcome::Slow) {
+      EXPECT_GE(timer.elapsed(), 4 * 150);
+    }
+  }
+  QString unknown;
+  EXPECT_FALSE(localservice::parseJobOutcomes("done, slow,late", &unknown));
+  EXPECT_EQ(unknown, "late");
+  EXPECT_EQ(localservice::parseJobOutcomes("done, slow"), (QList<JobOutcome>{JobOutcome::Done, JobOutcome::Slow}));
 }
 
 TEST(LocalServiceCatalogue, TemplatesAndToolsWithPicturesItServes) {
@@ -275,6 +355,15 @@ TEST(LocalServiceProgram, RunsStandaloneWithTheDevelopmentKeysOrGivenOnes) {
     service.terminate();
     service.waitForFinished(5000);
   }
+}
+
+TEST(LocalServiceProgram, RefusesAnUnknownJobOutcome) {
+  QProcess service;
+  service.start(QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora-localservice"),
+                {"--port", "0", "--quiet", "--job-outcome", "done,sometimes"});
+  ASSERT_TRUE(service.waitForFinished(10000));
+  EXPECT_EQ(service.exitCode(), 2);
+  EXPECT_TRUE(service.readAllStandardError().contains("unknown job outcome \"sometimes\""));
 }
 
 TEST(LocalServiceKeys, AMissingHalfIsNamedWithWhatGivesIt) {

@@ -80,6 +80,7 @@ struct VirtualScheduler::Entry {
   quint64 seq;
   std::function<void()> fn;
   BoundContext context;
+  bool timerTick = false;
 };
 
 struct VirtualScheduler::RepeatingTimer : Timer, std::enable_shared_from_this<RepeatingTimer> {
@@ -96,16 +97,16 @@ struct VirtualScheduler::RepeatingTimer : Timer, std::enable_shared_from_this<Re
       if (!self || !self->valid) return;
       self->arm();
       self->fn();
-    }, {});
+    }, {}, true);
   }
 };
 
 VirtualScheduler::VirtualScheduler(qint64 wallClockStartMs) : wallStart_(wallClockStartMs) {}
 VirtualScheduler::~VirtualScheduler() = default;
 
-void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, BoundContext context) {
+void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, BoundContext context, bool timerTick) {
   std::lock_guard lock(mutex_);
-  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), std::move(context)}));
+  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), std::move(context), timerTick}));
 }
 
 void VirtualScheduler::after(qint64 ms, std::function<void()> fn, const QObject* context) {
@@ -150,6 +151,22 @@ void VirtualScheduler::advance(qint64 ms) {
 int VirtualScheduler::pendingCount() const {
   std::lock_guard lock(mutex_);
   return int(entries_.size());
+}
+
+std::optional<qint64> VirtualScheduler::nextDueMs() const {
+  std::lock_guard lock(mutex_);
+  std::optional<qint64> due;
+  for (const auto& e : entries_)
+    if (!e->context.isGone() && (!due || e->at < *due)) due = e->at;
+  return due;
+}
+
+std::optional<qint64> VirtualScheduler::nextCallDueMs() const {
+  std::lock_guard lock(mutex_);
+  std::optional<qint64> due;
+  for (const auto& e : entries_)
+    if (!e->timerTick && !e->context.isGone() && (!due || e->at < *due)) due = e->at;
+  return due;
 }
 
 int VirtualScheduler::activeTimerCount() const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/foundation/BoundContext.h"
@@ -61,12 +62,16 @@ class VirtualScheduler : public Scheduler {
   void setWallClockMs(qint64 ms) { wallStart_ = ms - now_.load(); }
   // Number of calls and live timers waiting.
   int pendingCount() const;
+  // The monotonic time of the earliest call waiting, or none.
+  std::optional<qint64> nextDueMs() const;
+  // The same, leaving out the ticks of repeating timers: the next call made with after().
+  std::optional<qint64> nextCallDueMs() const;
   int activeTimerCount() const;
 
  private:
   struct Entry;
   struct RepeatingTimer;
-  void schedule(qint64 at, std::function<void()> fn, BoundContext context);
+  void schedule(qint64 at, std::function<void()> fn, BoundContext context, bool timerTick = false);
   std::atomic<qint64> now_{0};
   std::atomic<qint64> wallStart_;
   mutable std::mutex mutex_;  // the waiting calls and timers; never held while one runs

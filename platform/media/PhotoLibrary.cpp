@@ -1,15 +1,19 @@
 #include "platform/media/PhotoLibrary.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImageReader>
 #include <QSet>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <algorithm>
 #include <atomic>
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/media/PhotoReader.h"
 
 namespace platform {
@@ -54,6 +58,42 @@ AuthorizationStatus PhotoLibrary::authorizationStatus() {
 
 void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)> handler) {
   MediaAuthorization::shared().request(MediaKind::Photos, std::move(handler));
+}
+
+void PhotoLibrary::save(const QImage& image, const QObject* context,
+                        std::function<void(const std::optional<QString>& error)> completion) {
+  const BoundContext asker(context);
+  const auto deliver = [asker, completion](std::optional<QString> error) {
+    Dispatch::main(asker, [completion, error = std::move(error)] {
+      if (completion) completion(error);
+    });
+  };
+  const AuthorizationStatus access = authorizationStatus();
+  if (access != AuthorizationStatus::Authorized && access != AuthorizationStatus::Limited) {
+    deliver(QStringLiteral("The app is not allowed to add photos to the library."));
+    return;
+  }
+  if (image.isNull()) {
+    deliver(QStringLiteral("There is no picture to save."));
+    return;
+  }
+  const QString folder = folder_;
+  Dispatch::global([image, folder, deliver] {
+    if (!QDir().mkpath(folder)) {
+      deliver(QStringLiteral("The photo library's folder cannot be made."));
+      return;
+    }
+    // A name no other picture has: the time first, so the folder lists in order.
+    const QString name = QStringLiteral("Pellora_%1_%2.png")
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")),
+                                  QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper());
+    QSaveFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+      deliver(QStringLiteral("The picture could not be written: ") + file.errorString());
+      return;
+    }
+    deliver(std::nullopt);
+  });
 }
 
 QList<PhotoAsset> PhotoLibrary::fetchAssets() const {

@@ -8,6 +8,7 @@
 // without it the library looks empty. Tests install a library on a folder of their own.
 
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/media/MediaAuthorization.h"
 
@@ -64,6 +66,12 @@ class PhotoLibrary {
   // The picture files, newest first (then by name). Readable pictures only: each file's
   // header is read for its upright size. Blocking: run it off the main thread.
   QList<PhotoAsset> fetchAssets() const;
+
+  // Adds `image` to the library: a new PNG file in its folder (made when missing), written
+  // atomically off the main thread. `completion` gets no error, or the error's text, on the
+  // main queue, unless `context` is gone by then. Without photo access (authorised or
+  // limited) nothing is written and the completion gets the error.
+  void save(const QImage& image, const QObject* context, std::function<void(const std::optional<QString>& error)> completion);
 
   // Main thread. Observers are not owned; unregister before going away.
   void registerChangeObserver(PhotoLibraryChangeObserver* observer);

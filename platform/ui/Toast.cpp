@@ -152,6 +152,11 @@ class ToastQueue : public QObject {
   quint64 generation_ = 0;
 };
 
+Toast::Observer& observer() {
+  static Toast::Observer o;
+  return o;
+}
+
 ToastQueue* queueOf(const QWidget* view, bool create) {
   if (!view) return nullptr;
   auto* q = static_cast<ToastQueue*>(view->findChild<QObject*>(kQueueName, Qt::FindDirectChildrenOnly));
@@ -164,6 +169,7 @@ ToastQueue* queueOf(const QWidget* view, bool create) {
 namespace Toast {
 
 void makeToast(QWidget* view, const QString& message, qint64 durationMs, ToastPosition position) {
+  if (observer()) observer()(view, message, durationMs, position);
   if (ToastQueue* q = queueOf(view, true)) q->add({message, std::max<qint64>(0, durationMs), position});
 }
 
@@ -185,6 +191,8 @@ QWidget* currentToastView(const QWidget* view) {
   ToastQueue* q = queueOf(view, false);
   return q ? q->bubble() : nullptr;
 }
+
+void setObserverForTesting(Observer o) { observer() = std::move(o); }
 
 }  // namespace Toast
 }  // namespace platform

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace platform {
@@ -28,6 +30,11 @@ QString currentToast(const QWidget* view);
 int queuedToastCount(const QWidget* view);
 // The bubble of the toast on show, or nullptr.
 QWidget* currentToastView(const QWidget* view);
+
+// Tests: hears every toast as it is made, on any view (an empty function stops).
+using Observer = std::function<void(const QWidget* view, const QString& message, qint64 durationMs,
+                                    ToastPosition position)>;
+void setObserverForTesting(Observer observer);
 
 }  // namespace Toast
 }  // namespace platform

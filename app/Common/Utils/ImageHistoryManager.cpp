@@ -89,11 +89,18 @@ void ImageHistory::write(platform::JSONWriter& w) const {
   w.endObject();
 }
 
+namespace {
+ImageHistoryManager* g_historyOverride = nullptr;
+}  // namespace
+
 ImageHistoryManager& ImageHistoryManager::shared() {
+  if (g_historyOverride) return *g_historyOverride;
   // Lives for the whole process, like the files it keeps.
   static ImageHistoryManager* manager = new ImageHistoryManager(defaultFolder());
   return *manager;
 }
+
+void ImageHistoryManager::setSharedForTesting(ImageHistoryManager* manager) { g_historyOverride = manager; }
 
 QString ImageHistoryManager::defaultFolder() {
   return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +

@@ -63,6 +63,8 @@ class ImageHistoryManager : public QObject {
 
   // The process-wide history, in the default folder, loaded on first use.
   static ImageHistoryManager& shared();
+  // Tests: a history of their own in place of the shared one (nullptr puts it back).
+  static void setSharedForTesting(ImageHistoryManager* manager);
   // Caches folder + "/" + bundle identifier + ".imageHistory".
   static QString defaultFolder();
 

@@ -8,9 +8,7 @@
 #include "Common/View/Theme.h"
 #include "Module/ChatBot/ChatBotViewController.h"
 
-QPointer<IndexViewController> indexVC;
-
-IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) { indexVC = this; }
+IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) {}
 
 void IndexViewController::openChat() {
   auto* nav = new ZTNavgationViewController(new ChatBotViewController());
@@ -19,8 +17,11 @@ void IndexViewController::openChat() {
   present(nav, true);
 }
 
+QPointer<IndexViewController> indexVC;
+
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
+  indexVC = this;
   auto* layout = new QVBoxLayout(view());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -1,0 +1,124 @@
+#pragma once
+// The one engine that takes a generation job from its creation to exactly one ending: it
+// shows its screen's overlay, creates the job, asks the service for the job's state (first
+// at once or after a delay, then 3.0 s after each reply that says it still runs, at most 30
+// repeats), fetches the finished picture, logs how long each stage took, and ends with the
+// result screen, with one failure message (a toast or the swap-limit alert), or in silence
+// when its screen is gone. The overlay is hidden exactly once per job. Each flow plugs in
+// its JobPolicy; no screen runs a loop of its own.
+//
+// Every step runs on the main thread; the waits go through the shared scheduler, so tests
+// run them on virtual time. A start while a job runs is ignored, unless that job's screen
+// has gone: then the new job takes over.
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+#include "API/API.h"
+#include "API/ArtTaskResult.h"
+#include "Common/Utils/JobPolicy.h"
+#include "Common/View/Loadingable.h"
+#include "platform/foundation/UrlSession.h"
+
+class GenerationResultViewController;
+namespace platform {
+class ViewController;
+}
+
+// A screen that runs jobs: it owns the overlay the engine shows and hides. The engine also
+// uses its view (toasts), its alerts and its navigation stack (the result screen).
+class TaskProcessorDelegate : public Loadingable {};
+
+class JobPoller : public QObject, public Loadingable {
+  Q_OBJECT
+ public:
+  static constexpr qint64 kQueryIntervalMs = 3000;
+  // Repeated status queries after which a job still running ends as timed out.
+  static constexpr int kMaxRepeatedQueries = 30;
+
+  enum class Phase {
+    Idle,         // no job
+    Creating,     // the creation request is out
+    Waiting,      // a delayed status query is due
+    Querying,     // a status query is out
+    Downloading,  // the finished picture is being fetched
+  };
+
+  explicit JobPoller(JobPolicy policy, QObject* parent = nullptr);
+  ~JobPoller() override;
+
+  const JobPolicy& policy() const { return policy_; }
+  // Set between jobs (the template screen names its size and template); ignored while a
+  // job runs.
+  void setPolicy(JobPolicy policy) {
+    if (!isRunning()) policy_ = std::move(policy);
+  }
+
+  // The screen of the current job, held weakly; it must be a platform::ViewController.
+  TaskProcessorDelegate* delegate() const;
+  void setDelegate(TaskProcessorDelegate* delegate);
+  // Repeated status queries of the current job; the caller resets it before a job.
+  int monitorCount = 0;
+  // The kind of the current job; with none, the job stops at its next step.
+  std::optional<API::TaskCreateType> type;
+
+  // Shows the overlay and creates the job; the rest follows by itself. `standBy` is the
+  // picture the result screen shows from creation until the result arrives (flows that
+  // push it at creation; without one nothing is pushed then).
+  void upload(API::TaskCreateType kind, const QImage& image, std::optional<qint64> templateId = std::nullopt,
+              std::optional<QImage> templateImage = std::nullopt,
+              std::optional<API::TaskCreateGender> gender = std::nullopt,
+              std::optional<QString> targetAge = std::nullopt, const QImage& standBy = QImage());
+
+  Phase phase() const { return phase_; }
+  bool isRunning() const { return phase_ != Phase::Idle; }
+  // A request of the job is out (creation, status query or picture).
+  bool isAwaitingService() const {
+    return phase_ == Phase::Creating || phase_ == Phase::Querying || phase_ == Phase::Downloading;
+  }
+  // The result screen pushed for the current job, while it exists.
+  GenerationResultViewController* resultViewController() const;
+
+  // The delegate's overlay, while the delegate exists.
+  void showLoading() override;
+  void hideLoading() override;
+
+ private:
+  // The steps of a job, in the order they run.
+  void onUpload(const API::TaskCreateResult& result, const QImage& standBy);
+  void beginPolling(const QString& taskId);
+  void queryTask(const QString& taskId);
+  void sendQuery(const QString& taskId);
+  void onTaskInfoResponse(const QString& taskId, std::optional<ArtTaskResult> data);
+  void onTaskInfo(const QString& taskId, const std::optional<ArtTaskResult>& data);
+  void download(const QString& taskId, const QUrl& url, qint64 keptStart);
+  void onResultDownloaded(const QString& taskId, API::TaskCreateType kind, qint64 keptStart,
+                          const std::optional<QString>& file, const QImage& image,
+                          const std::optional<platform::UrlError>& error);
+  void logResultMetrics(const QImage& image, const QString& loadTime);
+
+  // Ends the job with the overlay hidden and `message` as a toast (none: no toast). A
+  // result screen pushed at creation is popped first.
+  void fail(const std::optional<QString>& message);
+  void endWithTimeout();
+  void pushStandByResult(const QImage& standBy);
+  void popResult();
+  void showResult(const QImage& image, const std::optional<QString>& file);
+  // The flow's screen is gone and the flow stops with it: the job ends, nothing is shown.
+  bool stopsHere();
+  void end();
+  platform::ViewController* screen() const;
+
+  JobPolicy policy_;
+  QPointer<platform::ViewController> delegateScreen_;
+  QPointer<platform::ViewController> jobScreen_;  // the screen that started the current job
+  TaskProcessorDelegate* delegate_ = nullptr;  // valid while delegateScreen_ lives
+  Phase phase_ = Phase::Idle;
+  quint64 job_ = 0;  // numbers the jobs, so a late step of an ended one goes nowhere
+  QPointer<GenerationResultViewController> resultVC_;
+};
