@@ -67,7 +67,7 @@ platform::Button* BabyFaceViewController::makeGenderButton(int tag) {
   button->setImage(selected, platform::Button::Selected);
   button->setImage(selected, platform::Button::Selected | platform::Button::Highlighted);
   UIButton::setSolidStyle(button, Theme::textColor(0.1), kGenderRadius);
-  // The selected background: the gender's colour, stretched from a small rounded square.
+  // Selected, the button lies on the gender's colour, stretched from a small rounded square.
   const qreal side = std::max<qreal>(UtilsStore::screenScale(), kGenderHeight);
   const QImage background = UIImage::imageWithColor(look.selectedColor(), QSizeF(side, side), kGenderRadius);
   const QMarginsF caps(side / 2, side / 2, side / 2, side / 2);
