@@ -97,6 +97,8 @@ void BabyFaceViewController::viewDidLoad() {
   chooseGenderTitle_ = Theme::makeLabel(localized(QStringLiteral("choose_babys_gender")), sectionFont,
                                         chooseGenderSectionView_, Theme::textColor(0.5));
 
+  for (QLabel* title : {choosePhotoTitle_, chooseGenderTitle_}) title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
   momPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("moms_photo")), choosePhotoSectionView_);
   dadPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("dads_photo")), choosePhotoSectionView_);
   for (CustomSwapSelectPhotoView* slot : {momPhotoView_, dadPhotoView_})
