@@ -94,7 +94,8 @@ TEST_F(VideoCacheTest, FailedDownloadsLeaveNoFileAndTheNextRequestDownloadsAgain
     EXPECT_FALSE(failed->local) << c.name;
     EXPECT_FALSE(QFile::exists(cache.localPath(url))) << c.name;
     EXPECT_FALSE(cache.downloadingVideos().contains(url)) << c.name;
-    EXPECT_TRUE(leftoverDownloads().isEmpty()) << c.name;
+    // The session's thread may still hold its handle for a moment after the completion ran.
+    EXPECT_TRUE(QTest::qWaitFor([] { return leftoverDownloads().isEmpty(); }, 5000)) << c.name;
     if (!c.reply) continue;
     const int before = videoRequests();
     auto retry = loadVideo(cache, url);

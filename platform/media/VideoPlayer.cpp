@@ -1,13 +1,18 @@
 #include "platform/media/VideoPlayer.h"
 
 #include <QAudioOutput>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMutex>
 #include <QPainter>
+#include <QSaveFile>
 #include <QUrl>
 #include <QVideoSink>
 
+#include "platform/foundation/Folders.h"
 #include "platform/media/VideoFrameRelay.h"
 
 namespace platform {
@@ -21,8 +26,34 @@ namespace {
 QMutex g_factoryMutex;
 VideoPlayer::Factory g_factory;
 
-// Qt Multimedia's player. A resource clip is read through a QFile (the backend cannot open
-// ":/" paths itself); a file on disk is handed over by its address. With sound off no audio
+// A resource clip as a file of the caches folder, named by its content so that a changed clip
+// never plays an older copy; written once, atomically. Empty, with `why`, when that fails.
+// The backend cannot open ":/" paths, and handing it the resource as a device is not safe: it
+// reads the device from its own streaming thread, and a seek racing that read gives the
+// demuxer torn data (the clip then never reaches its end).
+QString fileForResource(const QString& source, QString* why) {
+  QFile resource(source);
+  if (!resource.open(QIODevice::ReadOnly)) {
+    *why = QStringLiteral("no clip at %1").arg(source);
+    return {};
+  }
+  const QByteArray bytes = resource.readAll();
+  const QString folder = Folders::caches() + QStringLiteral("/clips");
+  const QString suffix = source.mid(source.lastIndexOf(QLatin1Char('.')));
+  const QString path = folder + QLatin1Char('/') +
+                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + suffix;
+  if (QFileInfo(path).size() == bytes.size()) return path;
+  QSaveFile file(path);
+  if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+      !file.commit()) {
+    *why = QStringLiteral("the clip %1 cannot be copied to %2: %3").arg(source, folder, file.errorString());
+    return {};
+  }
+  return path;
+}
+
+// Qt Multimedia's player. A resource clip plays from its copy in the caches folder; a file on
+// disk is handed over by its address. With sound off no audio
 // output is attached at all (nor before the first play), so a machine without an audio
 // device plays the picture alone.
 class QtVideoPlayer : public VideoPlayer {
@@ -42,20 +73,19 @@ class QtVideoPlayer : public VideoPlayer {
     connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
       if (error != QMediaPlayer::NoError) fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
     });
+    QString file = source;
     if (source.startsWith(QLatin1Char(':'))) {
-      device_ = std::make_unique<QFile>(source);
-      if (!device_->open(QIODevice::ReadOnly)) {
-        failLater(QStringLiteral("no clip at %1").arg(source));
+      QString why;
+      file = fileForResource(source, &why);
+      if (file.isEmpty()) {
+        failLater(why);
         return;
       }
-      player_.setSourceDevice(device_.get(), QUrl(source.mid(source.lastIndexOf(QLatin1Char('/')) + 1)));
-    } else {
-      if (!QFile::exists(source)) {
-        failLater(QStringLiteral("no clip at %1").arg(source));
-        return;
-      }
-      player_.setSource(QUrl::fromLocalFile(source));
+    } else if (!QFile::exists(source)) {
+      failLater(QStringLiteral("no clip at %1").arg(source));
+      return;
     }
+    player_.setSource(QUrl::fromLocalFile(file));
   }
 
   ~QtVideoPlayer() override {
@@ -105,8 +135,7 @@ class QtVideoPlayer : public VideoPlayer {
     QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
   }
 
-  // The player uses the device, the sink and the audio output: they outlive it.
-  std::unique_ptr<QFile> device_;
+  // The player uses the sink and the audio output: they outlive it.
   std::unique_ptr<QAudioOutput> audio_;
   QVideoSink sink_;
   QMediaPlayer player_;

@@ -14,9 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
-QPointer<IndexViewController> indexVC;
-
-IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) { indexVC = this; }
+IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) {}
 
 void IndexViewController::openChat() {
   auto* nav = new ZTNavgationViewController(new ChatBotViewController());

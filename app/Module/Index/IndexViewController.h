@@ -40,5 +40,6 @@ class IndexViewController : public ZTBaseViewController {
   QVBoxLayout* entries_ = nullptr;
 };
 
-// The main screen while it exists.
+// The main screen, from the moment its view has loaded; empty before, and once it is gone.
+// The result screen returns to the root of its navigation stack through it.
 extern QPointer<IndexViewController> indexVC;
