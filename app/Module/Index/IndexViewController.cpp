@@ -23,6 +23,8 @@ void IndexViewController::openChat() {
   present(nav, true);
 }
 
+QPointer<IndexViewController> indexVC;
+
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   indexVC = this;
