@@ -8,7 +8,6 @@
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIImageExtension.h"
 #include "Common/Extension/UIViewControllerExtension.h"
-#include "Common/Extension/UIViewExtension.h"
 #include "Common/View/LoadingView.h"
 #include "Common/View/Theme.h"
 #include "Core/FeatureLog.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kTouchUpInside = 64;
 constexpr int kSlotHeight = 208;
 constexpr int kGenderHeight = 42;
 constexpr qreal kGenderRadius = 21;
@@ -101,8 +99,12 @@ void BabyFaceViewController::viewDidLoad() {
 
   momPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("moms_photo")), choosePhotoSectionView_);
   dadPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("dads_photo")), choosePhotoSectionView_);
-  for (CustomSwapSelectPhotoView* slot : {momPhotoView_, dadPhotoView_})
-    UIView::ztDIY_view_addWithAction(slot, [this, slot] { onSlotTapped(slot); }, kTouchUpInside);
+  momPhotoView_->setTapToPick(
+      this, [] { FeatureLog::log(FeatureEvent::babygeb_btn_momphoto, FeatureAction::click); },
+      [this] { checkEnable(); });
+  dadPhotoView_->setTapToPick(
+      this, [] { FeatureLog::log(FeatureEvent::babygeb_btn_dadpohoto, FeatureAction::click); },
+      [this] { checkEnable(); });
 
   for (int tag = 0; tag < 3; ++tag) genderButtons_[size_t(tag)] = makeGenderButton(tag);
 
@@ -125,8 +127,7 @@ void BabyFaceViewController::viewDidLayoutSubviews() {
   if (!scrollView_) return;
   const int w = view()->width();
   const int h = view()->height();
-  titleButton_->setGeometry(20, int(UtilsStore::statusBarHeight()),
-                            std::min(titleButton_->sizeHint().width(), std::max(0, w - 40)), 44);
+  layoutTitleButton(titleButton_, view());
   const int top = int(UtilsStore::topBarHeight()) + 10;
   scrollView_->setGeometry(0, top, w, std::max(0, h - top));
 
@@ -159,17 +160,6 @@ void BabyFaceViewController::showLoading() {
 }
 void BabyFaceViewController::hideLoading() {
   if (loadingView_) loadingView_->hide();
-}
-
-void BabyFaceViewController::onSlotTapped(CustomSwapSelectPhotoView* slot) {
-  FeatureLog::log(slot == momPhotoView_ ? FeatureEvent::babygeb_btn_momphoto : FeatureEvent::babygeb_btn_dadpohoto,
-                  FeatureAction::click);
-  QPointer<CustomSwapSelectPhotoView> chosen(slot);
-  pickPhoto(this, [this, chosen](const QImage& photo) {
-    if (!chosen) return;
-    chosen->setImage(photo);
-    checkEnable();
-  });
 }
 
 void BabyFaceViewController::onGender(platform::Button* button) {
