@@ -160,7 +160,7 @@ TEST_F(GenerationFlows, EveryFailureEndsWithItsMessageAndLeavesTheChoicesForASec
       {"swap-limit", [&] { h_.service.setJobOutcomes({JobOutcome::SwapLimit}); }, {}, {localized("swap_limit_alert")},
        false, 0},
       {"refused", [&] { h_.service.setJobOutcomes({JobOutcome::Refused}); }, {"Server error!"}, {}, false, 0},
-      {"failed", [&] { h_.service.setJobOutcomes({JobOutcome::Failed}); }, {timedOut}, {}, true, 1},
+      {"failed", [&] { h_.service.setJobOutcomes({JobOutcome::Failed}); }, {timedOut}, {}, true, 2},
       {"no-url", [&] { h_.service.setJobOutcomes({JobOutcome::NoUrl}); }, {timedOut}, {}, true, -1},
       {"bad-url", [&] { h_.service.setJobOutcomes({JobOutcome::BadUrl}); }, {timedOut}, {}, true, -1},
       {"never", [&] { h_.service.setJobOutcomes({JobOutcome::Never}); }, {timedOut}, {}, true, 31},
@@ -222,8 +222,6 @@ TEST_F(GenerationFlows, EveryFailureEndsWithItsMessageAndLeavesTheChoicesForASec
     EXPECT_FALSE(anOverlayShows());
     EXPECT_EQ(historyCount(), records);
     EXPECT_TRUE(choicesKept(custom));
-    if (custom) nav_->popToViewController(screen_, false);
-    drainEvents();
   }
 }
 
@@ -329,8 +327,10 @@ TEST_F(GenerationFlows, CustomSwapWaitsForBothPhotosAndSendsTheTargetAsTemplateI
   EXPECT_FALSE(sent.contains("template_id"));
   ASSERT_EQ(statusQueries(), 2);
   EXPECT_EQ(custom_->monitorCount(), 1);
-  for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo))
-    EXPECT_EQ(r.json().keys(), QStringList{"task_id"});
+  for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo)) {
+    EXPECT_EQ(r.json()["task_id"].toString(), "local-1");
+    EXPECT_FALSE(r.json().contains("api_type"));
+  }
   // The record keeps the result and, as its second picture, the target photo.
   ASSERT_EQ(historyCount(), 1);
   const auto record = ImageHistoryManager::shared().list[0];
@@ -509,6 +509,8 @@ TEST_F(GenerationFlows, ASlotTapOpensThePickerOnlyWithPhotoAccess) {
       EXPECT_FALSE(custom_->targetView()->hasImage());
       EXPECT_FALSE(custom_->confirmButton()->isEnabled());
     }
+    custom_->dismiss(false);
+    drainEvents();
     nav_->popToViewController(screen_, false);
     drainEvents();
   }

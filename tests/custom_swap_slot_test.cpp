@@ -51,6 +51,7 @@ TEST(CustomSwapSlotTest, TheHintGivesWayToTheTickWhileAPhotoIsSetAndComesBackWit
 TEST(CustomSwapSlotTest, PartsSitAroundTheBandAndThePhotoIsASquareAboveIt) {
   CustomSwapSelectPhotoView slot(QStringLiteral("A hint"));
   slot.resize(353, 300);
+  slot.show();
   const QRect band = slot.bottomBgView()->geometry();
   EXPECT_EQ(band, QRect(0, 250, 353, 50));
   const QRect face = slot.faceImageView()->geometry();
@@ -76,6 +77,7 @@ TEST(CustomSwapSlotTest, PartsSitAroundTheBandAndThePhotoIsASquareAboveIt) {
   // A slot too narrow for its hint keeps 20 on each side.
   CustomSwapSelectPhotoView narrow(QStringLiteral("A rather long hint that does not fit"));
   narrow.resize(120, 200);
+  narrow.show();
   EXPECT_GE(narrow.tipLabel()->geometry().left(), 20);
   EXPECT_LE(narrow.tipLabel()->geometry().right() + 1, 100 + 1);
 }

@@ -2,6 +2,9 @@
 
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QWidget>
+
+#include <algorithm>
 
 #include "BuildSettings.h"
 #include "Common/View/Theme.h"
@@ -157,6 +160,12 @@ void pickPhoto(platform::ViewController* vc, std::function<void(const QImage&)> 
       UtilsAuth::showPhotoAuthAlert(vc);
       break;
   }
+}
+
+void layoutTitleButton(platform::Button* button, const QWidget* view) {
+  if (!button || !view) return;
+  button->setGeometry(20, int(UtilsStore::statusBarHeight()),
+                      std::min(button->sizeHint().width(), std::max(0, view->width() - 40)), 44);
 }
 
 void showSwapLimitAlert(platform::ViewController* vc) {

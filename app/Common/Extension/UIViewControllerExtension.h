@@ -63,5 +63,8 @@ void showSwapLimitAlert(platform::ViewController* vc);
 // The title-bar button: `title` in "Roboto-Black" 28, white, after the "back" picture.
 // The picture is always "back", whatever `imageName` says. The caller owns the button.
 platform::Button* makeTitleButton(const QString& title, const QString& imageName = QStringLiteral("back"));
+// Places the title button as every screen does: at the status bar's height, 20 from the
+// leading edge, ending at most 20 before the trailing edge, 44 high.
+void layoutTitleButton(platform::Button* button, const QWidget* view);
 // The title button's action: pops the screen off its navigation stack, animated.
 void onBack(platform::ViewController* vc);

@@ -8,7 +8,6 @@
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIImageExtension.h"
 #include "Common/Extension/UIViewControllerExtension.h"
-#include "Common/Extension/UIViewExtension.h"
 #include "Common/View/LoadingView.h"
 #include "Common/View/Theme.h"
 #include "Core/FeatureLog.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kTouchUpInside = 64;
 constexpr int kSlotHeight = 208;
 constexpr int kGenderHeight = 42;
 constexpr qreal kGenderRadius = 21;
@@ -67,7 +65,7 @@ platform::Button* BabyFaceViewController::makeGenderButton(int tag) {
   button->setImage(selected, platform::Button::Selected);
   button->setImage(selected, platform::Button::Selected | platform::Button::Highlighted);
   UIButton::setSolidStyle(button, Theme::textColor(0.1), kGenderRadius);
-  // The selected background: the gender's colour, stretched from a small rounded square.
+  // Selected, the button lies on the gender's colour, stretched from a small rounded square.
   const qreal side = std::max<qreal>(UtilsStore::screenScale(), kGenderHeight);
   const QImage background = UIImage::imageWithColor(look.selectedColor(), QSizeF(side, side), kGenderRadius);
   const QMarginsF caps(side / 2, side / 2, side / 2, side / 2);
@@ -97,10 +95,16 @@ void BabyFaceViewController::viewDidLoad() {
   chooseGenderTitle_ = Theme::makeLabel(localized(QStringLiteral("choose_babys_gender")), sectionFont,
                                         chooseGenderSectionView_, Theme::textColor(0.5));
 
+  for (QLabel* title : {choosePhotoTitle_, chooseGenderTitle_}) title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
   momPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("moms_photo")), choosePhotoSectionView_);
   dadPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("dads_photo")), choosePhotoSectionView_);
-  for (CustomSwapSelectPhotoView* slot : {momPhotoView_, dadPhotoView_})
-    UIView::ztDIY_view_addWithAction(slot, [this, slot] { onSlotTapped(slot); }, kTouchUpInside);
+  momPhotoView_->setTapToPick(
+      this, [] { FeatureLog::log(FeatureEvent::babygeb_btn_momphoto, FeatureAction::click); },
+      [this] { checkEnable(); });
+  dadPhotoView_->setTapToPick(
+      this, [] { FeatureLog::log(FeatureEvent::babygeb_btn_dadpohoto, FeatureAction::click); },
+      [this] { checkEnable(); });
 
   for (int tag = 0; tag < 3; ++tag) genderButtons_[size_t(tag)] = makeGenderButton(tag);
 
@@ -123,8 +127,7 @@ void BabyFaceViewController::viewDidLayoutSubviews() {
   if (!scrollView_) return;
   const int w = view()->width();
   const int h = view()->height();
-  titleButton_->setGeometry(20, int(UtilsStore::statusBarHeight()),
-                            std::min(titleButton_->sizeHint().width(), std::max(0, w - 40)), 44);
+  layoutTitleButton(titleButton_, view());
   const int top = int(UtilsStore::topBarHeight()) + 10;
   scrollView_->setGeometry(0, top, w, std::max(0, h - top));
 
@@ -157,17 +160,6 @@ void BabyFaceViewController::showLoading() {
 }
 void BabyFaceViewController::hideLoading() {
   if (loadingView_) loadingView_->hide();
-}
-
-void BabyFaceViewController::onSlotTapped(CustomSwapSelectPhotoView* slot) {
-  FeatureLog::log(slot == momPhotoView_ ? FeatureEvent::babygeb_btn_momphoto : FeatureEvent::babygeb_btn_dadpohoto,
-                  FeatureAction::click);
-  QPointer<CustomSwapSelectPhotoView> chosen(slot);
-  pickPhoto(this, [this, chosen](const QImage& photo) {
-    if (!chosen) return;
-    chosen->setImage(photo);
-    checkEnable();
-  });
 }
 
 void BabyFaceViewController::onGender(platform::Button* button) {

@@ -60,7 +60,6 @@ class BabyFaceViewController : public ZTBaseViewController, public TaskProcessor
  private:
   // After the questionnaire: the job, when both photos and a gender are there and none runs.
   void startJob();
-  void onSlotTapped(CustomSwapSelectPhotoView* slot);
   platform::Button* makeGenderButton(int tag);
 
   JobPoller poller_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Common/Extension/UIViewControllerExtension.h"
-#include "Common/Extension/UIViewExtension.h"
 #include "Common/View/LoadingView.h"
 #include "Core/FeatureLog.h"
 #include "Core/Localized.h"
@@ -11,10 +10,6 @@
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/Custom/View/GenerateButton.h"
 #include "platform/ui/Button.h"
-
-namespace {
-constexpr unsigned kTouchUpInside = 64;
-}  // namespace
 
 CustomizeSelectPhotoViewController::CustomizeSelectPhotoViewController(QObject* parent)
     : ZTBaseViewController(parent), poller_(JobPolicy::customSwap()) {}
@@ -24,7 +19,9 @@ CustomizeSelectPhotoViewController::~CustomizeSelectPhotoViewController() = defa
 CustomSwapSelectPhotoView* CustomizeSelectPhotoViewController::targetView() {
   if (!targetView_) {
     targetView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("tap_to_add_target_photo")), view());
-    UIView::ztDIY_view_addWithAction(targetView_, [this] { onSlotTapped(targetView_); }, kTouchUpInside);
+    targetView_->setTapToPick(
+        this, [] { FeatureLog::log(FeatureEvent::customize_addtarget, FeatureAction::click); },
+        [this] { checkEnable(); });
   }
   return targetView_;
 }
@@ -32,7 +29,9 @@ CustomSwapSelectPhotoView* CustomizeSelectPhotoViewController::targetView() {
 CustomSwapSelectPhotoView* CustomizeSelectPhotoViewController::faceView() {
   if (!faceView_) {
     faceView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("tap_to_add_face_photo")), view());
-    UIView::ztDIY_view_addWithAction(faceView_, [this] { onSlotTapped(faceView_); }, kTouchUpInside);
+    faceView_->setTapToPick(
+        this, [] { FeatureLog::log(FeatureEvent::customize_addface, FeatureAction::click); },
+        [this] { checkEnable(); });
   }
   return faceView_;
 }
@@ -64,8 +63,7 @@ void CustomizeSelectPhotoViewController::viewDidLayoutSubviews() {
   if (!confirmButton_) return;
   const int w = view()->width();
   const int h = view()->height();
-  titleButton_->setGeometry(20, int(UtilsStore::statusBarHeight()),
-                            std::min(titleButton_->sizeHint().width(), std::max(0, w - 40)), 44);
+  layoutTitleButton(titleButton_, view());
   const int buttonBottom = h - 10 - int(UtilsStore::bottomExtraHeight());
   confirmButton_->setGeometry(20, buttonBottom - GenerateButton::kHeight, std::max(0, w - 40), GenerateButton::kHeight);
   // The two slots share the height between the title bar and the button.
@@ -81,17 +79,6 @@ void CustomizeSelectPhotoViewController::showLoading() {
 
 void CustomizeSelectPhotoViewController::hideLoading() {
   if (loadingView_) loadingView_->hide();
-}
-
-void CustomizeSelectPhotoViewController::onSlotTapped(CustomSwapSelectPhotoView* slot) {
-  FeatureLog::log(slot == targetView_ ? FeatureEvent::customize_addtarget : FeatureEvent::customize_addface,
-                  FeatureAction::click);
-  QPointer<CustomSwapSelectPhotoView> chosen(slot);
-  pickPhoto(this, [this, chosen](const QImage& photo) {
-    if (!chosen) return;
-    chosen->setImage(photo);
-    checkEnable();
-  });
 }
 
 void CustomizeSelectPhotoViewController::checkEnable() {

@@ -56,7 +56,6 @@ class CustomizeSelectPhotoViewController : public ZTBaseViewController, public T
  private:
   // After the questionnaire: the job, when both photos are there and none runs.
   void startJob();
-  void onSlotTapped(CustomSwapSelectPhotoView* slot);
 
   JobPoller poller_;
   // Made with the view: hidden, the overlay goes back under it.

@@ -28,6 +28,8 @@ void IndexViewController::openChat() {
   present(nav, true);
 }
 
+QPointer<IndexViewController> indexVC;
+
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   indexVC = this;

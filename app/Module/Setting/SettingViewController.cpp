@@ -1,10 +1,8 @@
 #include "Module/Setting/SettingViewController.h"
 
-#include <algorithm>
 
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Core/Localized.h"
-#include "Core/UtilsStore.h"
 #include "platform/ui/Button.h"
 
 void SettingViewController::viewDidLoad() {
@@ -19,7 +17,5 @@ void SettingViewController::viewDidLoad() {
 void SettingViewController::viewDidLayoutSubviews() {
   ZTBaseViewController::viewDidLayoutSubviews();
   if (!titleButton_) return;
-  const int w = view()->width();
-  titleButton_->setGeometry(20, int(UtilsStore::statusBarHeight()),
-                            std::min(titleButton_->sizeHint().width(), std::max(0, w - 40)), 44);
+  layoutTitleButton(titleButton_, view());
 }

@@ -4,13 +4,18 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QPointer>
+
 #include <algorithm>
 
 #include "Common/Extension/RoundedView.h"
+#include "Common/Extension/UIViewControllerExtension.h"
+#include "Common/Extension/UIViewExtension.h"
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
 
 namespace {
 
@@ -57,6 +62,25 @@ void CustomSwapSelectPhotoView::setImage(const std::optional<QImage>& image) {
   faceImageView_->setImage(image_.value_or(QImage()));
   doneImageView_->setVisible(image_.has_value());
   tipLabel_->setVisible(!image_.has_value());
+}
+
+void CustomSwapSelectPhotoView::setTapToPick(platform::ViewController* vc, std::function<void()> onTap,
+                                             std::function<void()> onPicked) {
+  constexpr unsigned kTouchUpInside = 64;
+  QPointer<CustomSwapSelectPhotoView> self(this);
+  QPointer<platform::ViewController> screen(vc);
+  UIView::ztDIY_view_addWithAction(
+      this,
+      [self, screen, onTap = std::move(onTap), onPicked = std::move(onPicked)] {
+        if (!self || !screen) return;
+        if (onTap) onTap();
+        pickPhoto(screen, [self, onPicked](const QImage& photo) {
+          if (!self) return;
+          self->setImage(photo);
+          if (onPicked) onPicked();
+        });
+      },
+      kTouchUpInside);
 }
 
 void CustomSwapSelectPhotoView::paintEvent(QPaintEvent*) {

@@ -8,12 +8,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
 class RoundedView;
 namespace platform {
 class ImageView;
+class ViewController;
 }
 
 class CustomSwapSelectPhotoView : public QWidget {
@@ -32,6 +34,11 @@ class CustomSwapSelectPhotoView : public QWidget {
   bool hasImage() const { return image_.has_value(); }
   // Shows the photo (or the empty slot again for none or a null picture).
   void setImage(const std::optional<QImage>& image);
+
+  // A tap on the slot runs `onTap` (the screen's event), then picks a photo for `vc` through
+  // the photo-access pattern; the picked photo becomes the slot's image and `onPicked` runs.
+  // A later call replaces the earlier one.
+  void setTapToPick(platform::ViewController* vc, std::function<void()> onTap, std::function<void()> onPicked);
 
   // The parts, for the screens' tests and layout checks.
   platform::ImageView* faceImageView() const { return faceImageView_; }
