@@ -135,8 +135,7 @@ void SelectPhotoViewController::viewDidLayoutSubviews() {
   const int w = v->width();
   const int h = v->height();
 
-  titleButton_->setGeometry(20, int(UtilsStore::statusBarHeight()),
-                            std::min(titleButton_->sizeHint().width(), std::max(0, w - 40)), 44);
+  layoutTitleButton(titleButton_, v);
 
   const int buttonTop = h - 50 - kButtonHeight;
   btSelectPhoto_->setGeometry(20, buttonTop, std::max(0, w - 40), kButtonHeight);

@@ -4,7 +4,6 @@
 #include <QPointer>
 
 #include "Common/Extension/UIViewControllerExtension.h"
-#include "Common/Extension/UIViewExtension.h"
 #include "Common/View/LoadingView.h"
 #include "Common/View/Theme.h"
 #include "Core/FeatureLog.h"
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned kTouchUpInside = 64;
 constexpr int kSlotHeight = 208;
 constexpr int kHeadingOffset = 51;
 
@@ -51,12 +49,11 @@ void AIAgeChangerViewController::viewDidLoad() {
 
   selectPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("tap_to_add_photo")), choosePhotoSectionView_);
   QPointer<AIAgeChangerViewController> weak(this);
-  UIView::ztDIY_view_addWithAction(
-      selectPhotoView_,
+  selectPhotoView_->setTapToPick(
+      this, [] { FeatureLog::log(FeatureEvent::selectphoto, FeatureAction::click); },
       [weak] {
-        if (weak) weak->onSlotTapped();
-      },
-      kTouchUpInside);
+        if (weak) weak->checkEnable();
+      });
 
   agePickerView_ = new AgePickerView(chooseAgeSectionView_);
   ageFlowView_ = new AgeFlowView(chooseAgeSectionView_);
@@ -79,8 +76,7 @@ void AIAgeChangerViewController::viewDidLayoutSubviews() {
   if (!scrollView_) return;
   const int w = view()->width();
   const int h = view()->height();
-  titleButton_->setGeometry(20, int(UtilsStore::statusBarHeight()),
-                            std::min(titleButton_->sizeHint().width(), std::max(0, w - 40)), 44);
+  layoutTitleButton(titleButton_, view());
   const int top = int(UtilsStore::topBarHeight()) + 10;
   scrollView_->setGeometry(0, top, w, std::max(0, h - top));
 
@@ -113,16 +109,6 @@ void AIAgeChangerViewController::hideLoading() {
 }
 
 void AIAgeChangerViewController::onBack() { ::onBack(this); }
-
-void AIAgeChangerViewController::onSlotTapped() {
-  FeatureLog::log(FeatureEvent::selectphoto, FeatureAction::click);
-  QPointer<AIAgeChangerViewController> weak(this);
-  pickPhoto(this, [weak](const QImage& photo) {
-    if (!weak || !weak->selectPhotoView_) return;
-    weak->selectPhotoView_->setImage(photo);
-    weak->checkEnable();
-  });
-}
 
 void AIAgeChangerViewController::checkEnable() {
   if (confirmButton_) GenerateButton::setEnabled(confirmButton_, true);

@@ -55,7 +55,6 @@ class AIAgeChangerViewController : public ZTBaseViewController, public TaskProce
   void viewDidLayoutSubviews() override;
 
  private:
-  void onSlotTapped();
   void startJob(const QImage& photo, const QString& targetAge);
 
   platform::Button* titleButton_ = nullptr;
