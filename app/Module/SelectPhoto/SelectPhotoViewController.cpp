@@ -39,20 +39,6 @@ SelectPhotoViewController::SelectPhotoViewController(QObject* parent)
 
 SelectPhotoViewController::~SelectPhotoViewController() = default;
 
-qreal SelectPhotoViewController::aspectRatio(SizeType size) {
-  switch (size) {
-    case SizeType::size_1_1:
-      return 1.0;
-    case SizeType::size_3_4:
-      return 0.75;
-    case SizeType::size_4_5:
-      return 0.8;
-    case SizeType::size_9_16:
-      return 0.5625;
-  }
-  return 1.0;
-}
-
 GenerationResultViewController* SelectPhotoViewController::resultVC() const { return poller_.resultViewController(); }
 
 LoadingView* SelectPhotoViewController::loadingView() {
@@ -124,7 +110,7 @@ void SelectPhotoViewController::viewDidLoad() {
   if (artItemBean) {
     const qreal w = UtilsStore::screenWidth() - 60;
     UIImageView::loadImage(ivMain_, artItemBean->image_url, size, true, kPictureRadius,
-                           QSizeF(w, w / aspectRatio(size)));
+                           QSizeF(w, w / aspect(size)));
   }
 }
 
@@ -148,7 +134,7 @@ void SelectPhotoViewController::viewDidLayoutSubviews() {
   scrollView_->setGeometry(0, scrollTop, w, std::max(0, buttonTop - scrollTop));
 
   const int pictureWidth = std::max(0, int(UtilsStore::screenWidth()) - 60);
-  const int pictureHeight = int(std::lround(pictureWidth / aspectRatio(size)));
+  const int pictureHeight = int(std::lround(pictureWidth / aspect(size)));
   ivMain_->setGeometry((w - pictureWidth) / 2, 40, pictureWidth, pictureHeight);
   const QSize fav = favoriteButton_->sizeHint();
   favoriteButton_->setGeometry(pictureWidth - fav.width(), 0, fav.width(), fav.height());

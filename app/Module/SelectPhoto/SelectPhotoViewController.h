@@ -39,9 +39,6 @@ class SelectPhotoViewController : public ZTBaseViewController, public TaskProces
   std::optional<ArtItemBean> artItemBean;
   SizeType size = SizeType::size_1_1;
 
-  // The picture's height over its width for each output aspect.
-  static qreal aspectRatio(SizeType size);
-
   // "select_photo": nothing until the template with its id has its picture; then the
   // event, and by the photo-library permission the interstitial and the picker, the
   // permission prompt, or the access alert.
