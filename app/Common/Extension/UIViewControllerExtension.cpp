@@ -162,10 +162,15 @@ void pickPhoto(platform::ViewController* vc, std::function<void(const QImage&)> 
   }
 }
 
+namespace {
+constexpr int kTitleButtonPadding = 5;
+}  // namespace
+
 void layoutTitleButton(platform::Button* button, const QWidget* view) {
   if (!button || !view) return;
+  // The 5 points between picture and title come on top of the content's own width.
   button->setGeometry(20, int(UtilsStore::statusBarHeight()),
-                      std::min(button->sizeHint().width(), std::max(0, view->width() - 40)), 44);
+                      std::min(button->sizeHint().width() + kTitleButtonPadding, std::max(0, view->width() - 40)), 44);
 }
 
 void showSwapLimitAlert(platform::ViewController* vc) {
@@ -184,7 +189,7 @@ platform::Button* makeTitleButton(const QString& title, const QString& imageName
   button->setImage(platform::imageNamed(QStringLiteral("back")));
   button->setContentEdgeInsets({});
   // The picture before the title, 5 points apart.
-  constexpr qreal kPadding = 5;
+  constexpr qreal kPadding = kTitleButtonPadding;
   button->setImageEdgeInsets(QMarginsF(-kPadding / 2, 0, kPadding / 2, 0));
   button->setTitleEdgeInsets(QMarginsF(kPadding / 2, 0, -kPadding / 2, 0));
   button->resize(button->sizeHint() + QSize(int(kPadding), 0));
