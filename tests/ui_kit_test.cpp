@@ -385,6 +385,20 @@ TEST(Theme, FontsByTheirNamesAreTheRobotoFaces) {
   EXPECT_TRUE(console.lines().first().contains("Helvetica-Oblique"));
 }
 
+// A label placed inside a button (a check-box row, a title button) draws in its own colour,
+// not in the button's text colour.
+TEST(Theme, ALabelKeepsItsColourInsideAButton) {
+  platform::Button row;
+  row.resize(200, 40);
+  QLabel* label = Theme::makeLabel(QStringLiteral("\u2588\u2588\u2588\u2588"), Theme::font(Theme::kBold, 30), &row);
+  label->setGeometry(0, 0, 200, 40);
+  const QImage shot = row.grab().toImage();
+  int white = 0;
+  for (int x = 0; x < shot.width(); ++x)
+    if (near(shot.pixelColor(x, 20), Theme::textColor())) ++white;
+  EXPECT_GT(white, 20);
+}
+
 TEST(Theme, AScreenDrawsInTheThemeColours) {
   auto* guide = new GuidePageVC();
   QWidget* view = guide->view();

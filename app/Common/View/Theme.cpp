@@ -102,6 +102,8 @@ QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent, const
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, color);
   label->setPalette(p);
+  // Inside a button a label would take the button's roles and draw in ButtonText.
+  label->setForegroundRole(QPalette::WindowText);
   return label;
 }
 
