@@ -194,8 +194,7 @@ void GenerationResultViewController::viewDidLayoutSubviews() {
   const int w = v->width();
   const int h = v->height();
 
-  const int statusBar = int(UtilsStore::statusBarHeight());
-  titleButton_->setGeometry(20, statusBar, std::min(titleButton_->sizeHint().width(), std::max(0, w - 40)), 44);
+  layoutTitleButton(titleButton_, v);
   closeButton_->setGeometry(w - 8 - 40, titleButton_->geometry().center().y() - 20, 40, 40);
 
   const int buttonsBottom = h - 14 - int(UtilsStore::bottomSafeInset());
