@@ -541,6 +541,11 @@ TEST_F(GenerationFlows, AnAnswerOfPhotoAccessRunsTheBlockThenOpensThePickerInIts
       auto* picker = qobject_cast<ImagePickerViewController*>(nav->topViewController());
       ASSERT_TRUE(picker);
       EXPECT_EQ(nav->modalPresentationStyle(), platform::ModalPresentationStyle::Custom);
+      // The sheet lies over the whole dimmed screen: no stack bar above it pushing it down.
+      ASSERT_TRUE(d.runUntilSeen([&] { return nav->isNavigationBarHidden(); }));
+      drainEvents();
+      EXPECT_EQ(picker->view()->mapTo(nav->view(), QPoint(0, 0)), QPoint(0, 0));
+      EXPECT_EQ(picker->view()->height(), nav->view()->height());
       picker->didSelectedImage(photo(Qt::blue));
       EXPECT_EQ(handed.pixelColor(0, 0), QColor(Qt::blue));
       screen_->dismiss(false);

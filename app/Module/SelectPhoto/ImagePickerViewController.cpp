@@ -24,6 +24,7 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/Toast.h"
 
@@ -210,6 +211,13 @@ void ImagePickerViewController::viewDidLoad() {
       indicatorView_->stopAnimating();
     });
   });
+}
+
+void ImagePickerViewController::viewWillAppear(bool animated) {
+  ViewController::viewWillAppear(animated);
+  // The sheet carries its own title and close button. A stack's bar would cover the dimmed
+  // screen above the sheet and push the sheet down by the bar's height.
+  if (platform::NavigationController* nav = navigationController()) nav->setNavigationBarHidden(true, false);
 }
 
 void ImagePickerViewController::viewDidLayoutSubviews() {

@@ -117,6 +117,7 @@ class ImagePickerViewController : public platform::ViewController,
  protected:
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
  private:
