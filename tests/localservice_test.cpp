@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
-#include <QtEndian>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 #include "envelope/UtilsEncrypt.h"
 #include "localservice/DemoContent.h"
 #include "platform/media/VideoPlayer.h"
+#include "support/Mp4Boxes.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 
@@ -235,14 +235,6 @@ TEST(LocalServiceCatalogue, TemplatesAndToolsWithPicturesItServes) {
   EXPECT_TRUE(ids.contains("ai_age_changer"));
 }
 
-// The movie header's length in seconds (version 0 "mvhd": time scale, then duration).
-double movieSeconds(const QByteArray& mp4) {
-  const qsizetype at = mp4.indexOf("mvhd");
-  if (at < 0 || at + 24 > mp4.size()) return -1;
-  const auto word = [&](qsizetype i) { return qFromBigEndian<quint32>(mp4.constData() + i); };
-  return mp4[at + 4] == 0 ? double(word(at + 20)) / word(at + 16) : -1;
-}
-
 TEST(LocalServiceCatalogue, EachToolHasADemoClipOfItsOwnAndOtherIdsNone) {
   ServiceHarness h;
   ASSERT_TRUE(h.started);
@@ -265,7 +257,8 @@ TEST(LocalServiceCatalogue, EachToolHasADemoClipOfItsOwnAndOtherIdsNone) {
     EXPECT_EQ(type, "video/mp4");
     EXPECT_EQ(clip.mid(4, 4), "ftyp");
     EXPECT_TRUE(clip.contains("avc1")) << "H.264";
-    EXPECT_NEAR(movieSeconds(clip), 2.0, 0.1);
+    EXPECT_NEAR(mp4Seconds(clip), 2.0, 0.1);
+    EXPECT_EQ(mp4TrackSize(clip), QSize(360, 304));
     clips.insert(clip);
   }
   // The two it runs, one it knows as coming, and ids it does not know.
