@@ -67,7 +67,10 @@ SettingHeadCell::SettingHeadCell(QWidget* parent) : platform::CollectionViewCell
   p.setColor(QPalette::PlaceholderText, faintText());
   p.setColor(QPalette::Highlight, Theme::accentColor(0.4));
   etOccupation_->setPalette(p);
-  etOccupation_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: %1px; }").arg(kBoxHeight / 2));
+  // A style sheet rounds the box; it then paints the background and text itself.
+  etOccupation_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: %3px; }")
+                                   .arg(Theme::cssColor(Theme::background()), Theme::cssColor(faintText()))
+                                   .arg(kBoxHeight / 2));
   etOccupation_->setPlaceholderText(localized(QStringLiteral("occupation")));
   etOccupation_->setText(UtilsStore::getString(kOccupationKey, QString()));
   etOccupation_->setDelegate(this);
