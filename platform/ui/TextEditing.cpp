@@ -1,5 +1,7 @@
 #include "platform/ui/TextEditing.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTextBoundaryFinder>
 #include <QWidget>
 
@@ -97,6 +99,14 @@ int graphemeCount(const QString& text) {
     at = next;
   }
   return count;
+}
+
+void rewireMenuAction(QMenu* menu, const char* name, std::function<void()> fn) {
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() != QLatin1String(name)) continue;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, menu, [fn] { fn(); });
+  }
 }
 
 bool endEditing(QWidget* root) {

@@ -6,6 +6,9 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
+
+class QMenu;
 class QWidget;
 
 namespace platform {
@@ -36,6 +39,10 @@ bool isTypedText(const QString& text, Qt::KeyboardModifiers modifiers);
 // marks, a flag, an emoji with its skin tone or a family joined by zero-width joiners
 // each count one.
 int graphemeCount(const QString& text);
+
+// Makes the standard context-menu action `name` ("edit-cut", "edit-paste"...) run `fn`
+// instead of its own edit, so that the menu's edits are asked like the keys'.
+void rewireMenuAction(QMenu* menu, const char* name, std::function<void()> fn);
 
 // The text field or text view inside `root` that is being edited gives up the keyboard
 // (committing a composition first, through its delegate's check). True when one did.

@@ -18,19 +18,6 @@
 
 namespace platform {
 
-namespace {
-
-// Replaces what a standard context-menu action does with `fn`.
-void rewire(QMenu* menu, const char* name, std::function<void()> fn) {
-  for (QAction* action : menu->actions()) {
-    if (action->objectName() != QLatin1String(name)) continue;
-    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(action, &QAction::triggered, menu, [fn = std::move(fn)] { fn(); });
-  }
-}
-
-}  // namespace
-
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textEdited, this, &TextField::editingChanged);
 }
@@ -258,13 +245,13 @@ bool TextField::eventFilter(QObject* watched, QEvent* e) {
 
 void TextField::contextMenuEvent(QContextMenuEvent* e) {
   QMenu* menu = createStandardContextMenu();
-  rewire(menu, "edit-undo", [this] { undoRedo(true); });
-  rewire(menu, "edit-redo", [this] { undoRedo(false); });
-  rewire(menu, "edit-cut", [this] {
+  rewireMenuAction(menu, "edit-undo", [this] { undoRedo(true); });
+  rewireMenuAction(menu, "edit-redo", [this] { undoRedo(false); });
+  rewireMenuAction(menu, "edit-cut", [this] {
     if (hasSelectedText() && ask(selectionRange(), QString())) cut();
   });
-  rewire(menu, "edit-paste", [this] { pasteText(QGuiApplication::clipboard()->text()); });
-  rewire(menu, "edit-delete", [this] { deleteSelecting([] {}); });
+  rewireMenuAction(menu, "edit-paste", [this] { pasteText(QGuiApplication::clipboard()->text()); });
+  rewireMenuAction(menu, "edit-delete", [this] { deleteSelecting([] {}); });
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(e->globalPos());
 }

@@ -19,18 +19,6 @@
 
 namespace platform {
 
-namespace {
-
-void rewire(QMenu* menu, const char* name, std::function<void()> fn) {
-  for (QAction* action : menu->actions()) {
-    if (action->objectName() != QLatin1String(name)) continue;
-    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(action, &QAction::triggered, menu, [fn = std::move(fn)] { fn(); });
-  }
-}
-
-}  // namespace
-
 TextView::TextView(QWidget* parent) : QPlainTextEdit(parent) {
   connect(this, &QPlainTextEdit::textChanged, this, [this] {
     if (!programmatic_) changed();
@@ -269,12 +257,12 @@ bool TextView::eventFilter(QObject* watched, QEvent* e) {
 
 void TextView::contextMenuEvent(QContextMenuEvent* e) {
   QMenu* menu = createStandardContextMenu(e->pos());
-  rewire(menu, "edit-undo", [this] { undoRedo(true); });
-  rewire(menu, "edit-redo", [this] { undoRedo(false); });
-  rewire(menu, "edit-cut", [this] {
+  rewireMenuAction(menu, "edit-undo", [this] { undoRedo(true); });
+  rewireMenuAction(menu, "edit-redo", [this] { undoRedo(false); });
+  rewireMenuAction(menu, "edit-cut", [this] {
     if (textCursor().hasSelection() && ask(selectionRange(), QString())) cut();
   });
-  rewire(menu, "edit-delete", [this] {
+  rewireMenuAction(menu, "edit-delete", [this] {
     if (textCursor().hasSelection()) replaceSelection(QString());
   });
   menu->setAttribute(Qt::WA_DeleteOnClose);
