@@ -45,6 +45,7 @@
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/Window.h"
 #include "support/ConfigTestSupport.h"
+#include "support/QtPrinters.h"
 #include "support/DrainEvents.h"
 #include "support/JobDriver.h"
 #include "support/ScopedShared.h"
@@ -130,11 +131,14 @@ class HomeScreenTest : public ::testing::Test {
   }
 
   // The main screen as the launch leaves it: the root of a navigation stack in the window.
-  IndexViewController* open() {
+  // Without `settle`, nothing of the loop has run yet: only what the view's loading did.
+  IndexViewController* open(bool settle = true) {
     window_ = std::make_unique<platform::Window>();
     main_ = new IndexViewController;
     nav_ = new ZTNavgationViewController(main_);
     window_->setRootViewController(nav_);
+    main_->view();
+    if (!settle) return main_;
     window_->makeKeyAndVisible();
     drainEvents();
     return main_;
@@ -220,8 +224,9 @@ TEST_F(HomeScreenTest, TheFavouritesHeadTheCatalogueTheLastAddedFirst) {
 
 TEST_F(HomeScreenTest, TheStoredAnswerFillsTheFeedAtOnceThenTheServicesReplacesItWithOneRequest) {
   API::storeReply(API::art_list, catalogueReply({"stored"}));
-  open();
+  open(false);
   EXPECT_EQ(feedIds(), QStringList{"stored"}) << "before the service answers";
+  window_->makeKeyAndVisible();
   ASSERT_TRUE(answered(1));
   ASSERT_TRUE(waitUntil([&] { return feedIds() != QStringList{"stored"}; }));
   EXPECT_EQ(feedIds(), QStringList({"trending", "portrait", "fantasy", "vintage"}));
@@ -535,12 +540,13 @@ TEST_F(HomeScreenTest, TheWarmStartScreenShowsAReadyAdvertisementAndGoesWhenItCl
   drainEvents();
   EXPECT_EQ(ads_.fake.count("show:page_ad_splash@splash_complete"), 1);
   EXPECT_TRUE(alive && ad->isShowingAd());
+  EXPECT_EQ(ads_.fake.listeners().size(), 1);
   ads_.fake.tell([](IQNMediationMgrListener* l) { l->onAdClosed({"page_ad_inter", AD_FORMAT::INTERSTITIAL}); });
   drainEvents();
   EXPECT_TRUE(alive) << "another placement's close";
   ads_.fake.tell([](IQNMediationMgrListener* l) { l->onAdClosed({"page_ad_splash", AD_FORMAT::SPLASH}); });
-  ASSERT_TRUE(waitUntil([&] { return !alive; }));
-  EXPECT_FALSE(main_->presentedViewController());
+  ASSERT_TRUE(waitUntil([&] { return !main_->presentedViewController(); }));
+  EXPECT_FALSE(alive);
   EXPECT_TRUE(ads_.fake.listeners().isEmpty());
 }
 
