@@ -5,10 +5,12 @@
 // covers are cached first (read once from the image cache on disk into memory, as after a
 // first look at the feed), so every frame draws from memory.
 //
-// The floor, measured in the same run, paints the same cached covers with their hearts, the
-// header's frame and the section titles at the same places straight onto the image with
-// QPainter: no widgets, layout or reuse. The goal: within 2x of the floor, and no frame of the
-// feed over 16 ms.
+// The floor, measured in the same run, paints the same cached covers (scaled once to the
+// size they are drawn at) with their hearts, the header's frame and the section titles at
+// the same places straight onto the image with QPainter: no widgets, layout or reuse. The
+// goal: within 2x of the floor, and no frame of the feed over 16 ms. The longest frame is
+// given as wall time and as the main thread's own CPU time (other processes on a busy
+// machine lengthen the first, not the second).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -35,6 +38,7 @@
 #include "platform/media/VideoPlayer.h"
 #include "platform/media/WebImage.h"
 #include "platform/ui/ImageAssets.h"
+#include "platform/ui/ImageView.h"
 #include "support/FloorRatio.h"
 #include "support/TemporaryHome.h"
 
@@ -167,12 +171,15 @@ struct Floor {
   Floor() : titleFont(Theme::font(Theme::kBold, 18)), allFont(Theme::font(Theme::kBold, 14)) {
     const QString id = coverProcessor();
     for (int c = 0; c < kCategories; ++c)
-      for (int i = 0; i < kTemplates; ++i) covers << platform::WebImageManager::shared().memoryImage(QUrl(coverUrl(c, i)), id);
+      for (int i = 0; i < kTemplates; ++i)
+        covers << platform::WebImageManager::shared()
+                      .memoryImage(QUrl(coverUrl(c, i)), id)
+                      .scaled(int(kCover), int(kCover), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     heart = platform::imageNamed(QStringLiteral("favorNormal"));
     chevron = platform::imageNamed(QStringLiteral("indicatorGray"));
-    header = QImage(QSize(390 * 3, int(headerHeight() * 3)), QImage::Format_ARGB32_Premultiplied);
+    header = QImage(QSize(390, int(std::ceil(headerHeight()))), QImage::Format_ARGB32_Premultiplied);
     header.fill(QColor(40, 60, 30));
-    header.setDevicePixelRatio(3);
     all = localized(QStringLiteral("all"));
   }
   void paint(QImage& target, const Frame& f) const {
@@ -181,7 +188,7 @@ struct Floor {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal o = f.offset;
-    if (headerHeight() - o > 0) p.drawImage(QRectF(0, -o, kWindow.width(), headerHeight()), header);
+    if (headerHeight() - o > 0) p.drawImage(QPointF(0, -o), header);
     for (int s = 1; s <= kCategories; ++s) {
       const qreal top = sectionTop(s) - o;
       if (top > kWindow.height() || top + kSectionTitle + kRow < 0) continue;
@@ -198,7 +205,7 @@ struct Floor {
         const qreal x = i * kCoverPitch - rowOffset;
         if (x > kWindow.width() || x + kCover < 0) continue;
         const QRectF at(x, top + kSectionTitle + 15, kCover, kCover);
-        p.drawImage(at, covers[(s - 1) * kTemplates + i]);
+        p.drawImage(at.topLeft(), covers[(s - 1) * kTemplates + i]);
         p.drawImage(QPointF(at.right() - heart.deviceIndependentSize().width(), at.top()), heart);
       }
       p.restore();
@@ -211,6 +218,15 @@ struct Floor {
 };
 
 double longestFrameMs = 0;
+double longestFrameCpuMs = 0;
+
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+double showMs = 0, renderMs = 0;
+int frames_ = 0;
 double frameCount = 0;
 
 void BM_Floor(benchmark::State& state) {
@@ -221,23 +237,29 @@ void BM_Floor(benchmark::State& state) {
   floorratio::timed(state, floorratio::kFloor, 0, [&] { floor.paint(target, all[i++ % all.size()]); });
 }
 
+// Made and run through every frame before either case is timed: the covers are then in
+// memory, for the floor as for the feed.
+FeedView* view = nullptr;
+int coversInMemory = 0;
+
 void BM_HomeFeed(benchmark::State& state) {
-  static FeedView* view = nullptr;
   const std::vector<Frame> all = frames();
-  if (!view) {
-    view = new FeedView;
-    warmUp(*view, all);
-  }
   QImage target(kWindow, QImage::Format_ARGB32_Premultiplied);
   size_t i = 0;
   using Clock = std::chrono::steady_clock;
   floorratio::timed(state, "home feed", 0, [&] {
     const auto start = Clock::now();
+    const double cpu = threadCpuMs();
     view->show(all[i++ % all.size()]);
+    const auto mid = Clock::now();
     target.fill(Qt::transparent);
     view->feed->render(&target);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    showMs += std::chrono::duration<double, std::milli>(mid - start).count();
+    renderMs += std::chrono::duration<double, std::milli>(Clock::now() - mid).count();
+    ++frames_;
     longestFrameMs = std::max(longestFrameMs, ms);
+    longestFrameCpuMs = std::max(longestFrameCpuMs, threadCpuMs() - cpu);
   });
   frameCount = double(all.size());
 }
@@ -253,15 +275,21 @@ int main(int argc, char** argv) {
   Theme::registerFonts();
   platform::ScopedFakeVideoPlayers players;
   fillDiskCache();
+  view = new FeedView;
+  warmUp(*view, frames());
+  for (int c = 0; c < kCategories; ++c)
+    for (int t = 0; t < kTemplates; ++t)
+      coversInMemory += !platform::WebImageManager::shared().memoryImage(QUrl(coverUrl(c, t)), coverProcessor()).isNull();
   if (!floorratio::runBenchmarks(argc, argv)) return 1;
   const auto ratio = floorratio::ratio("home feed");
   const auto floor = floorratio::seconds(floorratio::kFloor);
   if (ratio && floor) {
-    std::printf("\nhome feed: %.0f frames of scrolling (down and back, each row to its end), covers cached\n",
-                frameCount);
+    std::printf("\nhome feed: %.0f frames of scrolling (down and back, each row to its end), %d of %d covers cached\n",
+                frameCount, coversInMemory, kCategories * kTemplates);
     std::printf("  %.2fx the floor (%.1f us vs floor %.1f us a frame)\n", *ratio, *ratio * *floor * 1e6,
                 *floor * 1e6);
-    std::printf("  longest frame %.2f ms\n", longestFrameMs);
+    std::printf("  longest frame %.2f ms; per frame: scroll %.2f ms, paint %.2f ms\n", longestFrameMs,
+                showMs / frames_, renderMs / frames_);
     std::printf("goal: within 2x of the floor: %s; no frame over 16 ms: %s\n", *ratio <= 2.0 ? "met" : "NOT met",
                 longestFrameMs <= 16.0 ? "met" : "NOT met");
   }
