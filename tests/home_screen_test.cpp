@@ -15,6 +15,7 @@
 #include "API/API.h"
 #include "Commercial/HotSplashAdVC.h"
 #include "Common/Controller/ZTNavgationViewController.h"
+#include "Common/Extension/UIViewExtension.h"
 #include "Common/Utils/FavoritesManager.h"
 #include "Common/View/IndexTabBarView.h"
 #include "Common/View/TabBarItemButton.h"
@@ -30,6 +31,8 @@
 #include "Module/Index/view/HomeItemView.h"
 #include "Module/Index/view/HomeSectionHeaderView.h"
 #include "Module/Index/view/HomeUIView.h"
+#include "Module/Index/view/HomeHeaderView.h"
+#include "Module/Index/view/OffsetableRefreshControl.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
 #include "Module/Vorlix/AIAgeChangerViewController.h"
 #include "Module/Vorlix/AIVorlixViewController.h"
@@ -41,6 +44,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextLabel.h"
 #include "platform/ui/Window.h"
@@ -288,16 +292,30 @@ TEST_F(HomeScreenTest, AnAnswerWithoutCategoriesKeepsTheFeedAndShowsItsReason) {
   }
 }
 
-TEST_F(HomeScreenTest, PullToRefreshAsksOnceWithoutTheStoredAnswer) {
+TEST_F(HomeScreenTest, PullToRefreshAsksOnceWithoutTheStoredAnswerAndAlwaysStopsTheIndicator) {
   API::storeReply(API::art_list, catalogueReply({"stored"}));
   open();
   ASSERT_TRUE(answered(1));
   ASSERT_TRUE(waitUntil([&] { return feedIds().size() == 4; }));
-  feed()->onRefresh();
-  EXPECT_EQ(feedIds().size(), 4) << "the stored answer is not delivered again";
-  ASSERT_TRUE(answered(2));
-  EXPECT_EQ(catalogueRequests(), 2);
-  EXPECT_EQ(feedIds().size(), 4);
+  OffsetableRefreshControl* control = feed()->refreshControl();
+  ASSERT_EQ(feed()->collectionView()->refreshControl(), control);
+  EXPECT_EQ(control->offset(), UtilsStore::statusBarHeight()) << "below the status bar";
+  const struct {
+    const char* name;
+    std::optional<Reply> reply;  // none: the service's own answer
+  } cases[] = {{"the catalogue", std::nullopt}, {"code 0", Reply::code(0)}, {"a broken reply", Reply::raw("<html>")}};
+  int asked = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.reply) h_.service.scriptNext(Operation::ArtTemplates, *c.reply);
+    control->beginRefreshing();
+    emit control->valueChanged();
+    EXPECT_EQ(feedIds().size(), 4) << "the stored answer is not delivered again";
+    ASSERT_TRUE(answered(++asked));
+    EXPECT_EQ(catalogueRequests(), asked) << "one request a pull";
+    ASSERT_TRUE(waitUntil([&] { return !control->isRefreshing(); }));
+    EXPECT_EQ(feedIds().size(), 4);
+  }
 }
 
 // ---- What a change of the favourites reloads ---------------------------------------------
@@ -493,7 +511,10 @@ TEST_F(HomeScreenTest, AllOfASectionOpensItsPageAndLogsItsCategory) {
 
 TEST_F(HomeScreenTest, TheEntriesAndTheUserButtonLeadToTheirScreens) {
   open();
-  main_->onCustomClick();
+  feed()->collectionView()->layoutIfNeeded();
+  auto* header = qobject_cast<HomeHeaderView*>(feed()->collectionView()->cellForItem({0, 0}));
+  ASSERT_TRUE(header);
+  UIView::zt_touchUpInSideViewAction(header->customEntryceView());
   EXPECT_TRUE(main_->tabBarView()->customItem()->isSelected());
   EXPECT_FALSE(main_->tabBarView()->homeItem()->isSelected());
   EXPECT_FALSE(main_->customVC()->view()->isHidden());
@@ -501,11 +522,11 @@ TEST_F(HomeScreenTest, TheEntriesAndTheUserButtonLeadToTheirScreens) {
             QStringList({"home_btn_customswap/click", "tab_customize/click", "customize/show"}));
   main_->onTabClick(IndexTabBarView::Home);
 
-  main_->onBabyFaceClick();
+  UIView::zt_touchUpInSideViewAction(header->babyFaceEntryceView());
   EXPECT_EQ(top()->className(), "BabyFaceViewController");
   EXPECT_EQ(events_.named("home_btn_babygen", "click").size(), 1u);
   nav_->popToRootViewController(false);
-  main_->onUserClick();
+  header->btUser()->click();
   EXPECT_EQ(top()->className(), "SettingViewController");
   EXPECT_EQ(events_.named("homepage_settings", "click").size(), 1u);
   nav_->popToRootViewController(false);

@@ -19,6 +19,7 @@
 #include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/Custom/CustomizeViewController.h"
 #include "Module/Index/view/HomeUIView.h"
+#include "Module/Index/view/OffsetableRefreshControl.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
 #include "Module/Setting/SettingViewController.h"
 #include "Module/Vorlix/AIVorlixViewController.h"
@@ -184,10 +185,10 @@ void IndexViewController::onArtTemplates(const std::optional<QList<CategoryBean>
     netDataList = *lists;
     feed->dataList = dataList();
     feed->collectionView()->reloadData();
-    feed->endRefreshing();
+    feed->refreshControl()->endRefreshing();
     return;
   }
-  feed->endRefreshing();
+  feed->refreshControl()->endRefreshing();
   if (!message.isEmpty() && isViewLoaded())
     platform::Toast::makeToast(view(), message, platform::Toast::kDefaultDurationMs, platform::ToastPosition::Center);
 }

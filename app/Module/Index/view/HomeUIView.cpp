@@ -7,29 +7,20 @@
 #include "Common/Utils/FavoritesManager.h"
 #include "Core/FeatureLog.h"
 #include "Core/UtilsStore.h"
+#include "Module/Index/view/HomeHeaderView.h"
 #include "Module/Index/view/HomeItemView.h"
 #include "Module/Index/view/HomeSectionHeaderView.h"
+#include "Module/Index/view/OffsetableRefreshControl.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
-#if __has_include("Module/Index/view/HomeHeaderView.h")
-#define HOME_HEADER_READY 1
-#include "Module/Index/view/HomeHeaderView.h"
-#include "Module/Index/view/OffsetableRefreshControl.h"
 #include "platform/ui/ImageView.h"
-#endif
 
 namespace {
 // The section a reused row showed last.
 constexpr const char* kShownSection = "homeSection";
-// The banner's own aspect, which sets the header's height.
-constexpr qreal kBannerWidth = 1178;
-constexpr qreal kBannerHeight = 1374;
 }  // namespace
 
-HomeUIView::HomeUIView(QWidget* parent) : QWidget(parent) {
-#ifdef HOME_HEADER_READY
-  refreshControl_ = new OffsetableRefreshControl;
-#endif
+HomeUIView::HomeUIView(QWidget* parent) : QWidget(parent), refreshControl_(new OffsetableRefreshControl) {
   collectionView();
 }
 
@@ -37,7 +28,7 @@ HomeUIView::~HomeUIView() = default;
 
 QSizeF HomeUIView::headerSize() {
   const qreal width = screenWidth();
-  return QSizeF(width, width / kBannerWidth * kBannerHeight);
+  return QSizeF(width, HomeHeaderView::headerHeight(width));
 }
 
 QSizeF HomeUIView::rowSize() { return QSizeF(screenWidth(), HomeItemView::kRowHeight); }
@@ -53,21 +44,15 @@ platform::CollectionView* HomeUIView::collectionView() {
   layout->setHeaderReferenceSize(QSizeF(0, 0));
   collectionView_ = new platform::CollectionView(layout, this);
   collectionView_->setAttribute(Qt::WA_TranslucentBackground);
-#ifdef HOME_HEADER_READY
   collectionView_->registerCell<HomeHeaderView>(kHeaderIdentifier);
-#else
-  collectionView_->registerCell<platform::CollectionViewCell>(kHeaderIdentifier);
-#endif
   collectionView_->registerCell<HomeItemView>(kItemIdentifier);
   collectionView_->registerSupplementaryView<HomeSectionHeaderView>(platform::kElementKindSectionHeader,
                                                                     kSectionHeaderIdentifier);
   // The banner starts under the status bar; room for the tab bar follows the last row.
   collectionView_->setContentInset(QMarginsF(0, -UtilsStore::statusBarHeight(), 0, kBottomInset));
-#ifdef HOME_HEADER_READY
   refreshControl_->setOverrideUserInterfaceStyle(platform::RefreshControl::InterfaceStyle::Dark);
   connect(refreshControl_, &platform::RefreshControl::valueChanged, this, [this] { onRefresh(); });
   collectionView_->setRefreshControl(refreshControl_);
-#endif
   collectionView_->setDelegate(this);
   collectionView_->setDataSource(this);
   collectionView_->setGeometry(rect());
@@ -90,12 +75,6 @@ void HomeUIView::setData(const QList<CategoryBean>& list) {
 
 void HomeUIView::onRefresh() {
   if (onRefreshCallback) onRefreshCallback();
-}
-
-void HomeUIView::endRefreshing() {
-#ifdef HOME_HEADER_READY
-  refreshControl_->endRefreshing();
-#endif
 }
 
 int HomeUIView::numberOfSections(platform::CollectionView*) { return int(dataList.size()) + 1; }
@@ -132,7 +111,6 @@ platform::CollectionViewCell* HomeUIView::cellForItemAt(platform::CollectionView
 }
 
 void HomeUIView::configureHeader(platform::CollectionViewCell* cell) {
-#ifdef HOME_HEADER_READY
   auto* header = qobject_cast<HomeHeaderView*>(cell);
   if (!header) return;
   // Configuring the same header again replaces its actions.
@@ -145,9 +123,6 @@ void HomeUIView::configureHeader(platform::CollectionViewCell* cell) {
   UIView::ztDIY_view_addWithAction(
       header->babyFaceEntryceView(), [self] { if (self && self->onBabyFaceClick) self->onBabyFaceClick(); },
       platform::TouchUpInside);
-#else
-  Q_UNUSED(cell);
-#endif
 }
 
 platform::CollectionReusableView* HomeUIView::viewForSupplementaryElementOfKind(platform::CollectionView* collectionView,

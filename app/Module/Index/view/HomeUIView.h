@@ -46,8 +46,6 @@ class HomeUIView : public QWidget,
 
   // The value-changed action of the refresh control.
   void onRefresh();
-  // Stops the refresh control's spinning, whatever the outcome of the request.
-  void endRefreshing();
 
   OffsetableRefreshControl* refreshControl() const { return refreshControl_; }
   // Made on first use.
