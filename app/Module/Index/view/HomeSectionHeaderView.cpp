@@ -40,7 +40,9 @@ void HomeSectionHeaderView::resizeEvent(QResizeEvent* e) {
 }
 
 void HomeSectionHeaderView::layoutSubviews() {
-  const QSize all = btAll_->sizeHint();
+  // The insets move the title and the chevron apart by the spacing; the button is made as
+  // much wider so that neither is cut off.
+  const QSize all = btAll_->sizeHint() + QSize(int(std::ceil(kAllSpacing)), 0);
   const int allLeft = width() - kAllTrailing - all.width();
   const int titleWidth = std::max(0, allLeft - kTitleLeading);
   // An empty title keeps one line's height, so the button stays where a title would be.
