@@ -145,7 +145,13 @@ struct FeedView {
     feed->show();
     QCoreApplication::processEvents();
     feed->collectionView()->layoutIfNeeded();
+    // The banner's players are stand-ins: each shows one frame of the clip's size.
+    QImage frame(QSize(1178, 1374) / 2, QImage::Format_RGB32);
+    frame.fill(QColor(40, 60, 30));
+    for (const auto& player : players.players)
+      if (player) player->showFrame(frame);
   }
+  platform::ScopedFakeVideoPlayers players;
   void show(const Frame& f) {
     platform::CollectionView* list = feed->collectionView();
     list->setContentOffset(QPointF(0, f.offset));
@@ -273,7 +279,6 @@ int main(int argc, char** argv) {
   TemporaryHome home;
   QApplication app(argc, argv);
   Theme::registerFonts();
-  platform::ScopedFakeVideoPlayers players;
   fillDiskCache();
   view = new FeedView;
   warmUp(*view, frames());
@@ -288,8 +293,8 @@ int main(int argc, char** argv) {
                 frameCount, coversInMemory, kCategories * kTemplates);
     std::printf("  %.2fx the floor (%.1f us vs floor %.1f us a frame)\n", *ratio, *ratio * *floor * 1e6,
                 *floor * 1e6);
-    std::printf("  longest frame %.2f ms; per frame: scroll %.2f ms, paint %.2f ms\n", longestFrameMs,
-                showMs / frames_, renderMs / frames_);
+    std::printf("  longest frame %.2f ms (the main thread's own CPU time: %.2f ms); per frame: scroll %.2f ms, paint %.2f ms\n",
+                longestFrameMs, longestFrameCpuMs, showMs / frames_, renderMs / frames_);
     std::printf("goal: within 2x of the floor: %s; no frame over 16 ms: %s\n", *ratio <= 2.0 ? "met" : "NOT met",
                 longestFrameMs <= 16.0 ? "met" : "NOT met");
   }
