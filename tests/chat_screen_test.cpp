@@ -460,6 +460,8 @@ TEST_F(ChatScreenTest, ClosingMidAnswerDropsItAndWhatStillArrivesReachesNothing)
 }
 
 TEST_F(ChatScreenTest, InterstitialsAtOpeningAndAfterTheScreenGoesOnlyWithTheMainScreen) {
+  // The main screen's own new-user interstitial is not the chat's to count.
+  platform::UserDefaults::standard().set("shouldShowInterNew", false);
   for (bool withMain : {false, true}) {
     SCOPED_TRACE(withMain);
     const int before = interstitials();

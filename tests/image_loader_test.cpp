@@ -396,3 +396,28 @@ TEST_F(WebImageTest, AViewDestroyedWhileItsPictureLoadsIsLeftAlone) {
 }
 
 }  // namespace
+
+// The rounded outline runs clockwise round the picture: every rounded corner is cut and
+// nothing else, whatever the corners asked for.
+TEST(RoundCornerImageProcessor, CutsTheCornersAskedForAndKeepsTheEdges) {
+  QImage solid(300, 200, QImage::Format_ARGB32_Premultiplied);
+  solid.fill(Qt::red);
+  const struct {
+    unsigned corners;
+    const char* name;
+  } cases[] = {{platform::AllCorners, "all"}, {platform::TopLeft, "top left"}, {platform::BottomRight, "bottom right"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage out = platform::RoundCornerImageProcessor(20, std::nullopt, c.corners).process(solid, {});
+    ASSERT_EQ(out.size(), solid.size());
+    const struct {
+      QPoint at;
+      unsigned corner;
+    } corners[] = {{{1, 1}, platform::TopLeft}, {{298, 1}, platform::TopRight}, {{1, 198}, platform::BottomLeft},
+                   {{298, 198}, platform::BottomRight}};
+    for (const auto& k : corners)
+      EXPECT_EQ(out.pixelColor(k.at).alpha(), (c.corners & k.corner) ? 0 : 255) << k.at.x() << "," << k.at.y();
+    for (const QPoint edge : {QPoint(150, 0), QPoint(150, 199), QPoint(0, 100), QPoint(299, 100), QPoint(150, 100)})
+      EXPECT_EQ(out.pixelColor(edge).alpha(), 255) << edge.x() << "," << edge.y();
+  }
+}

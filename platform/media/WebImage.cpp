@@ -96,7 +96,7 @@ QImage RoundCornerImageProcessor::process(const QImage& image, const ImageProces
   QPainterPath path;
   const auto arcOr = [&](unsigned corner, QPointF square, QRectF arcBox, qreal start) {
     if ((corners_ & corner) && rad > 0)
-      path.arcTo(arcBox, start, 90);
+      path.arcTo(arcBox, start, -90);  // clockwise, as the outline runs
     else
       path.lineTo(square);
   };

@@ -35,6 +35,8 @@ void ImageView::setImage(const QImage& image, int fadeMs) {
   }
   const bool sizeChanged = image.deviceIndependentSize() != image_.deviceIndependentSize();
   image_ = image;
+  scaled_ = QImage();
+  scaledFrom_ = 0;
   if (sizeChanged) updateGeometry();
   updateLink();
   update();
@@ -201,7 +203,28 @@ void ImageView::paintEvent(QPaintEvent*) {
     p.drawImage(QPointF(0, 0), mix);
     return;
   }
-  drawPicture(p, image_, 1);
+  drawShownPicture(p);
+}
+
+void ImageView::drawShownPicture(QPainter& p) {
+  if (image_.isNull()) return;
+  const QRectF target = contentRect(image_.deviceIndependentSize(), QRectF(rect()), contentMode_);
+  const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
+  const QSize pixels = (target.size() * ratio).toSize();
+  // Only shrinking pays: a picture drawn at or above its own size is resampled as it is.
+  if (pixels.isEmpty() || pixels.width() >= image_.width() || pixels.height() >= image_.height()) {
+    scaled_ = QImage();
+    drawPicture(p, image_, 1);
+    return;
+  }
+  if (scaledFrom_ != image_.cacheKey() || scaled_.size() != pixels) {
+    scaled_ = image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    scaled_.setDevicePixelRatio(ratio);
+    scaledFrom_ = image_.cacheKey();
+  }
+  p.setOpacity(1);
+  p.drawImage(target.topLeft(), scaled_);
 }
 
 }  // namespace platform

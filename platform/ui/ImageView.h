@@ -75,6 +75,10 @@ class ImageView : public QWidget {
   void updateLink();
   void endFade();
   void drawPicture(QPainter& p, const QImage& img, qreal opacity) const;
+  // The picture itself drawn: a picture with more pixels than the screen shows of it is
+  // scaled down once and kept, rather than resampled at every paint (a list cell of a
+  // large cover is painted at every scroll step).
+  void drawShownPicture(QPainter& p);
 
   QImage image_;
   QImage fadeFrom_;
@@ -93,6 +97,10 @@ class ImageView : public QWidget {
   int frameIndex_ = 0;
 
   std::unique_ptr<DisplayLink> link_;
+
+  // image_ scaled to the device pixels it last covered, and what it was made from.
+  QImage scaled_;
+  qint64 scaledFrom_ = 0;
 };
 
 }  // namespace platform

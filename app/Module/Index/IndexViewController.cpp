@@ -1,106 +1,292 @@
 #include "Module/Index/IndexViewController.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
+#include "API/API.h"
+#include "API/ArtTemplatesData.h"
+#include "Commercial/HotSplashAdVC.h"
 #include "Common/Controller/ZTNavgationViewController.h"
-#include "Common/Extension/UIButtonExtension.h"
+#include "Common/Utils/FavoritesManager.h"
 #include "Common/View/IndexTabBarView.h"
-#include "Common/View/Theme.h"
+#include "Common/View/TabBarItemButton.h"
+#include "Core/FeatureLog.h"
 #include "Core/Localized.h"
+#include "Core/UtilsStore.h"
+#include "Module/Alert/SelectSizeAlert.h"
+#include "Module/AllCategory/AllCategoryViewController.h"
 #include "Module/Baby/BabyFaceViewController.h"
 #include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/Custom/CustomizeViewController.h"
+#include "Module/Index/view/HomeUIView.h"
+#include "Module/Index/view/OffsetableRefreshControl.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
-#include "Module/Vorlix/AIAgeChangerViewController.h"
-#include "API/API.h"
-#include "API/ArtTemplatesData.h"
-#include "Module/Alert/SelectSizeAlert.h"
-#include "platform/ui/Button.h"
+#include "Module/Setting/SettingViewController.h"
+#include "Module/Vorlix/AIVorlixViewController.h"
+#include "QN/AppConfigMgr.h"
+#include "QN/QNMediationMgr.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/ui/NavigationController.h"
-
-IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) {}
-
-void IndexViewController::openChat() {
-  auto* nav = new ZTNavgationViewController(new ChatBotViewController());
-  nav->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
-  nav->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
-  present(nav, true);
-}
+#include "platform/ui/Toast.h"
 
 QPointer<IndexViewController> indexVC;
+
+namespace {
+const QString kShouldShowInterNew = QStringLiteral("shouldShowInterNew");
+const QString kFavoritesCategoryId = QStringLiteral("favorites");
+}  // namespace
+
+IndexViewController::IndexViewController(QObject* parent)
+    : ZTBaseViewController(parent), customVC_(new CustomizeViewController(this)), vorlixVC_(new AIVorlixViewController(this)) {}
+
+IndexViewController::~IndexViewController() { platform::NotificationCenter::defaultCenter().removeObservers(this); }
+
+QList<CategoryBean> IndexViewController::dataList() const {
+  const auto& favorites = FavoritesManager::shared().list;
+  if (favorites.isEmpty()) return netDataList;
+  QList<ArtItemBean> items;
+  items.reserve(favorites.size());
+  // The favourite added last comes first.
+  for (auto it = favorites.crbegin(); it != favorites.crend(); ++it) {
+    if (!*it) continue;
+    ArtItemBean item;
+    item.id = (*it)->templateID;
+    item.cover_url = (*it)->cover_url;
+    item.image_url = (*it)->image_url;
+    item.categoryID = (*it)->categoryID;
+    items.append(item);
+  }
+  CategoryBean category;
+  category.id = kFavoritesCategoryId;
+  category.title = localized(QStringLiteral("favorites"));
+  category.items = items;
+  QList<CategoryBean> list;
+  list.reserve(netDataList.size() + 1);
+  list.append(category);
+  list.append(netDataList);
+  return list;
+}
+
+IndexTabBarView* IndexViewController::tabBarView() {
+  if (!tabBarView_) {
+    tabBarView_ = new IndexTabBarView;
+    QPointer<IndexViewController> self(this);
+    tabBarView_->clickTabHandler = [self](int tag) {
+      if (self) self->onTabClick(tag);
+    };
+  }
+  return tabBarView_;
+}
+
+HomeUIView* IndexViewController::homeContentView() {
+  if (!homeContentView_) homeContentView_ = new HomeUIView;
+  return homeContentView_;
+}
 
 void IndexViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   indexVC = this;
-  auto* layout = new QVBoxLayout(view());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 28), view()), 1);
-  // Until the home feed exists, the flows are reached from here.
-  entries_ = new QVBoxLayout;
-  entries_->setContentsMargins(20, 0, 20, 20);
-  entries_->setSpacing(12);
-  layout->addLayout(entries_);
-  addEntry(QStringLiteral("customize"), [this] { pushFlow(new CustomizeViewController); });
-  addEntry(QStringLiteral("baby_face_generator"), [this] { pushFlow(new BabyFaceViewController); });
-  addEntry(QStringLiteral("ai_age_changer"), [this] { pushFlow(new AIAgeChangerViewController); });
-  addEntry(QStringLiteral("select_photo"), [this] { openFirstTemplate(); })->setEnabled(false);
-  loadFirstTemplate();
-  tabBarView_ = new IndexTabBarView(view());
-  tabBarView_->setFixedHeight(tabBarView_->sizeHint().height());
-  tabBarView_->clickTabHandler = [this](int tag) {
-    if (tag == IndexTabBarView::Chat) openChat();
+  QWidget* v = view();
+
+  // From the bottom: the feed, the customize page, the tool page, the tab bar.
+  homeContentView()->setParent(v);
+  homeContentView_->show();
+  for (platform::ViewController* page : {static_cast<platform::ViewController*>(customVC_),
+                                         static_cast<platform::ViewController*>(vorlixVC_)}) {
+    addChildViewController(page);
+    hostView(page, v, v->rect())->hide();
+  }
+  tabBarView()->setParent(v);
+  tabBarView_->show();
+  tabBarView_->raise();
+  viewDidLayoutSubviews();
+
+  QPointer<IndexViewController> self(this);
+  HomeUIView* feed = homeContentView_;
+  feed->onCategoryClick = [self](int section) {
+    if (self) self->onCategoryClick(section);
   };
-  layout->addWidget(tabBarView_);
+  feed->onRefreshCallback = [self] {
+    if (self) self->requestArtTemplates(false);
+  };
+  feed->onUserClick = [self] {
+    if (self) self->onUserClick();
+  };
+  feed->onItemClick = [self](const ArtItemBean& bean) {
+    if (self) self->onItemClick(bean);
+  };
+  feed->onBabyFaceClick = [self] {
+    if (self) self->onBabyFaceClick();
+  };
+  feed->onCustomClick = [self] {
+    if (self) self->onCustomClick();
+  };
+  // The favourites show even when no catalogue comes.
+  feed->dataList = dataList();
+  feed->collectionView()->reloadData();
+
+  requestArtTemplates(true);
+
+  auto& center = platform::NotificationCenter::defaultCenter();
+  center.addObserver(kFavoritesUpdate, [this](const platform::Notification&) { onFavoritesUpdate(); }, this);
+
+  // The new user's interstitial, once: the flag goes whether or not one was ready.
+  if (UtilsStore::getBool(kShouldShowInterNew, true)) {
+    QNMediationMgr::shared().showAd(QStringLiteral("page_ad_new"), QStringLiteral("main"));
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.set(kShouldShowInterNew, false);
+    defaults.synchronize();
+  }
+  QNMediationMgr::shared().requestAd(QStringLiteral("page_ad_inter"), QStringLiteral("main_create"));
+
+  center.addObserver(platform::Notifications::kWillEnterForeground,
+                     [this](const platform::Notification&) { applicationDidBecomeActive(); }, this);
+  center.addObserver(platform::Notifications::kDidEnterBackground,
+                     [this](const platform::Notification&) { applicationBackground(); }, this);
 }
 
-platform::Button* IndexViewController::addEntry(const QString& key, std::function<void()> action) {
-  auto* button = makeTextButton(localized(key), Theme::font(Theme::kBold, 20), Theme::textColor());
-  button->setObjectName(key);
-  button->setParent(view());
-  button->setMinimumHeight(48);
-  connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
-  entries_->addWidget(button);
-  return button;
+void IndexViewController::viewWillAppear(bool animated) {
+  ZTBaseViewController::viewWillAppear(animated);
+  if (!isShown(customVC_)) FeatureLog::log(FeatureEvent::homepage, FeatureAction::show);
 }
 
-platform::Button* IndexViewController::entryButton(const QString& key) const {
-  auto* v = viewIfLoaded();
-  return v ? v->findChild<platform::Button*>(key, Qt::FindDirectChildrenOnly) : nullptr;
+void IndexViewController::viewDidLayoutSubviews() {
+  ZTBaseViewController::viewDidLayoutSubviews();
+  if (!homeContentView_) return;
+  const QRect bounds = view()->rect();
+  homeContentView_->setGeometry(bounds);
+  for (platform::ViewController* page : {static_cast<platform::ViewController*>(customVC_),
+                                         static_cast<platform::ViewController*>(vorlixVC_)})
+    if (QWidget* pv = page->viewIfLoaded()) pv->setGeometry(bounds);
+  const int barHeight = int(std::ceil(UtilsStore::tabBarHeight()));
+  tabBarView_->setGeometry(0, bounds.height() - barHeight, bounds.width(), barHeight);
 }
 
-void IndexViewController::pushFlow(platform::ViewController* flow) {
-  if (auto* nav = navigationController()) {
-    nav->pushViewController(flow, true);
-  } else {
-    delete flow;
+bool IndexViewController::isShown(platform::ViewController* page) {
+  QWidget* v = page ? page->viewIfLoaded() : nullptr;
+  return v && !v->isHidden();
+}
+
+void IndexViewController::requestArtTemplates(bool cache) {
+  QPointer<IndexViewController> self(this);
+  API::postBean<ArtTemplatesData>(API::art_list, {}, cache, this,
+                                  [self](bool, std::optional<ArtTemplatesData> data, const QString& message) {
+                                    if (!self) return;
+                                    self->onArtTemplates(data ? data->lists : std::nullopt, message);
+                                  });
+}
+
+void IndexViewController::onArtTemplates(const std::optional<QList<CategoryBean>>& lists, const QString& message) {
+  HomeUIView* feed = homeContentView();
+  if (lists && !lists->isEmpty()) {
+    netDataList = *lists;
+    feed->dataList = dataList();
+    feed->collectionView()->reloadData();
+    feed->refreshControl()->endRefreshing();
+    return;
+  }
+  feed->refreshControl()->endRefreshing();
+  if (!message.isEmpty() && isViewLoaded())
+    platform::Toast::makeToast(view(), message, platform::Toast::kDefaultDurationMs, platform::ToastPosition::Center);
+}
+
+void IndexViewController::onFavoritesUpdate() { homeContentView()->setData(dataList()); }
+
+void IndexViewController::onTabClick(int tag) {
+  switch (tag) {
+    case IndexTabBarView::Home:
+      if (isShown(customVC_)) FeatureLog::log(FeatureEvent::homepage, FeatureAction::show);
+      customVC_->view()->hide();
+      vorlixVC_->view()->hide();
+      break;
+    case IndexTabBarView::Custom:
+      FeatureLog::log(FeatureEvent::tab_customize, FeatureAction::click);
+      if (!isShown(customVC_)) FeatureLog::log(FeatureEvent::customize, FeatureAction::show);
+      customVC_->view()->show();
+      vorlixVC_->view()->hide();
+      customVC_->avPlayer()->play();
+      break;
+    case IndexTabBarView::Vorlix:
+      customVC_->view()->hide();
+      if (!isShown(vorlixVC_)) FeatureLog::log(FeatureEvent::aivorlix_page, FeatureAction::view);
+      vorlixVC_->view()->show();
+      break;
+    case IndexTabBarView::Chat: {
+      auto* nav = new ZTNavgationViewController(new ChatBotViewController);
+      nav->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
+      nav->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+      present(nav, true);
+      break;
+    }
+    default:
+      break;
   }
 }
 
-void IndexViewController::loadFirstTemplate() {
-  QPointer<IndexViewController> self(this);
-  API::postBean<ArtTemplatesData>(
-      API::art_list, {}, true, this, [self](bool, std::optional<ArtTemplatesData> data, const QString&) {
-        if (!self || self->firstTemplate_ || !data || !data->lists) return;
-        for (const CategoryBean& category : *data->lists) {
-          if (!category.items || category.items->isEmpty()) continue;
-          self->firstTemplate_ = category.items->first();
-          break;
-        }
-        if (!self->firstTemplate_) return;
-        if (platform::Button* entry = self->entryButton(QStringLiteral("select_photo"))) entry->setEnabled(true);
-      });
+void IndexViewController::push(platform::ViewController* vc) {
+  if (platform::NavigationController* nav = navigationController())
+    nav->pushViewController(vc, true);
+  else
+    delete vc;
 }
 
-void IndexViewController::openFirstTemplate() {
-  if (!firstTemplate_) return;
+void IndexViewController::onCategoryClick(int section) {
+  UtilsAd::showInter(QStringLiteral("main_click"));
+  auto* all = new AllCategoryViewController;
+  all->selectIndex = section - 1;
+  push(all);
+  const QList<CategoryBean> categories = dataList();
+  QString category;
+  if (section >= 1 && section <= categories.size()) category = categories[section - 1].id.value_or(QString());
+  FeatureLog::log(FeatureEvent::homepage_category, FeatureAction::click, {{QStringLiteral("category"), category}});
+}
+
+void IndexViewController::onItemClick(const ArtItemBean& bean) {
+  UtilsAd::showInter(QStringLiteral("main_click"));
   QPointer<IndexViewController> self(this);
-  SelectSizeAlert::showOnKeyWindow([self](SizeType size) {
-    if (!self || !self->firstTemplate_) return;
-    auto* vc = new SelectPhotoViewController;
-    vc->artItemBean = self->firstTemplate_;
-    vc->size = size;
-    self->pushFlow(vc);
+  SelectSizeAlert::showOnKeyWindow([self, bean](SizeType size) {
+    if (self) self->onSizeSelected(size, bean);
   });
+}
+
+void IndexViewController::onSizeSelected(SizeType size, const ArtItemBean& bean) {
+  FeatureLog::log(FeatureEvent::template_selectsize, FeatureAction::click, {{QStringLiteral("size"), name(size)}});
+  auto* vc = new SelectPhotoViewController;
+  vc->artItemBean = bean;
+  vc->size = size;
+  push(vc);
+}
+
+void IndexViewController::onUserClick() {
+  push(new SettingViewController);
+  FeatureLog::log(FeatureEvent::homepage_settings, FeatureAction::click);
+}
+
+void IndexViewController::onBabyFaceClick() {
+  FeatureLog::log(FeatureEvent::home_btn_babygen, FeatureAction::click);
+  push(new BabyFaceViewController);
+}
+
+void IndexViewController::onCustomClick() {
+  FeatureLog::log(FeatureEvent::home_btn_customswap, FeatureAction::click);
+  // Exactly as a tap on the customize tab: the bar's selection and the page switch follow.
+  tabBarView()->customItem()->click();
+}
+
+void IndexViewController::applicationBackground() {
+  enterBackgroundTime = platform::Scheduler::shared().wallClockMs();
+}
+
+void IndexViewController::applicationDidBecomeActive() {
+  const qint64 away = platform::Scheduler::shared().wallClockMs() - enterBackgroundTime;
+  if (away <= AppConfigMgr::shared().mConfigBean.splash_control) return;
+  // Presented by the main screen itself: while it presents another screen (the chat),
+  // the presentation is refused and nothing shows.
+  auto* ad = new HotSplashAdVC;
+  ad->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
+  ad->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+  present(ad, true);
 }

@@ -1,55 +1,83 @@
 #pragma once
-// The main screen. Its pages come with the home feed; until then a title, one plain button
-// per generation flow (each titled with the flow's own key), and the tab bar, whose chat
-// item opens the chat.
+// The main screen, on which every launch ends. Under the bottom tab bar it shows the
+// template feed, headed by the user's favourite templates, and over the feed the customize
+// page and the tool page, one at a time; the chat tab presents the chat. It fetches the
+// catalogue (the stored answer first), routes every action of the feed to its screen,
+// places the home screen's advertisements (the new user's interstitial once, one before a
+// template or a category opens, the warm-start screen after a long stay in the background)
+// and logs the home screen's events.
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 #include "API/ArtItemBean.h"
-
+#include "API/CategoryBean.h"
 #include "Common/Controller/ZTBaseViewController.h"
+#include "Common/Utils/SizeType.h"
 
+class AIVorlixViewController;
+class CustomizeViewController;
+class HomeUIView;
 class IndexTabBarView;
-class QVBoxLayout;
-namespace platform {
-class Button;
-}
 
 class IndexViewController : public ZTBaseViewController {
   Q_OBJECT
  public:
   explicit IndexViewController(QObject* parent = nullptr);
-  IndexTabBarView* tabBarView() const { return tabBarView_; }
-  // Presents the chat full screen with a cross-dissolve, in a navigation stack of its own.
-  void openChat();
+  ~IndexViewController() override;
 
-  // The flows' entries, in order: "customize", "baby_face_generator", "ai_age_changer",
-  // "select_photo" (the first template of the catalogue; disabled until it has arrived).
-  // Each is found by its key (the button's object name).
-  platform::Button* entryButton(const QString& key) const;
+  // The last entry into the background, in milliseconds since 1970; 0 before the first.
+  qint64 enterBackgroundTime = 0;
+  // The categories of the last catalogue answer that had any, in answer order.
+  QList<CategoryBean> netDataList;
+
+  // What the feed and the all-categories screen show: the catalogue, headed by a category
+  // "favorites" of the favourite templates, the one added last first, while there are any.
+  QList<CategoryBean> dataList() const;
+
+  CustomizeViewController* customVC() const { return customVC_; }
+  AIVorlixViewController* vorlixVC() const { return vorlixVC_; }
+  // Made on first use.
+  IndexTabBarView* tabBarView();
+  HomeUIView* homeContentView();
+
+  // The feed's and the tab bar's actions.
+  void onTabClick(int tag);
+  void onCategoryClick(int section);
+  void onItemClick(const ArtItemBean& bean);
+  void onSizeSelected(SizeType size, const ArtItemBean& bean);
+  void onUserClick();
+  void onBabyFaceClick();
+  void onCustomClick();
+  // Asks for the catalogue; with `cache`, the stored answer comes first, at once.
+  void requestArtTemplates(bool cache);
+  // A catalogue answer: categories, or none with the reason (empty for the stored answer).
+  void onArtTemplates(const std::optional<QList<CategoryBean>>& lists, const QString& message);
+  void onFavoritesUpdate();
+  // The application's return to the foreground and its entry into the background.
+  void applicationDidBecomeActive();
+  void applicationBackground();
 
  protected:
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
  private:
-  // A plain button titled with the localised `key`, below the entries before it.
-  platform::Button* addEntry(const QString& key, std::function<void()> action);
-  void pushFlow(platform::ViewController* flow);
-  // Asks for the catalogue (the cached copy first) and keeps its first template.
-  void loadFirstTemplate();
-  // The size sheet for the first template, then its face-swap screen at the chosen size.
-  void openFirstTemplate();
+  void push(platform::ViewController* vc);
+  // Whether the page is on screen over the feed.
+  static bool isShown(platform::ViewController* page);
 
-  std::optional<ArtItemBean> firstTemplate_;
-
+  CustomizeViewController* customVC_;
+  AIVorlixViewController* vorlixVC_;
   IndexTabBarView* tabBarView_ = nullptr;
-  QVBoxLayout* entries_ = nullptr;
+  HomeUIView* homeContentView_ = nullptr;
 };
 
-// The main screen, from the moment its view has loaded; empty before, and once it is gone.
-// The result screen returns to the root of its navigation stack through it.
+// The main screen, from the moment its view has loaded. The all-categories screen reads
+// the catalogue through it, the chat decides on its closing advertisement by it, and the
+// result screen returns to the root of its navigation stack.
 extern QPointer<IndexViewController> indexVC;
