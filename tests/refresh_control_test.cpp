@@ -11,6 +11,8 @@
 #include "Module/Index/view/OffsetableRefreshControl.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/ScrollView.h"
 #include "support/Pointer.h"
@@ -143,6 +145,55 @@ TEST_F(RefreshFixture, OnlyTheTopPulls) {
   EXPECT_EQ(view->contentOffset(), QPointF(0, 0));
   view->setContentSize(QSizeF(390, 400));
   EXPECT_FALSE(view->canScrollVertically());
+}
+
+// A list whose rows change while the user holds it down, as when an answer lands mid-pull.
+class Rows : public CollectionViewDataSource {
+ public:
+  int count = 20;
+  int numberOfItemsInSection(CollectionView*, int) override { return count; }
+  CollectionViewCell* cellForItemAt(CollectionView* cv, const IndexPath& ip) override {
+    return cv->dequeueReusableCell("row", ip);
+  }
+};
+
+TEST(RefreshCollection, AReloadMidPullLeavesTheContentWhereTheUserHoldsIt) {
+  ScopedVirtualTime time;
+  Rows rows;
+  auto* layout = new CollectionViewFlowLayout();  // the list takes it
+  layout->setItemSize({390, 100});
+  CollectionView list(layout);
+  list.resize(390, 844);
+  list.registerCell<CollectionViewCell>("row");
+  list.setDataSource(&rows);
+  auto* control = new RefreshControl();
+  list.setRefreshControl(control);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  QSignalSpy changes(control, &RefreshControl::valueChanged);
+  Pointer pointer(&list, &time.scheduler);
+
+  pointer.press({200, 100});
+  for (int i = 1; i <= 10; ++i) pointer.moveTo({200, 100 + 21 * i}, 20);
+  EXPECT_NEAR(list.contentOffset().y(), -100, 3);
+  rows.count = 3;  // shorter than the view now
+  list.reloadData();
+  list.layoutIfNeeded();
+  EXPECT_NEAR(list.contentOffset().y(), -100, 3);
+  time.scheduler.advance(200);
+  pointer.release({200, 310});
+  EXPECT_EQ(changes.size(), 1);
+  // And again while it slides into the room.
+  time.scheduler.advance(100);
+  rows.count = 30;
+  list.reloadData();
+  list.layoutIfNeeded();
+  EXPECT_LT(list.contentOffset().y(), -60);
+  time.scheduler.advance(400);
+  EXPECT_EQ(list.contentOffset(), QPointF(0, -60));
+  control->endRefreshing();
+  time.scheduler.advance(400);
+  EXPECT_EQ(list.contentOffset(), QPointF(0, 0));
 }
 
 TEST_F(RefreshFixture, TheFeedsControlSitsTheStatusBarsHeightLower) {

@@ -285,7 +285,7 @@ void CollectionView::layoutIfNeeded() {
     placeHeaderView();
     setContentSize(layout_->collectionViewContentSize());
     // Content that shrank under the offset pulls the offset back into range.
-    const QPointF kept = clampedOffset(contentOffset());
+    const QPointF kept = offsetKeptInRange(contentOffset());
     if (kept != contentOffset()) setContentOffset(kept);
     if (!self) return;
   }

@@ -341,6 +341,13 @@ QPointF ScrollView::clampedOffset(const QPointF& offset) const {
   return QPointF(std::clamp(offset.x(), lo.x(), hi.x()), std::clamp(offset.y(), lo.y(), hi.y()));
 }
 
+QPointF ScrollView::offsetKeptInRange(const QPointF& offset) const {
+  QPointF kept = clampedOffset(offset);
+  const bool pulled = refreshControl_ && offset.y() < minimumContentOffset().y();
+  if (pulled && (dragging_ || motion_ == Motion::Animating)) kept.setY(offset.y());
+  return kept;
+}
+
 void ScrollView::setScrollEnabled(bool enabled) {
   scrollEnabled_ = enabled;
   if (!enabled) stopMotion();

@@ -164,6 +164,9 @@ class ScrollView : public QWidget {
 
   // `offset` kept within the scrollable range.
   QPointF clampedOffset(const QPointF& offset) const;
+  // The same, except that content the user holds or lets go past its top to refresh stays
+  // where it is (a change of the content must not snap it back mid-pull).
+  QPointF offsetKeptInRange(const QPointF& offset) const;
   // Moves the content by `delta` without stopping a flick or an animation, which carry on
   // from their shifted places (content above the visible area changed its size).
   void shiftContentOffset(const QPointF& delta);
