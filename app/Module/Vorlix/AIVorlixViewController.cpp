@@ -44,9 +44,7 @@ VorlixVoteHeaderView::VorlixVoteHeaderView(QWidget* parent) : CollectionReusable
   titleLabel_->setWordWrap(true);
   titleLabel_->setAlignment(Qt::AlignCenter);
   titleLabel_->setFont(Theme::font(Theme::kBold, 16));
-  QPalette palette = titleLabel_->palette();
-  palette.setColor(QPalette::WindowText, Theme::textColor(0.5));
-  titleLabel_->setPalette(palette);
+  setLabelTextColor(titleLabel_, Theme::textColor(0.5));
   titleLabel_->setText(localized(QStringLiteral("vote_to_features")));
 }
 

@@ -15,17 +15,13 @@ constexpr QSize kTryNowSize(109, 32);
 AIVorlixFeatrueCell::AIVorlixFeatrueCell(QWidget* parent) : VorlixCardCell(VideoSide::Trailing, parent) {
   hotLabel()->setInsets(2, 4, 1, 4);
   hotLabel()->setFont(Theme::font(Theme::kBlack, 11));
-  QPalette badge = hotLabel()->palette();
-  badge.setColor(QPalette::WindowText, Theme::textOnThemeColor());
-  hotLabel()->setPalette(badge);
+  setLabelTextColor(hotLabel(), Theme::textOnThemeColor());
   hotLabel()->setFillColor(Theme::hotBadgeBackground());
   hotLabel()->setCornerRadius(8);
   hotLabel()->setText(localized(QStringLiteral("hot")));
 
   titleLabel()->setFont(Theme::font(Theme::kBold, 21));
-  QPalette title = titleLabel()->palette();
-  title.setColor(QPalette::WindowText, Theme::textColor());
-  titleLabel()->setPalette(title);
+  setLabelTextColor(titleLabel(), Theme::textColor());
   titleLabel()->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
 
   tryNowButton_ = new OutlineButton(cardBgView());
@@ -44,11 +40,6 @@ AIVorlixFeatrueCell::AIVorlixFeatrueCell(QWidget* parent) : VorlixCardCell(Video
 
 void AIVorlixFeatrueCell::configure(const VorlixTool& tool) { showTool(tool); }
 
-int AIVorlixFeatrueCell::columnHeight(int cardWidth) const {
-  return kMargin + hotLabel()->sizeHint().height() + 5 + titleHeight(columnRect(cardWidth).width()) + 10 +
-         kTryNowSize.height() + 18;
-}
-
 void AIVorlixFeatrueCell::layoutColumn(const QRect& card) {
   const QSize badge = hotLabel()->sizeHint();
   hotLabel()->setGeometry(kMargin, kMargin, badge.width(), badge.height());
@@ -57,6 +48,6 @@ void AIVorlixFeatrueCell::layoutColumn(const QRect& card) {
   tryNowButton_->setGeometry(QRect(QPoint(kMargin, buttonTop), kTryNowSize));
   // The name takes the room between the badge and the hint, centred in it.
   const int titleTop = kMargin + badge.height() + 5;
-  titleLabel()->setGeometry(column.x(), titleTop, column.width(), std::max(0, buttonTop - 10 - titleTop));
+  placeTitle(column.x(), column.width(), titleTop, buttonTop - 10);
   UIButton::layoutImageTitle(tryNowButton_, ButtonImagePosition::right, 25);
 }

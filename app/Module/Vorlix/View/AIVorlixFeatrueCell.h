@@ -18,7 +18,6 @@ class AIVorlixFeatrueCell : public VorlixCardCell {
   void configure(const VorlixTool& tool);
 
  protected:
-  int columnHeight(int cardWidth) const override;
   void layoutColumn(const QRect& card) override;
 
  private:

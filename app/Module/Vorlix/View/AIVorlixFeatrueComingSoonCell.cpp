@@ -59,17 +59,13 @@ AIVorlixFeatrueComingSoonCell::AIVorlixFeatrueComingSoonCell(QWidget* parent)
     : VorlixCardCell(VideoSide::Leading, parent) {
   hotLabel()->setInsets(2, 8, 2, 8);
   hotLabel()->setFont(Theme::font(Theme::kMedium, 12));
-  QPalette badge = hotLabel()->palette();
-  badge.setColor(QPalette::WindowText, Theme::themeGreen());
-  hotLabel()->setPalette(badge);
+  setLabelTextColor(hotLabel(), Theme::themeGreen());
   hotLabel()->setFillColor(Theme::background());
   hotLabel()->setCornerRadius(9);
   hotLabel()->setText(localized(QStringLiteral("coming_soon")));
 
   titleLabel()->setFont(Theme::font(Theme::kBold, 20));
-  QPalette title = titleLabel()->palette();
-  title.setColor(QPalette::WindowText, Theme::textColor());
-  titleLabel()->setPalette(title);
+  setLabelTextColor(titleLabel(), Theme::textColor());
   titleLabel()->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
 
   speedUpButton_ = new OutlineButton(cardBgView());
@@ -88,9 +84,7 @@ AIVorlixFeatrueComingSoonCell::AIVorlixFeatrueComingSoonCell(QWidget* parent)
   speedLabel_->setObjectName(QStringLiteral("speedLabel"));
   speedLabel_->setTextFormat(Qt::PlainText);
   speedLabel_->setFont(Theme::font(Theme::kRegular, 14));
-  QPalette speed = speedLabel_->palette();
-  speed.setColor(QPalette::WindowText, Theme::textColor(0.5));
-  speedLabel_->setPalette(speed);
+  setLabelTextColor(speedLabel_, Theme::textColor(0.5));
   speedLabel_->setText(localized(QStringLiteral("speed_up")));
   speedLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -149,11 +143,6 @@ void AIVorlixFeatrueComingSoonCell::prepareForReuse() {
   speedHandler = nullptr;
 }
 
-int AIVorlixFeatrueComingSoonCell::columnHeight(int cardWidth) const {
-  return kMargin + hotLabel()->sizeHint().height() + 5 + titleHeight(columnRect(cardWidth).width()) + 10 +
-         kControlSize.height() + 18;
-}
-
 void AIVorlixFeatrueComingSoonCell::layoutColumn(const QRect& card) {
   const QSize badge = hotLabel()->sizeHint();
   const int right = card.width() - kMargin;
@@ -162,7 +151,7 @@ void AIVorlixFeatrueComingSoonCell::layoutColumn(const QRect& card) {
   speedUpButton_->setGeometry(QRect(QPoint(right - kControlSize.width(), controlTop), kControlSize));
   const QRect column = columnRect(card.width());
   const int titleTop = kMargin + badge.height() + 5;
-  titleLabel()->setGeometry(column.x(), titleTop, std::max(0, right - column.x()), std::max(0, controlTop - 10 - titleTop));
+  placeTitle(column.x(), right - column.x(), titleTop, controlTop - 10);
 
   const int h = kControlSize.height();
   progressView_->setGeometry(0, 0, kControlSize.width() - 15, h);

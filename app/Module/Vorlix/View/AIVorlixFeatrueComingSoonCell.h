@@ -41,7 +41,6 @@ class AIVorlixFeatrueComingSoonCell : public VorlixCardCell {
   void prepareForReuse() override;
 
  protected:
-  int columnHeight(int cardWidth) const override;
   void layoutColumn(const QRect& card) override;
 
  private:

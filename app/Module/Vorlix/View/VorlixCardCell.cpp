@@ -27,6 +27,13 @@ void loadDemo(const QUrl& url, const QObject* context, VideoCache::Completion co
 
 }  // namespace
 
+void setLabelTextColor(QLabel* label, const QColor& color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  label->setForegroundRole(QPalette::WindowText);
+}
+
 // ---- badge -----------------------------------------------------------------------------
 
 BadgeLabel::BadgeLabel(QWidget* parent) : EdgeLabel(parent) {
@@ -98,16 +105,15 @@ QRect VorlixCardCell::columnRect(int cardWidth) const {
   return QRect(x, 0, width, 0);
 }
 
-int VorlixCardCell::titleHeight(int width) const {
-  if (titleLabel_->text().isEmpty()) return 0;
+void VorlixCardCell::placeTitle(int x, int width, int top, int bottom) {
+  const int room = std::max(0, bottom - top);
   const int twoLines = 2 * titleLabel_->fontMetrics().lineSpacing();
-  return std::min(titleLabel_->heightForWidth(std::max(1, width)), twoLines);
+  // Two lines may reach a little into the gaps around the room rather than lose their ends.
+  const int h = titleLabel_->text().isEmpty() ? 0 : std::min(titleLabel_->heightForWidth(std::max(1, width)), twoLines);
+  titleLabel_->setGeometry(x, top + (room - h) / 2, std::max(0, width), h);
 }
 
-int VorlixCardCell::heightForWidth(int width) const {
-  const int cardWidth = std::max(0, width - 2 * kCardInsetX);
-  return std::max(kVideoSize.height(), columnHeight(cardWidth)) + 2 * kCardInsetY;
-}
+int VorlixCardCell::heightForWidth(int) const { return kVideoSize.height() + 2 * kCardInsetY; }
 
 void VorlixCardCell::resizeEvent(QResizeEvent* e) {
   CollectionViewCell::resizeEvent(e);

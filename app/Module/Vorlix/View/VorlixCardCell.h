@@ -2,8 +2,8 @@
 // What the two cards of the tool list share: a dark rounded card with a badge, the tool's
 // name and its demo video. The demo is fetched through the video cache and loops for as
 // long as the card shows that tool; a card reused for another tool, or released, lets its
-// player go. The cards are as high as their contents say (the video's 152 points, or a
-// taller column of badge, name and button) plus 15 points above and below.
+// player go. A card is as high as its video, 152 points, with 15 points above and below;
+// the name takes what room the badge and the button beside the video leave it.
 
 #include <QLabel>
 #include <QPointer>
@@ -41,6 +41,9 @@ class BadgeLabel : public EdgeLabel {
   QColor fill_;
   qreal radius_ = 0;
 };
+
+// Draws `label`'s text in `color`, also inside a button (which would lend it its own).
+void setLabelTextColor(QLabel* label, const QColor& color);
 
 class VorlixCardCell : public platform::CollectionViewCell {
   Q_OBJECT
@@ -94,10 +97,8 @@ class VorlixCardCell : public platform::CollectionViewCell {
   QRect cardRect() const;
   // Where the text column sits in the card: beside the video.
   QRect columnRect(int cardWidth) const;
-  // The title's height at `width`, at most two lines.
-  int titleHeight(int width) const;
-  // The column's own height (badge, title, control and their gaps) at the card's width.
-  virtual int columnHeight(int cardWidth) const = 0;
+  // Places the name in the room from `top` to `bottom`: at most two lines, centred in it.
+  void placeTitle(int x, int width, int top, int bottom);
   // Places the column's views in the card.
   virtual void layoutColumn(const QRect& card) = 0;
   void resizeEvent(QResizeEvent* e) override;
