@@ -68,20 +68,6 @@ const QList<QImage>& frames(int clip) {
   return all[clip];
 }
 
-// `rect` with the corners of `corners` (1 top left, 2 top right, 4 bottom left, 8 bottom
-// right) rounded by `r`.
-QPainterPath roundedArea(const QRectF& rect, qreal r, unsigned corners) {
-  const auto radius = [&](unsigned c) { return (corners & c) ? r : 0.0; };
-  QPainterPath path;
-  path.moveTo(rect.left() + radius(1), rect.top());
-  path.arcTo(QRectF(rect.right() - 2 * radius(2), rect.top(), 2 * radius(2), 2 * radius(2)), 90, -90);
-  path.arcTo(QRectF(rect.right() - 2 * radius(8), rect.bottom() - 2 * radius(8), 2 * radius(8), 2 * radius(8)), 0, -90);
-  path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * radius(4), 2 * radius(4), 2 * radius(4)), 270, -90);
-  path.arcTo(QRectF(rect.left(), rect.top(), 2 * radius(1), 2 * radius(1)), 180, -90);
-  path.closeSubpath();
-  return path;
-}
-
 // The tool list in a shown phone window, its list from the local service, each card's
 // demo "cached" at once.
 struct ToolListScreen {
@@ -135,8 +121,8 @@ void BM_Floor(benchmark::State& state) {
       p.fillPath(bg, Theme::toolCardBackground());
       const bool trailing = c < 2;
       const QRectF video(trailing ? card.right() - 180 : card.left(), card.top(), 180, 152);
-      const unsigned corners = trailing ? (2 | 4 | 8) : (1 | 2 | 4);
-      const QPainterPath area = roundedArea(video, 21, corners);
+      const unsigned corners = trailing ? (TopRight | BottomLeft | BottomRight) : (TopLeft | TopRight | BottomLeft);
+      const QPainterPath area = roundedRectPath(video, 21, corners);
       p.fillPath(area, Theme::slotBackground());
       const QImage& f = frames(c)[frame % kFrames];
       p.save();

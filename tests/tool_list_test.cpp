@@ -31,8 +31,10 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/VideoPlayer.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
+#include "support/Pointer.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 #include "support/ServiceRedirect.h"
@@ -167,6 +169,14 @@ class ToolList : public ::testing::Test {
   void clearEvents() {
     std::lock_guard lock(mutex_);
     events_.clear();
+  }
+
+  // A pull on the list far enough to start a refresh, as a finger would.
+  void pullToRefresh() {
+    QWidget* table = screen_->tableView();
+    const QPoint from = table->mapTo(table->window(), QPoint(200, 40));
+    Pointer(table->window(), &time_.scheduler).drag(from, from + QPoint(0, 400), 10, 20);
+    drainEvents();
   }
 
   QString base() const { return h_.service.baseUrl(); }
@@ -326,7 +336,7 @@ TEST_F(ToolList, AVoteIsLoggedWithdrawnAndSurvivesARefresh) {
   EXPECT_EQ(events[1].params.value("action"), "cancelled");
 }
 
-TEST_F(ToolList, AFailedAnswerKeepsTheLists) {
+TEST_F(ToolList, APullEndsAtTheStoredAnswerAndAFailureKeepsTheLists) {
   scriptTools({"baby_face_generator", "ai_gender_swap"});
   open();
   ASSERT_TRUE(waitForTools({"baby_face_generator"}, {"ai_gender_swap"}));
@@ -334,7 +344,9 @@ TEST_F(ToolList, AFailedAnswerKeepsTheLists) {
   int requests = 1;
   for (const Reply& failure : failures) {
     h_.service.scriptNext(Operation::VorlixTools, failure);
-    screen_->onRefresh();
+    // The pull asks again; the stored answer comes at once and ends the refreshing.
+    pullToRefresh();
+    EXPECT_FALSE(screen_->refreshControl()->isRefreshing());
     ASSERT_TRUE(waitForAnswer(++requests));
     EXPECT_EQ(idsOf(screen_->surpportList), QStringList{"baby_face_generator"});
     EXPECT_EQ(idsOf(screen_->disableList), QStringList{"ai_gender_swap"});
@@ -357,6 +369,14 @@ TEST_F(ToolList, OfflineWithoutAStoredAnswerShowsTwoEmptySectionsUntilASuccess) 
   EXPECT_TRUE(header->isVisible());
   EXPECT_EQ(header->height(), AIVorlixViewController::kVoteHeaderHeight);
   EXPECT_TRUE(API::cachedReply(API::vorlix_tools).isEmpty());
+
+  // With nothing stored a pull refreshes until the service's answer, failed or not.
+  h_.service.scriptNext(Operation::VorlixTools, Reply::cutOff());
+  pullToRefresh();
+  EXPECT_TRUE(screen_->refreshControl()->isRefreshing());
+  ASSERT_TRUE(waitForAnswer(2));
+  EXPECT_FALSE(screen_->refreshControl()->isRefreshing());
+  EXPECT_EQ(table->numberOfItemsInSection(1), 0);
 
   scriptTools({"ai_age_changer", "ai_cartoon_generator"});
   screen_->onRefresh();

@@ -21,6 +21,7 @@
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace {
@@ -96,6 +97,11 @@ void AIVorlixViewController::viewDidLoad() {
   tableView_->registerSupplementaryView<VorlixVoteHeaderView>(platform::kElementKindSectionHeader, kVoteHeader);
   // Room under the last card for the main screen's tab bar.
   tableView_->setContentInset(QMarginsF(0, 0, 0, UtilsStore::bottomSafeInset() + 69));
+  refreshControl_ = new platform::RefreshControl;
+  refreshControl_->setObjectName(QStringLiteral("refreshControl"));
+  refreshControl_->setOverrideUserInterfaceStyle(platform::RefreshControl::InterfaceStyle::Dark);
+  connect(refreshControl_, &platform::RefreshControl::valueChanged, this, &AIVorlixViewController::onRefresh);
+  tableView_->setRefreshControl(refreshControl_);
   tableView_->setDelegate(this);
   tableView_->setDataSource(this);
 
@@ -132,7 +138,9 @@ void AIVorlixViewController::requestTools() {
 
 void AIVorlixViewController::onRefresh() { requestTools(); }
 
-void AIVorlixViewController::endRefreshing() {}
+void AIVorlixViewController::endRefreshing() {
+  if (refreshControl_) refreshControl_->endRefreshing();
+}
 
 void AIVorlixViewController::onVorlixTools(const std::optional<VorlixTools>& tools) {
   endRefreshing();

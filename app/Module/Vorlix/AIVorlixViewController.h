@@ -5,6 +5,7 @@
 // a pull asks again. Votes live in memory only and reach the outside only as events.
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -14,6 +15,7 @@
 #include "API/VorlixTools.h"
 #include "Common/Controller/ZTBaseViewController.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/RefreshControl.h"
 
 class QLabel;
 namespace platform {
@@ -41,6 +43,8 @@ class AIVorlixViewController : public ZTBaseViewController,
   platform::ImageView* bgImageView() const { return bgImageView_; }
   platform::Button* settingsButton() const { return settingsButton_; }
   platform::CollectionView* tableView() const { return tableView_; }
+  // Owned by the table once attached.
+  platform::RefreshControl* refreshControl() const { return refreshControl_; }
 
   // Asks for the tool list again (the pull's action).
   void onRefresh();
@@ -81,6 +85,7 @@ class AIVorlixViewController : public ZTBaseViewController,
   platform::ImageView* bgImageView_ = nullptr;
   platform::Button* settingsButton_ = nullptr;
   platform::CollectionView* tableView_ = nullptr;
+  QPointer<platform::RefreshControl> refreshControl_;
 };
 
 // The header of the coming-soon section: the invitation to vote, centred.

@@ -156,6 +156,7 @@ void VorlixCardCell::playVideo(const QUrl& file) {
   auto* layer = new platform::VideoPlayerView(videoBgView_);
   layer->setObjectName(QStringLiteral("playerLayer"));
   layer->setGeometry(QRect(QPoint(0, 0), kVideoSize));
+  layer->setCornerRadius(videoBgView_->cornerRadius(), videoBgView_->roundedCorners());
   layer->setPlayer(player.get());
   layer->show();
   playerLayer = layer;
