@@ -30,6 +30,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/VectorAnimationView.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/Window.h"
@@ -190,6 +191,7 @@ class ToolList : public ::testing::Test {
   ServiceHarness h_;
   ServiceRedirect redirect_{h_.service.baseUrl()};
   platform::ScopedFakeVideoPlayers players_;
+  platform::ScopedFakeVectorAnimationPlayers animations_;
   DemoRequests demos_;
   std::unique_ptr<platform::Window> window_;
   ZTNavgationViewController* nav_ = nullptr;
@@ -507,6 +509,8 @@ TEST_F(ToolCards, AVoteHoldsTheControlUntilItsAnimationEnds) {
   tap(card->speedUpButton());
   ASSERT_TRUE(card->isSpeed);
   EXPECT_FALSE(card->speedAnimationView()->isHidden());
+  ASSERT_TRUE(animations_.last("speed_up"));
+  EXPECT_EQ(animations_.last("speed_up")->calls(), QStringList{"play"});
   // A second tap while it plays is ignored: still voted, one event.
   tap(card->speedUpButton());
   EXPECT_TRUE(card->isSpeed);
@@ -519,10 +523,15 @@ TEST_F(ToolCards, AVoteHoldsTheControlUntilItsAnimationEnds) {
   EXPECT_FALSE(card->isSpeed);
   EXPECT_EQ(toolEvents().size(), 2);
   EXPECT_TRUE(card->speedAnimationView()->isHidden());
-  // A card without a tool does nothing.
+  // A card reused while its animation plays takes touches again at once.
+  tap(card->speedUpButton());
+  ASSERT_TRUE(card->speedAnimationView()->player()->isPlaying());
   card->prepareForReuse();
+  EXPECT_TRUE(card->speedAnimationView()->isHidden());
+  EXPECT_FALSE(card->speedUpButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // A card without a tool does nothing.
   card->onSpeed();
-  EXPECT_EQ(toolEvents().size(), 2);
+  EXPECT_EQ(toolEvents().size(), 3);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
 #include "Module/Vorlix/View/OutlineButton.h"
-#include "platform/foundation/Scheduler.h"
+#include "platform/media/VectorAnimationView.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
 
@@ -17,8 +17,6 @@ constexpr int kMargin = 20;
 constexpr QSize kControlSize(132, 32);
 constexpr int kControlRadius = 16;
 constexpr qreal kProgress = 0.6;
-// How long the vote animation holds the control.
-constexpr qint64 kSpeedAnimationMs = 1000;
 }  // namespace
 
 // ---- progress bar ----------------------------------------------------------------------
@@ -92,7 +90,7 @@ AIVorlixFeatrueComingSoonCell::AIVorlixFeatrueComingSoonCell(QWidget* parent)
   statusImageView_->setObjectName(QStringLiteral("statusImageView"));
   statusImageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  speedAnimationView_ = new QWidget(statusImageView_);
+  speedAnimationView_ = new platform::VectorAnimationView(QStringLiteral("speed_up"), statusImageView_);
   speedAnimationView_->setObjectName(QStringLiteral("speedAnimationView"));
   speedAnimationView_->setAttribute(Qt::WA_TransparentForMouseEvents);
   speedAnimationView_->hide();
@@ -128,9 +126,10 @@ void AIVorlixFeatrueComingSoonCell::playSpeedAnimation() {
   speedAnimationView_->show();
   speedUpButton_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   QPointer<AIVorlixFeatrueComingSoonCell> self(this);
-  platform::Scheduler::shared().after(kSpeedAnimationMs, [self] {
+  // Once: played to its end, or cut short (the card reused), the control is back.
+  speedAnimationView_->player()->play([self](bool) {
     if (self) self->speedAnimationDidFinish();
-  }, this);
+  });
 }
 
 void AIVorlixFeatrueComingSoonCell::speedAnimationDidFinish() {
@@ -141,6 +140,7 @@ void AIVorlixFeatrueComingSoonCell::speedAnimationDidFinish() {
 void AIVorlixFeatrueComingSoonCell::prepareForReuse() {
   VorlixCardCell::prepareForReuse();
   speedHandler = nullptr;
+  if (speedAnimationView_->player()->isPlaying()) speedAnimationView_->player()->stop();
 }
 
 void AIVorlixFeatrueComingSoonCell::layoutColumn(const QRect& card) {

@@ -12,7 +12,8 @@ class OutlineButton;
 class SpeedProgressView;
 namespace platform {
 class ImageView;
-}
+class VectorAnimationView;
+}  // namespace platform
 
 class AIVorlixFeatrueComingSoonCell : public VorlixCardCell {
   Q_OBJECT
@@ -29,7 +30,7 @@ class AIVorlixFeatrueComingSoonCell : public VorlixCardCell {
   SpeedProgressView* progressView() const { return progressView_; }
   QLabel* speedLabel() const { return speedLabel_; }
   platform::ImageView* statusImageView() const { return statusImageView_; }
-  QWidget* speedAnimationView() const { return speedAnimationView_; }
+  platform::VectorAnimationView* speedAnimationView() const { return speedAnimationView_; }
 
   // Shows `tool` with its vote state and asks for its demo.
   void configure(const VorlixTool& tool, bool isSpeed);
@@ -52,7 +53,7 @@ class AIVorlixFeatrueComingSoonCell : public VorlixCardCell {
   SpeedProgressView* progressView_ = nullptr;
   QLabel* speedLabel_ = nullptr;
   platform::ImageView* statusImageView_ = nullptr;
-  QWidget* speedAnimationView_ = nullptr;
+  platform::VectorAnimationView* speedAnimationView_ = nullptr;
 };
 
 // The vote control's bar: a share of its width filled with the accent at 30 %, its ends
