@@ -535,3 +535,38 @@ TEST_F(ToolCards, AVoteHoldsTheControlUntilItsAnimationEnds) {
 }
 
 }  // namespace
+
+// ---- with the machine's player -------------------------------------------------------------
+
+// A card plays a demo of the local service downloaded through the video cache, and a card
+// showing the same tool later plays it from the cache without asking the service again.
+TEST(ToolCardsRealPlayer, PlaysTheServiceDemoThenTheCachedCopy) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  platform::Window window;
+  window.resize(390, 844);
+  window.show();
+  const VorlixTool tool{"ai_age_changer", "Age", h.url("/videos/ai_age_changer.mp4")};
+  const auto videoRequests = [&] { return int(h.service.requests(Operation::Video).size()); };
+  const auto playsFrames = [](AIVorlixFeatrueCell& card) {
+    return processEventsUntil([&] { return card.player && !card.player->currentFrame().isNull(); }, 20000);
+  };
+
+  auto first = std::make_unique<AIVorlixFeatrueCell>(&window);
+  first->setGeometry(0, 0, 390, 182);
+  first->show();
+  first->configure(tool);
+  ASSERT_TRUE(playsFrames(*first));
+  EXPECT_EQ(videoRequests(), 1);
+  EXPECT_EQ(first->playerItem->toLocalFile(), VideoCache::shared().localPath(QUrl(tool.demo)));
+  first.reset();
+
+  AIVorlixFeatrueCell second(&window);
+  second.setGeometry(0, 0, 390, 182);
+  second.show();
+  second.configure(tool);
+  // The cached file is handed out at once: the player exists before any event runs.
+  EXPECT_TRUE(second.player);
+  ASSERT_TRUE(playsFrames(second));
+  EXPECT_EQ(videoRequests(), 1);
+}
