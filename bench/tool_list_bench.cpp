@@ -102,9 +102,14 @@ void BM_Floor(benchmark::State& state) {
   CollectionView* table = list.screen->tableView();
   // The cards' places as the list shows them.
   QList<QRectF> cards;
+  QList<bool> trailingVideo;
+  const QRectF shown(QPointF(0, 0), QSizeF(table->size()));
   for (int s = 0; s < 2; ++s)
     for (int i = 0; i < table->numberOfItemsInSection(s); ++i)
-      if (auto a = table->layoutAttributesForItem({s, i})) cards << a->frame.translated(-table->contentOffset());
+      if (auto a = table->layoutAttributesForItem({s, i}); a && a->frame.translated(-table->contentOffset()).intersects(shown)) {
+        cards << a->frame.translated(-table->contentOffset());
+        trailingVideo << (s == 0);
+      }
   QImage target(table->size(), QImage::Format_ARGB32_Premultiplied);
   int frame = 0;
   floorratio::timed(state, floorratio::kFloor, 0, [&] {
@@ -119,12 +124,12 @@ void BM_Floor(benchmark::State& state) {
       QPainterPath bg;
       bg.addRoundedRect(card, 21, 21);
       p.fillPath(bg, Theme::toolCardBackground());
-      const bool trailing = c < 2;
+      const bool trailing = trailingVideo[c];
       const QRectF video(trailing ? card.right() - 180 : card.left(), card.top(), 180, 152);
       const unsigned corners = trailing ? (TopRight | BottomLeft | BottomRight) : (TopLeft | TopRight | BottomLeft);
       const QPainterPath area = roundedRectPath(video, 21, corners);
       p.fillPath(area, Theme::slotBackground());
-      const QImage& f = frames(c)[frame % kFrames];
+      const QImage& f = frames(c % 4)[frame % kFrames];
       p.save();
       p.setClipPath(area);
       p.drawImage(aspectFillRect(f.size(), video), f);
