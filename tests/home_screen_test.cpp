@@ -530,11 +530,7 @@ TEST_F(HomeScreenTest, TheEntriesAndTheUserButtonLeadToTheirScreens) {
   EXPECT_EQ(top()->className(), "SettingViewController");
   EXPECT_EQ(events_.named("homepage_settings", "click").size(), 1u);
   nav_->popToRootViewController(false);
-
-  // The tool page's entry is the age change's road.
-  main_->onTabClick(IndexTabBarView::Vorlix);
-  main_->vorlixVC()->ageChangerButton()->click();
-  EXPECT_TRUE(qobject_cast<AIAgeChangerViewController*>(top()));
+  // The age change's road is the tool list's age row (tool list tests).
 }
 
 TEST_F(HomeScreenTest, TheNewUsersInterstitialShowsOnceAndTheInterstitialIsAskedForAtCreation) {

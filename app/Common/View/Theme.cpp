@@ -146,6 +146,8 @@ QColor placeholder() { return textColor(0.05); }
 QColor boyColor() { return UIColor::fromHex(QStringLiteral("#35B5FE")); }
 QColor girlColor() { return UIColor::fromHex(QStringLiteral("#FF81EB")); }
 QColor slotBackground() { return textColor(0.1); }
+QColor toolCardBackground() { return UIColor::fromHex(QStringLiteral("#191919")); }
+QColor hotBadgeBackground() { return UIColor::fromHex(QStringLiteral("#F18F1D")); }
 QColor slotBandColor() {
   QColor c = themeGreen();
   c.setAlphaF(0.3 * 0.5);

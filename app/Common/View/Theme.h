@@ -72,5 +72,7 @@ QColor slotBackground();   // an empty photo slot: white at 10 %
 QColor boyColor();         // the boy's colour: "#35B5FE"
 QColor girlColor();        // the girl's colour: "#FF81EB"
 QColor slotBandColor();    // the band under a photo slot's hint: the accent at 30 %, the band at 50 %
+QColor toolCardBackground();  // a tool card of the tool list: "#191919"
+QColor hotBadgeBackground();  // the "hot" badge of a tool the application runs: "#F18F1D"
 
 }  // namespace Theme
