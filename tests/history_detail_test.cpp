@@ -126,10 +126,10 @@ TEST_F(HistoryDetail, AnimatedAddressesShowTheirPictureAndFallBackToTheStoredOne
   ServiceHarness service;
   ASSERT_TRUE(service.started);
   ServiceRedirect redirect(service.service.baseUrl());
-  const QString domain = QString::fromLatin1(kServiceDomain);
+  const QString domain = QString::fromLatin1(BuildSettings::kServiceDomain);
 
   const auto ok = add(QDateTime::currentDateTime(), ResultType::ageChanger, Qt::darkGreen, SizeType::size_1_1);
-  ok->gif_url = QStringLiteral("https://i4.%1/pictures/template/7.jpg").arg(domain);
+  ok->gif_url = QStringLiteral("https://i4.%1/pictures/template/101.jpg").arg(domain);
   Detail* a = push(ok);
   ASSERT_TRUE(shown(a));
   // Sized by the download itself, neither cut to the record's size nor stamped.
@@ -165,16 +165,16 @@ TEST_F(HistoryDetail, DeleteRemovesEveryRecordOfThePictureWritesAndLeaves) {
   ASSERT_EQ(alert->actions().size(), 2);
 
   // Cancel changes nothing.
-  alert->pressAction(0);
-  idle();
+  ASSERT_TRUE(alert->pressAction(0));
+  ASSERT_TRUE(waitUntil([&] { return !vc->presentedViewController(); }));
   EXPECT_EQ(history_.fake.list.size(), 4);
   EXPECT_EQ(deleteHandlerCalls_, 0);
   EXPECT_EQ(nav_->topViewController(), vc);
 
   vc->onDelete();
-  alertOf(vc)->pressAction(1);
-  idle();
-  drainEvents();
+  ASSERT_TRUE(waitUntil([&] { return alertOf(vc); }));
+  ASSERT_TRUE(alertOf(vc)->pressAction(1));
+  ASSERT_TRUE(waitUntil([&] { return !guard; }));
   EXPECT_EQ(history_.fake.list.size(), 2);
   for (const auto& r : history_.fake.list) EXPECT_NE(r->imageName, gone->imageName);
   EXPECT_EQ(deleteHandlerCalls_, 1);

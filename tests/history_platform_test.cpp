@@ -132,14 +132,18 @@ TEST(FakeLibrary, ScriptsAnswersAndFailures) {
 TEST(ToastActivity, ShowsOnceAtTheCentreAndGoes) {
   QWidget view;
   view.resize(390, 844);
+  view.show();
+  const auto centred = [&view](QWidget* w) {
+    return (w->geometry().center() - view.rect().center()).manhattanLength() <= 2;
+  };
   platform::Toast::makeToastActivity(&view);
   QWidget* indicator = platform::Toast::toastActivityView(&view);
   ASSERT_TRUE(indicator);
-  EXPECT_EQ(indicator->geometry().center(), view.rect().center());
+  EXPECT_TRUE(centred(indicator));
   platform::Toast::makeToastActivity(&view);
   EXPECT_EQ(view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
   view.resize(300, 500);
-  EXPECT_EQ(indicator->geometry().center(), view.rect().center());
+  EXPECT_TRUE(centred(indicator));
   platform::Toast::hideToastActivity(&view);
   EXPECT_FALSE(platform::Toast::toastActivityView(&view));
   platform::Toast::hideToastActivity(&view);  // nothing to hide

@@ -26,13 +26,13 @@ class HistoryStrip : public ::testing::Test {
   }
   bool lit(int i) {
     HistoryIndicatorItemView* cell = item(i);
-    return cell && cell->tv()->font().pointSizeF() == 20 &&
+    return cell && cell->tv()->font() == Theme::font(Theme::kMedium, 20) &&
            cell->tv()->gradientColors() == UtilsStore::themeGradientColors() &&
            cell->contentBackground() == Theme::textColor(0.1);
   }
   bool plain(int i) {
     HistoryIndicatorItemView* cell = item(i);
-    return cell && cell->tv()->font().pointSizeF() == 18 &&
+    return cell && cell->tv()->font() == Theme::font(Theme::kMedium, 18) &&
            cell->tv()->gradientColors() == QList<QColor>({Theme::textColor(0.51), Theme::textColor(0.51)}) &&
            cell->contentBackground().alpha() == 0;
   }
