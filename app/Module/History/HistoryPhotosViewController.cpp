@@ -53,6 +53,14 @@ platform::Button* makeEditBarButton(const QString& enabledImage, const QString& 
   return b;
 }
 
+// A pager cell: the page view it holds always fills it, whatever size the pager gives it.
+class PageCell : public platform::CollectionViewCell {
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setGeometry(rect());
+  }
+};
+
 }  // namespace
 
 HistoryPhotosViewController::HistoryPhotosViewController(QObject* parent) : ZTBaseViewController(parent) {}
@@ -93,7 +101,7 @@ void HistoryPhotosViewController::viewDidLoad() {
   layout->setMinimumInteritemSpacing(0);
   collectionView_ = new CustomGestureCollectionView(layout, v);
   collectionView_->setPagingEnabled(true);
-  collectionView_->registerCell<platform::CollectionViewCell>(kPagerCellIdentifier);
+  collectionView_->registerCell<PageCell>(kPagerCellIdentifier);
   collectionView_->setDataSource(this);
   collectionView_->setDelegate(this);
 

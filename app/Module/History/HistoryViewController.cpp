@@ -122,6 +122,8 @@ QList<HistoryViewController::SectionData> HistoryViewController::makeSections(
 void HistoryViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   QWidget* v = view();
+  // The history screen's background shows through the page.
+  v->setAutoFillBackground(false);
 
   auto* layout = new platform::CollectionViewFlowLayout;
   layout->setMinimumLineSpacing(20);
