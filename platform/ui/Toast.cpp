@@ -22,6 +22,14 @@ const char* kQueueName = "platform_toast_queue";
 const char* kActivityName = "platform_toast_activity";
 constexpr int kActivitySide = 100;
 
+// What a toast and the activity indicator stand on: a dark rounded rectangle.
+void paintBackdrop(QPainter& p, const QRect& r) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 204));
+  p.drawRoundedRect(QRectF(r), kCornerRadius, kCornerRadius);
+}
+
 // The bubble: a dark rounded rectangle with the text wrapped inside it.
 class ToastBubble : public QWidget {
  public:
@@ -43,10 +51,7 @@ class ToastBubble : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 204));
-    p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    paintBackdrop(p, rect());
     p.setPen(Qt::white);
     p.drawText(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::TextWordWrap | Qt::AlignCenter, text_);
   }
@@ -177,10 +182,7 @@ class ToastActivity : public QWidget {
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 204));
-    p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    paintBackdrop(p, rect());
   }
 
  private:

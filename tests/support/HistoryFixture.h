@@ -114,15 +114,6 @@ class HistoryFixture : public ::testing::Test {
   // Runs virtual time until nothing is due: screens have slid, toasts faded.
   bool idle() { return VirtualTimeDriver(time_.scheduler, [] { return false; }).runUntilIdle(); }
 
-  // The alert on show over the window, if any.
-  platform::AlertController* shownAlert() const {
-    for (platform::AlertController* a : window_->findChildren<platform::AlertController*>())
-      if (!a->isAnswered()) return a;
-    for (platform::AlertController* a : nav_->findChildren<platform::AlertController*>())
-      if (!a->isAnswered()) return a;
-    return nullptr;
-  }
-
   int writtenHistoryFiles() const {
     return int(QDir(history_.fake.baseURL()).entryList({"*.png"}, QDir::Files).size());
   }

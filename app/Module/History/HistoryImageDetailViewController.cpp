@@ -16,6 +16,7 @@
 #include "Core/Localized.h"
 #include "Core/UtilsAuth.h"
 #include "Core/UtilsStore.h"
+#include "Module/History/HistoryDeleteAlert.h"
 #include "Module/Baby/BabyFaceViewController.h"
 #include "Module/Custom/CustomizeSelectPhotoViewController.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
@@ -24,7 +25,6 @@
 #include "platform/media/Haptics.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/media/WebImage.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/AnimatedImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageAssets.h"
@@ -245,14 +245,7 @@ void HistoryImageDetailViewController::onShare() { shareImage(this, imageView_->
 
 void HistoryImageDetailViewController::onDelete() {
   FeatureLog::log(FeatureEvent::history_delete, FeatureAction::click);
-  auto* alert = new platform::AlertController(localized(QStringLiteral("confirmation")),
-                                              localized(QStringLiteral("are_you_sure_you_want_to_delete")));
-  alert->addAction({localized(QStringLiteral("cancel")), platform::AlertActionStyle::Cancel, {}});
-  QPointer<HistoryImageDetailViewController> self(this);
-  alert->addAction({localized(QStringLiteral("delete")), platform::AlertActionStyle::Default, [self] {
-                      if (self) self->deleteRecord();
-                    }});
-  present(alert, true);
+  presentHistoryDeleteAlert(this, [this] { deleteRecord(); });
 }
 
 void HistoryImageDetailViewController::deleteRecord() {

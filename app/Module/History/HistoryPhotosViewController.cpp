@@ -12,12 +12,12 @@
 #include "Core/Localized.h"
 #include "Core/UtilsAuth.h"
 #include "Core/UtilsStore.h"
+#include "Module/History/HistoryDeleteAlert.h"
 #include "Module/AllCategory/CustomGestureCollectionView.h"
 #include "Module/History/View/HistoryIndicatorView.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/Haptics.h"
 #include "platform/media/PhotoLibrary.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageAssets.h"
@@ -381,14 +381,7 @@ void HistoryPhotosViewController::saveCompleted(bool saved) {
 
 void HistoryPhotosViewController::onDelete() {
   FeatureLog::log(FeatureEvent::history_delete, FeatureAction::click);
-  auto* alert = new platform::AlertController(localized(QStringLiteral("confirmation")),
-                                              localized(QStringLiteral("are_you_sure_you_want_to_delete")));
-  alert->addAction({localized(QStringLiteral("cancel")), platform::AlertActionStyle::Cancel, {}});
-  QPointer<HistoryPhotosViewController> self(this);
-  alert->addAction({localized(QStringLiteral("delete")), platform::AlertActionStyle::Default, [self] {
-                      if (self) self->deleteSelected();
-                    }});
-  present(alert, true);
+  presentHistoryDeleteAlert(this, [this] { deleteSelected(); });
 }
 
 void HistoryPhotosViewController::deleteSelected() {
