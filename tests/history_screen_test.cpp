@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toast.h"
 #include "support/HistoryFixture.h"
+#include "support/Pointer.h"
 
 namespace {
 
@@ -441,6 +442,35 @@ TEST_F(HistoryScreen, PagerAndStripMoveTogether) {
   for (const Case& c : {Case{10, 500, false}, Case{80, 500, false}, Case{81, 500, true}, Case{120, 500, true},
                         Case{10, -500, true}, Case{10, 0, true}})
     EXPECT_EQ(vc->pagerShouldBegin(QPointF(c.x, 400), c.vx), c.pages) << c.x << " " << c.vx;
+}
+
+TEST_F(HistoryScreen, OnTheSecondPageARightwardDragFromTheEdgeGoesBackAndFromX120Pages) {
+  add(QDateTime::currentDateTime(), ResultType::faceSwap);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  Screen* vc = open();
+  QPointer<Screen> guard(vc);
+  CustomGestureCollectionView* pager = vc->collectionView();
+  const int page = vc->view()->width();
+  pager->setContentOffset(QPointF(page, 0));
+  Pointer pointer(window_.get(), &time_.scheduler);
+  const int y = pager->mapTo(window_.get(), QPoint(0, 300)).y();
+
+  pointer.drag({120, y}, {360, y}, 5, 40);
+  time_.scheduler.advance(1000);
+  drainEvents();
+  EXPECT_EQ(pager->contentOffset(), QPointF(0, 0));
+  EXPECT_EQ(vc->historyIndicatorView()->selectIndex, 0);
+  EXPECT_EQ(nav_->topViewController(), vc);
+
+  pointer.drag({300, y}, {60, y}, 5, 40);
+  time_.scheduler.advance(1000);
+  drainEvents();
+  EXPECT_EQ(pager->contentOffset(), QPointF(page, 0));
+  EXPECT_EQ(vc->historyIndicatorView()->selectIndex, 1);
+
+  // From the very edge, rightward: the back swipe's.
+  pointer.drag({5, y}, {330, y}, 5, 40);
+  EXPECT_TRUE(waitUntil([&] { return !guard; }));
 }
 
 // ---- thumbnails -----------------------------------------------------------------------------------
