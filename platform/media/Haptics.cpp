@@ -8,7 +8,11 @@ Haptics& Haptics::shared() {
 }
 
 void Haptics::impactOccurred(ImpactStyle style) {
-  record(style == ImpactStyle::Light ? QStringLiteral("impact light") : QStringLiteral("impact medium"));
+  switch (style) {
+    case ImpactStyle::Light: record(QStringLiteral("impact light")); return;
+    case ImpactStyle::Medium: record(QStringLiteral("impact medium")); return;
+    case ImpactStyle::Heavy: record(QStringLiteral("impact heavy")); return;
+  }
 }
 
 }  // namespace platform

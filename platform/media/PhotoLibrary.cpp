@@ -62,14 +62,20 @@ void PhotoLibrary::requestAuthorization(std::function<void(AuthorizationStatus)>
 
 void PhotoLibrary::save(const QImage& image, const QObject* context,
                         std::function<void(const std::optional<QString>& error)> completion) {
+  const AuthorizationStatus access = authorizationStatus();
+  writePicture(image, context, std::move(completion),
+               access == AuthorizationStatus::Authorized || access == AuthorizationStatus::Limited);
+}
+
+void PhotoLibrary::writePicture(const QImage& image, const QObject* context,
+                                std::function<void(const std::optional<QString>& error)> completion, bool allowed) {
   const BoundContext asker(context);
   const auto deliver = [asker, completion](std::optional<QString> error) {
     Dispatch::main(asker, [completion, error = std::move(error)] {
       if (completion) completion(error);
     });
   };
-  const AuthorizationStatus access = authorizationStatus();
-  if (access != AuthorizationStatus::Authorized && access != AuthorizationStatus::Limited) {
+  if (!allowed) {
     deliver(QStringLiteral("The app is not allowed to add photos to the library."));
     return;
   }
@@ -91,6 +97,68 @@ void PhotoLibrary::save(const QImage& image, const QObject* context,
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
       deliver(QStringLiteral("The picture could not be written: ") + file.errorString());
       return;
+    }
+    deliver(std::nullopt);
+  });
+}
+
+void PhotoLibrary::requestAuthorizationWithoutAccessLevel(std::function<void(AuthorizationStatus)> handler) {
+  MediaAuthorization::shared().request(MediaKind::Photos, std::move(handler));
+}
+
+void PhotoLibrary::performChanges(const QList<QImage>& images, const QObject* context,
+                                  ChangeCompletion completion) {
+  const AuthorizationStatus access = authorizationStatus();
+  writeChange(images, context, std::move(completion),
+              access == AuthorizationStatus::Authorized || access == AuthorizationStatus::Limited);
+}
+
+void PhotoLibrary::writeChange(const QList<QImage>& images, const QObject* context, ChangeCompletion completion,
+                               bool allowed) {
+  const BoundContext asker(context);
+  const auto deliver = [asker, completion](std::optional<QString> error) {
+    Dispatch::main(asker, [completion, error = std::move(error)] {
+      if (completion) completion(!error, error);
+    });
+  };
+  if (!allowed) {
+    deliver(QStringLiteral("The app is not allowed to add photos to the library."));
+    return;
+  }
+  if (images.isEmpty()) {
+    deliver(QStringLiteral("There is no picture to save."));
+    return;
+  }
+  const QString folder = folder_;
+  Dispatch::global([images, folder, deliver] {
+    if (!QDir().mkpath(folder)) {
+      deliver(QStringLiteral("The photo library's folder cannot be made."));
+      return;
+    }
+    // One time stamp for the change and a running number: the names sort in the change's
+    // order, and each file is a little younger than the one before it.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz"));
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
+    const QDateTime base = QDateTime::currentDateTime();
+    QStringList written;
+    for (qsizetype i = 0; i < images.size(); ++i) {
+      const QString path =
+          QDir(folder).filePath(QStringLiteral("Pellora_%1_%2_%3.png").arg(stamp, tag).arg(i, 4, 10, QLatin1Char('0')));
+      QSaveFile file(path);
+      QString error;
+      if (images[i].isNull())
+        error = QStringLiteral("Picture %1 of the change is empty.").arg(i + 1);
+      else if (!file.open(QIODevice::WriteOnly) || !images[i].save(&file, "PNG") || !file.commit())
+        error = QStringLiteral("The picture could not be written: ") + file.errorString();
+      if (!error.isEmpty()) {
+        for (const QString& done : written) QFile::remove(done);
+        deliver(error);
+        return;
+      }
+      QFile f(path);
+      if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(base.addMSecs(i), QFileDevice::FileModificationTime);
+      written.append(path);
     }
     deliver(std::nullopt);
   });

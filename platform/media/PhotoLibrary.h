@@ -45,8 +45,10 @@ class PhotoLibraryChangeObserver {
 
 class PhotoLibrary {
  public:
+  using ChangeCompletion = std::function<void(bool success, const std::optional<QString>& error)>;
+
   explicit PhotoLibrary(QString folder);
-  ~PhotoLibrary();
+  virtual ~PhotoLibrary();
   PhotoLibrary(const PhotoLibrary&) = delete;
   PhotoLibrary& operator=(const PhotoLibrary&) = delete;
 
@@ -63,6 +65,20 @@ class PhotoLibrary {
   static AuthorizationStatus authorizationStatus();
   static void requestAuthorization(std::function<void(AuthorizationStatus)> handler);
 
+  // Photo access asked without naming a level, as callers that only add pictures do. This
+  // machine keeps one photo status, and that is the answer (limited stays limited), after
+  // the prompt while nothing was decided (a prompt closed unanswered leaves it undecided).
+  // The answer comes on a worker thread.
+  virtual void requestAuthorizationWithoutAccessLevel(std::function<void(AuthorizationStatus)> handler);
+
+  // One change of the library: a new picture per image of `images`, in this order (the
+  // library lists them oldest first among themselves), each encoded as PNG and written
+  // atomically into the folder off the main thread. All or nothing: when one cannot be written, those written before it
+  // are removed again. One completion, on the main queue unless `context` is gone by then:
+  // success, or failure with the error's text. Without photo access (authorised or
+  // limited), or with nothing to add, nothing is written and the completion fails.
+  virtual void performChanges(const QList<QImage>& images, const QObject* context, ChangeCompletion completion);
+
   // The picture files, newest first (then by name). Readable pictures only: each file's
   // header is read for its upright size. Blocking: run it off the main thread.
   QList<PhotoAsset> fetchAssets() const;
@@ -71,11 +87,18 @@ class PhotoLibrary {
   // atomically off the main thread. `completion` gets no error, or the error's text, on the
   // main queue, unless `context` is gone by then. Without photo access (authorised or
   // limited) nothing is written and the completion gets the error.
-  void save(const QImage& image, const QObject* context, std::function<void(const std::optional<QString>& error)> completion);
+  virtual void save(const QImage& image, const QObject* context,
+                    std::function<void(const std::optional<QString>& error)> completion);
 
   // Main thread. Observers are not owned; unregister before going away.
   void registerChangeObserver(PhotoLibraryChangeObserver* observer);
   void unregisterChangeObserver(PhotoLibraryChangeObserver* observer);
+
+ protected:
+  // The save and the change themselves, for a library that judged access already.
+  void writePicture(const QImage& image, const QObject* context,
+                    std::function<void(const std::optional<QString>& error)> completion, bool allowed);
+  void writeChange(const QList<QImage>& images, const QObject* context, ChangeCompletion completion, bool allowed);
 
  private:
   void watch(const QStringList& folders);

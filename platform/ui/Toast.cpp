@@ -8,6 +8,7 @@
 #include <QQueue>
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -18,6 +19,16 @@ constexpr int kEdgeSpacing = 10;   // between the bubble and the safe area's edg
 constexpr double kMaxWidthRatio = 0.8;
 constexpr qreal kCornerRadius = 10;
 const char* kQueueName = "platform_toast_queue";
+const char* kActivityName = "platform_toast_activity";
+constexpr int kActivitySide = 100;
+
+// What a toast and the activity indicator stand on: a dark rounded rectangle.
+void paintBackdrop(QPainter& p, const QRect& r) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 204));
+  p.drawRoundedRect(QRectF(r), kCornerRadius, kCornerRadius);
+}
 
 // The bubble: a dark rounded rectangle with the text wrapped inside it.
 class ToastBubble : public QWidget {
@@ -40,10 +51,7 @@ class ToastBubble : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 204));
-    p.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    paintBackdrop(p, rect());
     p.setPen(Qt::white);
     p.drawText(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::TextWordWrap | Qt::AlignCenter, text_);
   }
@@ -152,6 +160,49 @@ class ToastQueue : public QObject {
   quint64 generation_ = 0;
 };
 
+// The square behind the activity wheel; it follows the view's size and keeps its place.
+class ToastActivity : public QWidget {
+ public:
+  ToastActivity(QWidget* view, ToastPosition position) : QWidget(view), view_(view), position_(position) {
+    setObjectName(kActivityName);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    wheel_ = new ActivityIndicatorView(ActivityIndicatorView::Style::Large, this);
+    wheel_->setColor(Qt::white);
+    view->installEventFilter(this);
+    place();
+    raise();
+    show();
+    wheel_->startAnimating();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == view_ && e->type() == QEvent::Resize) place();
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    paintBackdrop(p, rect());
+  }
+
+ private:
+  void place() {
+    if (!view_) return;
+    const int x = (view_->width() - kActivitySide) / 2;
+    int y = (view_->height() - kActivitySide) / 2;
+    if (position_ == ToastPosition::Top) y = kEdgeSpacing;
+    if (position_ == ToastPosition::Bottom) y = view_->height() - kEdgeSpacing - kActivitySide;
+    setGeometry(x, y, kActivitySide, kActivitySide);
+    const QSize wheel = wheel_->sizeHint();
+    wheel_->setGeometry((kActivitySide - wheel.width()) / 2, (kActivitySide - wheel.height()) / 2, wheel.width(),
+                        wheel.height());
+  }
+
+  QPointer<QWidget> view_;
+  ToastPosition position_;
+  ActivityIndicatorView* wheel_;
+};
+
 Toast::Observer& observer() {
   static Toast::Observer o;
   return o;
@@ -190,6 +241,18 @@ int queuedToastCount(const QWidget* view) {
 QWidget* currentToastView(const QWidget* view) {
   ToastQueue* q = queueOf(view, false);
   return q ? q->bubble() : nullptr;
+}
+
+void makeToastActivity(QWidget* view, ToastPosition position) {
+  if (!view || toastActivityView(view)) return;
+  new ToastActivity(view, position);
+}
+
+void hideToastActivity(QWidget* view) { delete toastActivityView(view); }
+
+QWidget* toastActivityView(const QWidget* view) {
+  if (!view) return nullptr;
+  return view->findChild<QWidget*>(kActivityName, Qt::FindDirectChildrenOnly);
 }
 
 void setObserverForTesting(Observer o) { observer() = std::move(o); }

@@ -31,6 +31,15 @@ int queuedToastCount(const QWidget* view);
 // The bubble of the toast on show, or nullptr.
 QWidget* currentToastView(const QWidget* view);
 
+// The activity indicator of a view that waits: a large white wheel turning on a dark
+// rounded square at the given place of the view (the centre by default), above the view's
+// other children. One per view: a second call while it is up changes nothing. Hiding
+// removes it; hiding a view without one does nothing.
+void makeToastActivity(QWidget* view, ToastPosition position = ToastPosition::Center);
+void hideToastActivity(QWidget* view);
+// The indicator the view shows, or nullptr.
+QWidget* toastActivityView(const QWidget* view);
+
 // Tests: hears every toast as it is made, on any view (an empty function stops).
 using Observer = std::function<void(const QWidget* view, const QString& message, qint64 durationMs,
                                     ToastPosition position)>;

@@ -163,8 +163,23 @@ void ImageHistoryManager::writeStore() {
   if (!StoreFile(dbJSONURL()).writeList(list, &error)) debugLog(error, kOwner, "saveStore()");
 }
 
+// The cache has no lock: it is the main thread's alone.
+#define ASSERT_CACHE_ON_MAIN() \
+  Q_ASSERT_X(platform::Dispatch::isMainThread(), "ImageHistoryManager", "the picture cache is the main thread's")
+
+const LRUCache<QImage>& ImageHistoryManager::cache() const {
+  ASSERT_CACHE_ON_MAIN();
+  return cache_;
+}
+
+QHash<QString, QImage> ImageHistoryManager::cachedPictures() const {
+  ASSERT_CACHE_ON_MAIN();
+  return cache_.cacheMap();
+}
+
 void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record, platform::BoundContext context,
                                     ImageCompletion completion) {
+  ASSERT_CACHE_ON_MAIN();
   if (const std::optional<QImage> cached = cache_.value(record->imageName)) {
     if (completion) completion(cached);
     return;
@@ -196,6 +211,7 @@ void ImageHistoryManager::readAndDeliver(const QString& path, const QString& nam
 
 void ImageHistoryManager::deliverRead(const QString& name, const std::optional<QImage>& image,
                                       const platform::BoundContext& context, const ImageCompletion& completion) {
+  ASSERT_CACHE_ON_MAIN();
   if (image) cache_.insert(*image, name);
   if (!context.isGone() && completion) completion(image);
 }

@@ -103,10 +103,10 @@ class ImageHistoryManager : public QObject {
   void deleteFiles(const std::shared_ptr<ImageHistory>& record) const;
   void deleteFilesInBackground(const std::shared_ptr<ImageHistory>& record) const;
 
-  // The memory cache, keyed by image name. A copy of its pictures, taken on the main thread,
-  // does not count as a use.
-  const LRUCache<QImage>& cache() const { return cache_; }
-  QHash<QString, QImage> cachedPictures() const { return cache_.cacheMap(); }
+  // The memory cache, keyed by image name; main thread only (checked in debug builds). A
+  // copy of its pictures does not count as a use.
+  const LRUCache<QImage>& cache() const;
+  QHash<QString, QImage> cachedPictures() const;
 
   // The file of a stored picture name; empty for a name that is not a plain file name.
   QString picturePath(const QString& name) const;
