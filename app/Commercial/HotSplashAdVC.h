@@ -1,0 +1,35 @@
+#pragma once
+// The app-open advertisement of a warm start: the splash screen's look over the main
+// screen, showing "page_ad_splash" when one is ready or loads within the splash time, then
+// dismissing itself.
+
+#include <memory>
+
+#include "QN/IQNMediationMgrListener.h"
+#include "platform/ui/ViewController.h"
+
+class SplashView;
+
+class HotSplashAdVC : public platform::ViewController {
+  Q_OBJECT
+ public:
+  explicit HotSplashAdVC(QObject* parent = nullptr);
+  ~HotSplashAdVC() override;
+
+  SplashView* contentView;
+  std::unique_ptr<SimpleMediationListener> mAdListener;
+
+  void setupAdListener();
+  // Dismisses the screen, not animated; once.
+  void dismissScreen();
+  bool hasDismissed() const { return dismissed_; }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+
+ private:
+  bool dismissed_ = false;
+};
