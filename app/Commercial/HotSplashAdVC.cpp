@@ -19,7 +19,7 @@ HotSplashAdVC::HotSplashAdVC(QObject* parent)
 
 HotSplashAdVC::~HotSplashAdVC() {
   QNMediationMgr::shared().removeListener(mAdListener.get());
-  if (!contentView->parent()) delete contentView;
+  if (contentView && !contentView->parent()) delete contentView;
 }
 
 void HotSplashAdVC::loadView() { setView(contentView); }
@@ -77,6 +77,6 @@ void HotSplashAdVC::setupAdListener() {
 void HotSplashAdVC::dismissScreen() {
   if (dismissed_) return;
   dismissed_ = true;
-  if (contentView->mTimer) contentView->mTimer->invalidate();
+  if (contentView && contentView->mTimer) contentView->mTimer->invalidate();
   dismiss(false);
 }

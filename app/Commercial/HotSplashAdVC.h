@@ -3,6 +3,8 @@
 // screen, showing "page_ad_splash" when one is ready or loads within the splash time, then
 // dismissing itself.
 
+#include <QPointer>
+
 #include <memory>
 
 #include "QN/IQNMediationMgrListener.h"
@@ -16,7 +18,7 @@ class HotSplashAdVC : public platform::ViewController {
   explicit HotSplashAdVC(QObject* parent = nullptr);
   ~HotSplashAdVC() override;
 
-  SplashView* contentView;
+  QPointer<SplashView> contentView;
   std::unique_ptr<SimpleMediationListener> mAdListener;
 
   void setupAdListener();

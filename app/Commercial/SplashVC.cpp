@@ -46,7 +46,7 @@ SplashVC::~SplashVC() {
   mediationMgr->removeListener(mAdListener.get());
   platform::NotificationCenter::defaultCenter().removeObservers(this);
   // Made with the screen; owned by the view once added to it.
-  if (!splashUIView->parent()) delete splashUIView;
+  if (splashUIView && !splashUIView->parent()) delete splashUIView;
 }
 
 void SplashVC::viewDidLoad() {
@@ -145,7 +145,7 @@ void SplashVC::showSplashAd() {
 }
 
 void SplashVC::onActiveStatusChange(bool active) {
-  if (!active) return;
+  if (!active || !splashUIView) return;
   if (!splashUIView->mTimer)
     startSplashClock();
   else
@@ -155,7 +155,7 @@ void SplashVC::onActiveStatusChange(bool active) {
 void SplashVC::enterMain() {
   if (enteredMain_) return;
   enteredMain_ = true;
-  if (splashUIView->mTimer) splashUIView->mTimer->invalidate();
+  if (splashUIView && splashUIView->mTimer) splashUIView->mTimer->invalidate();
   platform::ViewController* next = nullptr;
   if (UtilsStore::getBool(QStringLiteral("hasShowGuide"), false))
     next = new IndexViewController();

@@ -5,6 +5,7 @@
 // finished) as the window's new root.
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -24,7 +25,7 @@ class SplashVC : public QNSplashUIViewController {
   explicit SplashVC(QObject* parent = nullptr);
   ~SplashVC() override;
 
-  SplashView* splashUIView;
+  QPointer<SplashView> splashUIView;
   bool isInitSdkComplete = false;
   bool splashAdHasRequest = false;
   bool splashAdHasResult = false;

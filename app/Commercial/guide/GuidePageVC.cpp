@@ -51,7 +51,7 @@ GuidePageVC::~GuidePageVC() {
   platform::NotificationCenter::defaultCenter().removeObservers(this);
   for (QWidget* page : {static_cast<QWidget*>(contentView1), static_cast<QWidget*>(contentView2),
                         static_cast<QWidget*>(netWorkView)})
-    if (!page->parent()) delete page;
+    if (page && !page->parent()) delete page;
 }
 
 void GuidePageVC::viewDidLoad() {
@@ -114,12 +114,14 @@ void GuidePageVC::onNetworkUpdate(bool satisfied) {
 
 void GuidePageVC::onActiveStatusChange(bool active) {
   Guide1View* page = contentView1;
+  if (!page) return;
   page->isPause = !active;
   if (platform::VideoPlayer* player = page->avPlayer()) active ? player->play() : player->pause();
   if (page->mTimer) active ? page->mTimer->fireNow() : page->mTimer->suspend();
 }
 
 void GuidePageVC::onBtnClick(const QString& type, bool isEnd) {
+  if (!contentView1 || !contentView2) return;
   if (!isEnd) {
     if (!contentView2->isHidden()) return;  // the welcome page has already been left
     UtilsLog::log("welcome", "button_click", {{"type", type}});

@@ -3,6 +3,8 @@
 // over them while the welcome page shows. Finishing the carousel stores "hasShowGuide" and
 // makes the main screen the window's root.
 
+#include <QPointer>
+
 #include <memory>
 
 #include "Commercial/guide/BtnListner.h"
@@ -19,9 +21,9 @@ class GuidePageVC : public QNSplashUIViewController, public BtnListner {
   explicit GuidePageVC(QObject* parent = nullptr);
   ~GuidePageVC() override;
 
-  Guide1View* contentView1;
-  Guide2View* contentView2;
-  NetWorkView* netWorkView;
+  QPointer<Guide1View> contentView1;
+  QPointer<Guide2View> contentView2;
+  QPointer<NetWorkView> netWorkView;
   std::shared_ptr<NetworkMonitor> netWorkListener;
 
   void onBtnClick(const QString& type, bool isEnd) override;
