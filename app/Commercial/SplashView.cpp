@@ -6,6 +6,8 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/media/VectorAnimationPlayer.h"
+#include "platform/media/VectorAnimationView.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
 
@@ -16,6 +18,7 @@ SplashView::SplashView(QWidget* parent) : QWidget(parent) {
   logoAnimationView();
   launchImage_->setGeometry(rect());
   logo_->setGeometry(rect());
+  logo_->player()->play();
 }
 
 SplashView::~SplashView() {
@@ -27,10 +30,10 @@ SplashView::ProgressView* SplashView::progressView() {
   return progressView_.get();
 }
 
-QWidget* SplashView::logoAnimationView() {
+platform::VectorAnimationView* SplashView::logoAnimationView() {
   if (!logo_) {
-    logo_ = new QWidget(this);
-    logo_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    logo_ = new platform::VectorAnimationView(QStringLiteral("logo"), this);
+    logo_->player()->setLoopMode(platform::VectorAnimationPlayer::LoopMode::Loop);
     logo_->show();
   }
   return logo_;

@@ -10,6 +10,7 @@
 
 namespace platform {
 class ImageView;
+class VectorAnimationView;
 class Timer;
 }  // namespace platform
 
@@ -35,7 +36,7 @@ class SplashView : public QWidget {
 
   // Both created on first use.
   ProgressView* progressView();
-  QWidget* logoAnimationView();
+  platform::VectorAnimationView* logoAnimationView();
   platform::ImageView* launchImageView() const { return launchImage_; }
 
   // Runs the bar from where it stands to its end within `duration` seconds, then calls
@@ -55,5 +56,5 @@ class SplashView : public QWidget {
 
   std::unique_ptr<ProgressView> progressView_;
   platform::ImageView* launchImage_ = nullptr;
-  QWidget* logo_ = nullptr;
+  platform::VectorAnimationView* logo_ = nullptr;
 };
