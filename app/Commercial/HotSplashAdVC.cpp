@@ -34,7 +34,7 @@ void HotSplashAdVC::viewDidLoad() {
   setupAdListener();
   QNMediationMgr& mgr = QNMediationMgr::shared();
   if (mgr.showAd(kSplashKey, kShowScene)) {
-    contentView->startProgress(0.5f, [] {});
+    adShown();
     return;
   }
   mgr.requestAd(kSplashKey, QStringLiteral("splash"));
@@ -55,7 +55,7 @@ void HotSplashAdVC::setupAdListener() {
   mAdListener->onAdLoadedDelete = [self](const MediationInfo& info) {
     if (!self || info.key != kSplashKey || self->dismissed_) return;
     if (QNMediationMgr::shared().showAd(kSplashKey, kShowScene))
-      self->contentView->startProgress(0.5f, [] {});
+      self->adShown();
     else
       self->dismissScreen();
   };
@@ -72,6 +72,11 @@ void HotSplashAdVC::setupAdListener() {
   mAdListener->onAdShowFailedDelete = [self](const MediationInfo& info, int, const QString&) {
     if (self && info.key == kSplashKey) self->dismissScreen();
   };
+}
+
+void HotSplashAdVC::adShown() {
+  showingAd_ = true;
+  if (contentView) contentView->startProgress(0.5f, [] {});
 }
 
 void HotSplashAdVC::dismissScreen() {

@@ -25,6 +25,9 @@ class HotSplashAdVC : public platform::ViewController {
   // Dismisses the screen, not animated; once.
   void dismissScreen();
   bool hasDismissed() const { return dismissed_; }
+  SimpleMediationListener* adListener() const { return mAdListener.get(); }
+  // Whether an advertisement was put on screen by this screen.
+  bool isShowingAd() const { return showingAd_; }
 
  protected:
   void loadView() override;
@@ -33,5 +36,8 @@ class HotSplashAdVC : public platform::ViewController {
   void viewWillDisappear(bool animated) override;
 
  private:
+  // The advertisement is on screen: the clock runs out with no action, the close ends it.
+  void adShown();
   bool dismissed_ = false;
+  bool showingAd_ = false;
 };
