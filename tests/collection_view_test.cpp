@@ -1,6 +1,8 @@
 // The collection view: which cells exist as widgets while scrolling, reuse, reloads, the
 // flow layout's frames, mirroring, hit testing, scrolling to items, and the pointer: taps,
-// drags, flicks, the wheel, buttons inside cells and nested scroll areas.
+// drags, flicks, the wheel, buttons inside cells and nested scroll areas; the pager: paging,
+// a pan refused before it begins beside the back swipe, cells coming into view, and the
+// endless count.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +21,8 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 #include "support/DrainEvents.h"
 #include "support/Pointer.h"
@@ -614,6 +618,200 @@ TEST_F(PointerFixture, NestedAreasShareTheDragByDirection) {
   pointer->press({150, 300});
   pointer->release({150, 300});
   EXPECT_EQ(hit->source.selected, (QList<IndexPath>{{0, 3}}));
+}
+
+// ---- the pager ------------------------------------------------------------------------------------
+
+// A full-screen horizontal pager of ten pages that may refuse rightward pans starting near
+// its left edge, as the catalogue's pager does for the back swipe.
+class Pager : public CollectionView {
+ public:
+  Pager() : CollectionView(makeLayout()) { setPagingEnabled(true); }
+  static CollectionViewFlowLayout* makeLayout() {
+    auto* flow = new CollectionViewFlowLayout;
+    flow->setScrollDirection(CollectionViewFlowLayout::ScrollDirection::Horizontal);
+    flow->setItemSize({390, 844});
+    flow->setMinimumLineSpacing(0);
+    flow->setMinimumInteritemSpacing(0);
+    return flow;
+  }
+  bool gestureRecognizerShouldBegin(const PanGestureRecognizer& pan) override {
+    asked.append({pan.location(window()).x(), pan.velocity(this).x()});
+    return !refuseNearEdge || pan.location(window()).x() > 80 || pan.velocity(this).x() <= 0;
+  }
+  bool refuseNearEdge = false;
+  QList<std::pair<qreal, qreal>> asked;  // press x in the window, horizontal velocity
+};
+
+class PagerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pager = std::make_unique<Pager>();
+    pager->registerCell<TextCell>("text");
+    source.counts = {10};
+    pager->resize(390, 844);
+    pager->setDataSource(&source);
+    pager->setDelegate(&source);
+    pager->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pager.get()));
+    pointer = std::make_unique<Pointer>(pager.get(), &time.scheduler);
+  }
+  void settle() { time.scheduler.advance(1000); }
+  ScopedVirtualTime time;
+  Source source;
+  std::unique_ptr<Pager> pager;
+  std::unique_ptr<Pointer> pointer;
+};
+
+TEST_F(PagerFixture, AReleasedDragSettlesOnAPageAtMostOneAway) {
+  struct Case {
+    const char* label;
+    qreal startPage;
+    QPoint from, to;
+    bool flick;
+    qreal page;
+    QStringList ends;
+  };
+  const QStringList settles{"begin drag", "end drag, decelerating", "end deceleration"};
+  const Case cases[] = {
+      {"a slow drag short of half springs back", 0, {300, 400}, {200, 400}, false, 0, settles},
+      {"a slow drag past half turns the page", 0, {350, 400}, {100, 400}, false, 1, settles},
+      {"a short flick turns the page", 2, {300, 400}, {240, 400}, true, 3, settles},
+      {"a flick backwards turns back", 2, {100, 400}, {160, 400}, true, 1, settles},
+      {"a long flick still turns one page", 2, {380, 400}, {10, 400}, true, 3, settles},
+      {"at the first page, pulling back moves nothing", 0, {100, 400}, {300, 400}, true, 0,
+       {"begin drag", "end drag"}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.label);
+    pager->setContentOffset({tc.startPage * 390, 0});
+    source.ends.clear();
+    if (tc.flick)
+      pointer->flick(tc.from, tc.to, 3, 10);
+    else
+      pointer->drag(tc.from, tc.to, 5, 40);
+    EXPECT_TRUE(pager->isDecelerating() || tc.ends.size() == 2);
+    settle();
+    EXPECT_EQ(pager->contentOffset(), QPointF(tc.page * 390, 0));
+    EXPECT_EQ(source.ends, tc.ends);
+    EXPECT_FALSE(pager->isDecelerating());
+  }
+}
+
+TEST_F(PagerFixture, CellsComingIntoViewAreToldAndAnAnimatedScrollReachesItsRow) {
+  struct Seen : Source {
+    QList<IndexPath> coming;
+    void willDisplayCell(CollectionView*, CollectionViewCell* cell, const IndexPath& ip) override {
+      EXPECT_EQ(static_cast<TextCell*>(cell)->label->text(), textFor(ip));
+      coming.append(ip);
+    }
+  } seen;
+  seen.counts = {10};
+  pager->setDataSource(&seen);
+  pager->setDelegate(&seen);
+  pager->layoutIfNeeded();
+  EXPECT_EQ(seen.coming, (QList<IndexPath>{{0, 0}}));
+
+  seen.coming.clear();
+  pager->scrollToItem({0, 3}, CollectionView::ScrollCenteredHorizontally, true);
+  settle();
+  EXPECT_EQ(pager->contentOffset(), QPointF(3 * 390, 0));
+  EXPECT_EQ(seen.ends, QStringList({"end animation"}));
+  // Every page passed on the way came into view; those left behind went (page 2 is kept
+  // ready beside page 3).
+  EXPECT_EQ(seen.coming, (QList<IndexPath>{{0, 1}, {0, 2}, {0, 3}}));
+  EXPECT_EQ(seen.ended, (QList<IndexPath>{{0, 0}, {0, 1}}));
+  EXPECT_EQ(pager->indexPathsForVisibleItems(), (QList<IndexPath>{{0, 3}}));
+  EXPECT_EQ(pager->visibleCells().value(0)->geometry(), QRect(3 * 390, 0, 390, 844));
+
+  // A reload shows page 3 again: told again.
+  seen.coming.clear();
+  pager->reloadData();
+  pager->layoutIfNeeded();
+  EXPECT_EQ(seen.coming, (QList<IndexPath>{{0, 3}}));
+}
+
+TEST_F(PagerFixture, AnEndlessCountIsLaidOutOnDemandOverRecycledPages) {
+  source.counts = {std::numeric_limits<int>::max()};
+  pager->reloadData();
+  pager->layoutIfNeeded();
+  // As far as a widget reaches: 43018 pages of 390 points.
+  const int pages = int(16777215 / 390);
+  EXPECT_EQ(pager->contentSize(), QSizeF(pages * 390.0, 844));
+  EXPECT_EQ(pager->layoutAttributesForItem({0, pages - 1})->frame, QRectF((pages - 1) * 390.0, 0, 390, 844));
+  EXPECT_FALSE(pager->layoutAttributesForItem({0, pages}).has_value());
+
+  for (int row = 1; row <= 40; ++row) {
+    pager->scrollToItem({0, row}, CollectionView::ScrollCenteredHorizontally, true);
+    settle();
+  }
+  EXPECT_EQ(pager->contentOffset(), QPointF(40 * 390, 0));
+  EXPECT_EQ(static_cast<TextCell*>(pager->cellForItem({0, 40}))->label->text(), "0.40");
+  // The page shown and its neighbours at most were ever made: the others were handed out again.
+  EXPECT_LE(int(pager->contentView()->findChildren<TextCell*>(Qt::FindDirectChildrenOnly).size()), 3);
+
+  pointer->flick({300, 400}, {240, 400}, 3, 10);
+  settle();
+  EXPECT_EQ(pager->indexPathsForVisibleItems(), (QList<IndexPath>{{0, 41}}));
+}
+
+// The pager fills a pushed screen: a rightward drag near the left edge that it refuses goes
+// to the back swipe; whatever it takes is a page turn.
+TEST(PagerBesideBackSwipe, APanRefusedBeforeItBeginsIsLeftToTheBackSwipe) {
+  ScopedVirtualTime time;
+  class Screen : public ViewController {
+   public:
+    void viewDidLoad() override {
+      pager = new Pager;
+      pager->setParent(view());
+      pager->registerCell<TextCell>("text");
+      source.counts = {10};
+      pager->setDataSource(&source);
+      pager->setDelegate(&source);
+      pager->refuseNearEdge = true;
+    }
+    void viewDidLayoutSubviews() override { pager->setGeometry(view()->rect()); }
+    Pager* pager = nullptr;
+    Source source;
+  };
+  Window window;
+  auto* nav = new NavigationController(new ViewController);
+  nav->setNavigationBarHidden(true, false);
+  window.setRootViewController(nav);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QPointer<Screen> screen = new Screen;
+  nav->pushViewController(screen, false);
+  Pager* pager = screen->pager;
+  pager->setContentOffset({390, 0});
+  Pointer pointer(&window, &time.scheduler);
+
+  struct Case {
+    const char* label;
+    int fromX, toX;
+    qreal page;
+  };
+  const Case cases[] = {
+      {"rightward from x 81 pages back", 81, 300, 0},
+      {"leftward from x 10 pages on", 10, -200, 1},
+      {"rightward from x 80 is refused", 80, 300, 1},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.label);
+    pager->asked.clear();
+    pointer.drag({tc.fromX, 400}, {tc.toX, 400}, 5, 40);
+    time.scheduler.advance(1000);
+    EXPECT_EQ(pager->contentOffset(), QPointF(tc.page * 390, 0));
+    ASSERT_EQ(pager->asked.size(), 1);
+    EXPECT_EQ(pager->asked[0].first, tc.fromX);
+    EXPECT_EQ(pager->asked[0].second > 0, tc.toX > tc.fromX);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+  }
+
+  // Rightward from the very edge: refused by the pager, taken by the back swipe.
+  pointer.drag({5, 400}, {300, 400}, 5, 40);
+  EXPECT_EQ(pager->contentOffset(), QPointF(390, 0));
+  EXPECT_EQ(nav->viewControllers().size(), 1);
 }
 
 }  // namespace

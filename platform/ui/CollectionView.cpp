@@ -130,16 +130,38 @@ void CollectionView::recycle(CollectionReusableView* view) {
 }
 
 void CollectionView::retire(const Key& key, CollectionReusableView* view) {
-  if (key.kind.isEmpty()) ended_.append(key.indexPath);
+  if (key.kind.isEmpty()) {
+    ended_.append(key.indexPath);
+    displayed_.remove(key.indexPath);  // shown again, it is told again
+  }
   recycle(view);
 }
 
 // Once the pass is over: the delegate may reload or scroll, which starts a pass of its own.
 void CollectionView::tellEndedItems() {
+  QPointer<CollectionView> self(this);
+  // Cells that came into the visible area since the last pass; the live area's margin
+  // makes cells before they show, and they are not on screen yet.
+  const QRectF shown = bounds();
+  QList<std::pair<IndexPath, QPointer<CollectionReusableView>>> coming;
+  QSet<IndexPath> displayed;
+  for (auto it = live_.cbegin(); it != live_.cend(); ++it) {
+    if (!it.key().kind.isEmpty() || !it->frame.intersects(shown)) continue;
+    displayed.insert(it.key().indexPath);
+    if (!displayed_.contains(it.key().indexPath)) coming.append({it.key().indexPath, it->view});
+  }
+  displayed_ = std::move(displayed);
+  std::sort(coming.begin(), coming.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [ip, view] : std::as_const(coming)) {
+    CollectionViewDelegate* d = delegate_.get();
+    if (!d) break;
+    if (!view) continue;
+    d->willDisplayCell(this, static_cast<CollectionViewCell*>(view.data()), ip);
+    if (!self) return;
+  }
   if (ended_.isEmpty()) return;
   QList<IndexPath> ended;
   ended.swap(ended_);
-  QPointer<CollectionView> self(this);
   for (const IndexPath& ip : std::as_const(ended)) {
     if (live_.contains(Key{QString(), ip})) continue;  // shown again in the same pass
     CollectionViewDelegate* d = delegate_.get();

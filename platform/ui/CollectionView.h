@@ -53,6 +53,9 @@ class CollectionViewDelegate : public ScrollViewDelegate {
  public:
   // A tap on the item's cell that no widget inside the cell took.
   virtual void didSelectItemAt(CollectionView*, const IndexPath&) {}
+  // The item's cell came into the visible area (scrolled in, or shown again after a reload).
+  // Told once the layout pass is over, before the items that left the live area are.
+  virtual void willDisplayCell(CollectionView*, CollectionViewCell*, const IndexPath&) {}
   // The item's cell left the view: it scrolled out of the live area, or its item went away
   // in a reload. Told once the layout pass is over, so the cell itself may already show
   // another item; an item shown again in the same pass (a reload in place) is not told.
@@ -225,6 +228,7 @@ class CollectionView : public ScrollView {
   void recycle(CollectionReusableView* view);
   // Takes a live element's view back; a cell's item is remembered for the delegate.
   void retire(const Key& key, CollectionReusableView* view);
+  // Tells the delegate of the cells that came and went in the pass just over.
   void tellEndedItems();
   void pool(CollectionReusableView* view);
   void hideParked();
@@ -271,6 +275,7 @@ class CollectionView : public ScrollView {
   bool recycleAll_ = false;
   QSet<IndexPath> itemsToReload_;
   QList<IndexPath> ended_;  // cells taken back during the current pass
+  QSet<IndexPath> displayed_;  // cells in the visible area after the last pass, told of it
   bool layoutPosted_ = false;
   bool inLayout_ = false;
 };

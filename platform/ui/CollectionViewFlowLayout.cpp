@@ -1,6 +1,7 @@
 #include "platform/ui/CollectionViewFlowLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/CollectionView.h"
 
@@ -11,6 +12,11 @@ namespace {
 // Items whose lengths add up to the room within this much still fit: sums of fractions
 // (a third of the width three times) must not push the last item to the next line.
 constexpr qreal kFitTolerance = 1e-6;
+
+// A section with more items than this is laid out on demand, as lines of one size.
+constexpr int kEndlessItems = 100000;
+// The longest content a widget can hold (its largest size).
+constexpr qreal kLongestContent = 16777215;
 
 QSizeF nonNegative(const QSizeF& s) { return QSizeF(std::max<qreal>(0, s.width()), std::max<qreal>(0, s.height())); }
 
@@ -116,8 +122,12 @@ void CollectionViewFlowLayout::prepare() {
   sectionHeader_.clear();
   sectionFooter_.clear();
   contentSize_ = QSizeF();
+  endless_.reset();
   CollectionView* cv = collectionView();
   if (!cv) return;
+  if (cv->numberOfSections() == 1 && cv->numberOfItemsInSection(0) > kEndlessItems &&
+      prepareEndless(cv->numberOfItemsInSection(0)))
+    return;
 
   // Worked in terms of the scroll direction ("main") and across it ("cross").
   const bool vertical = direction_ == ScrollDirection::Vertical;
@@ -206,6 +216,68 @@ void CollectionViewFlowLayout::prepare() {
   contentSize_ = vertical ? QSizeF(cross, pos) : QSizeF(pos, cross);
 }
 
+bool CollectionViewFlowLayout::prepareEndless(int count) {
+  CollectionView* cv = collectionView();
+  const bool vertical = direction_ == ScrollDirection::Vertical;
+  const auto mainOf = [vertical](const QSizeF& s) { return vertical ? s.height() : s.width(); };
+  const auto crossOf = [vertical](const QSizeF& s) { return vertical ? s.width() : s.height(); };
+  const auto rectAt = [vertical](qreal main, qreal cross, qreal mainLength, qreal crossLength) {
+    return vertical ? QRectF(cross, main, crossLength, mainLength) : QRectF(main, cross, mainLength, crossLength);
+  };
+  const QSizeF size = sizeForItem(IndexPath{0, 0});
+  if (mainOf(size) <= 0) return false;
+  const qreal cross = crossExtent();
+  preparedCross_ = vertical ? cv->width() : cv->height();
+  Endless e;
+  e.size = size;
+  e.vertical = vertical;
+  qreal pos = 0;
+  const QSizeF header = headerSizeForSection(0);
+  if (mainOf(header) > 0) {
+    e.header = CollectionViewLayoutAttributes::supplementary(kElementKindSectionHeader, IndexPath{0, 0},
+                                                             rectAt(0, 0, mainOf(header), cross));
+    pos += mainOf(header);
+  }
+  const QMarginsF in = insetForSection(0);
+  const qreal crossBefore = vertical ? in.left() : in.top();
+  const qreal room = cross - crossBefore - (vertical ? in.right() : in.bottom());
+  const qreal lineGap = lineSpacingForSection(0), itemGap = interitemSpacingForSection(0);
+  e.firstLine = pos + (vertical ? in.top() : in.left());
+  e.pitch = mainOf(size) + lineGap;
+  // As many as fit, spread as in any other line; a lone item is centred.
+  const qreal step = crossOf(size) + itemGap;
+  const int perLine =
+      step > 0 ? int(std::clamp<qreal>(std::floor((room - crossOf(size) + kFitTolerance) / step) + 1, 1, 4096)) : 1;
+  e.perLine = perLine;
+  const qreal gap = perLine > 1 ? (room - perLine * crossOf(size)) / (perLine - 1) : 0;
+  for (int k = 0; k < perLine; ++k)
+    e.places.push_back(perLine == 1 ? crossBefore + std::max<qreal>(0, (room - crossOf(size)) / 2)
+                                   : crossBefore + k * (crossOf(size) + gap));
+  const QSizeF footer = footerSizeForSection(0);
+  const qreal after = (vertical ? in.bottom() : in.right()) + mainOf(footer);
+  const qreal lines = std::floor((kLongestContent - e.firstLine - after + lineGap) / e.pitch);
+  if (lines < 1) return false;
+  e.count = int(std::min<qreal>(count, lines * perLine));
+  const qreal linesUsed = std::ceil(qreal(e.count) / perLine);
+  pos = e.firstLine + linesUsed * e.pitch - lineGap + (vertical ? in.bottom() : in.right());
+  if (mainOf(footer) > 0) {
+    e.footer = CollectionViewLayoutAttributes::supplementary(kElementKindSectionFooter, IndexPath{0, 0},
+                                                             rectAt(pos, 0, mainOf(footer), cross));
+    pos += mainOf(footer);
+  }
+  contentSize_ = vertical ? QSizeF(cross, pos) : QSizeF(pos, cross);
+  sectionItems_.push_back(e.count);
+  endless_ = std::move(e);
+  return true;
+}
+
+CollectionViewLayoutAttributes CollectionViewFlowLayout::Endless::item(int i) const {
+  const qreal main = firstLine + qreal(i / perLine) * pitch;
+  const qreal cross = places[size_t(i % perLine)];
+  const QRectF frame = vertical ? QRectF(QPointF(cross, main), size) : QRectF(QPointF(main, cross), size);
+  return CollectionViewLayoutAttributes::cell(IndexPath{0, i}, frame);
+}
+
 // ---- queries --------------------------------------------------------------------------------------
 
 QList<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForElements(const QRectF& rect) const {
@@ -213,6 +285,27 @@ QList<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributes
   const qreal from = vertical ? rect.top() : rect.left();
   const qreal to = vertical ? rect.bottom() : rect.right();
   QList<CollectionViewLayoutAttributes> out;
+  if (endless_) {
+    const Endless& e = *endless_;
+    const auto meets = [&](const std::optional<CollectionViewLayoutAttributes>& a) {
+      return a && (vertical ? a->frame.bottom() >= from && a->frame.top() <= to
+                            : a->frame.right() >= from && a->frame.left() <= to);
+    };
+    if (meets(e.header)) out.append(*e.header);
+    const qreal length = vertical ? e.size.height() : e.size.width();
+    const qreal lines = std::ceil(qreal(e.count) / e.perLine);
+    const qreal first = std::max<qreal>(0, std::floor((from - e.firstLine - length) / e.pitch));
+    for (qreal line = first; line < lines && e.firstLine + line * e.pitch <= to; ++line) {
+      if (e.firstLine + line * e.pitch + length < from) continue;
+      for (int k = 0; k < e.perLine; ++k) {
+        const qreal i = line * e.perLine + k;
+        if (i >= e.count) break;
+        out.append(e.item(int(i)));
+      }
+    }
+    if (meets(e.footer)) out.append(*e.footer);
+    return out;
+  }
   auto block = std::lower_bound(blocks_.begin(), blocks_.end(), from,
                                 [](const Block& b, qreal v) { return b.reach < v; });
   for (; block != blocks_.end() && block->start <= to; ++block) {
@@ -224,6 +317,10 @@ QList<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributes
 
 std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForItem(
     const IndexPath& ip) const {
+  if (endless_) {
+    if (ip.section != 0 || ip.item < 0 || ip.item >= endless_->count) return std::nullopt;
+    return endless_->item(ip.item);
+  }
   if (ip.section < 0 || size_t(ip.section) >= sectionFirstItem_.size()) return std::nullopt;
   if (ip.item < 0 || ip.item >= sectionItems_[size_t(ip.section)]) return std::nullopt;
   return elements_[size_t(sectionFirstItem_[size_t(ip.section)] + ip.item)];
@@ -231,6 +328,12 @@ std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAt
 
 std::optional<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForSupplementaryView(
     const QString& kind, const IndexPath& ip) const {
+  if (endless_) {
+    if (ip.section != 0) return std::nullopt;
+    return kind == kElementKindSectionHeader ? endless_->header
+           : kind == kElementKindSectionFooter ? endless_->footer
+                                               : std::nullopt;
+  }
   const std::vector<qsizetype>* index = kind == kElementKindSectionHeader   ? &sectionHeader_
                                         : kind == kElementKindSectionFooter ? &sectionFooter_
                                                                             : nullptr;

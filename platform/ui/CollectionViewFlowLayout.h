@@ -12,9 +12,15 @@
 // Everything is computed in prepare(); queries look the answer up. A query for a rectangle
 // answers whole lines (every item of each line that meets it), so subclasses that rework
 // a line see all of it.
+//
+// A single section with a count too large to lay out item by item (an endless carousel
+// counts the largest Int) is laid out as lines of one size, that of its first item, computed
+// on demand. Its content ends where a widget's coordinates do: the items past that point
+// have no frame and are never shown.
 
 #include <QMarginsF>
 
+#include <optional>
 #include <vector>
 
 #include "platform/ui/CollectionViewLayout.h"
@@ -91,6 +97,21 @@ class CollectionViewFlowLayout : public CollectionViewLayout {
   std::vector<qsizetype> sectionHeader_;     // index of each section's header, or -1
   std::vector<qsizetype> sectionFooter_;
   QSizeF contentSize_;
+
+  // The single huge section, laid out on demand.
+  struct Endless {
+    int count = 0;         // the items that have frames
+    int perLine = 1;
+    qreal firstLine = 0;   // where the first line starts along the scroll direction
+    qreal pitch = 1;       // from one line to the next
+    QSizeF size;           // every item's
+    bool vertical = true;
+    std::vector<qreal> places;  // where each item of a line starts across the scroll direction
+    std::optional<CollectionViewLayoutAttributes> header, footer;
+    CollectionViewLayoutAttributes item(int i) const;
+  };
+  bool prepareEndless(int count);
+  std::optional<Endless> endless_;
   qreal preparedCross_ = -1;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewTransition.h"
 
 namespace platform {
@@ -58,6 +59,8 @@ class NavigationController::EdgeSwipeFilter : public QObject {
         const int dx = local.x() - startX_;
         if (state_ == State::Pressed) {
           if (dx < kSwipeSlop) return true;
+          // Scroll views had the travel first and let it pass: the swipe takes the press.
+          ScrollView::cancelPointerTracking();
           nav_->beginSwipe();
           state_ = State::Dragging;
         }
@@ -308,7 +311,12 @@ void NavigationController::loadView() {
   setView(root);
 
   swipeFilter_ = new EdgeSwipeFilter(this);
-  if (qApp) qApp->installEventFilter(swipeFilter_);
+  if (qApp) {
+    qApp->installEventFilter(swipeFilter_);
+    // A scroll view under the edge that takes the drag (a pager refusing only rightward
+    // drags near the edge) has it before the swipe does.
+    ScrollView::watchPointerFirst();
+  }
   layoutTop();
   showTopOnly();
   updateBar();

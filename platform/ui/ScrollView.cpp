@@ -17,6 +17,8 @@ namespace {
 
 constexpr qint64 kFrameMs = 16;
 constexpr qint64 kAnimationMs = 300;
+// A released pager reaches its page in this time, slowing down on the way.
+constexpr qint64 kPagingMs = 250;
 // Share of the speed a flick keeps per millisecond: the phone's normal deceleration.
 constexpr double kDecelerationPerMs = 0.998;
 // Points per millisecond: slower flicks stop, slower releases do not flick at all.
@@ -34,6 +36,7 @@ int dragThreshold() { return std::max(4, QApplication::startDragDistance()); }
 qint64 now() { return Scheduler::shared().monotonicMs(); }
 
 double easeInOut(double p) { return p < 0.5 ? 4 * p * p * p : 1 - std::pow(-2 * p + 2, 3) / 2; }
+double easeOut(double p) { return 1 - std::pow(1 - p, 3); }
 
 }  // namespace
 
@@ -52,6 +55,18 @@ class ScrollGesture : public QObject {
       qApp->installEventFilter(shared);
     }
     return *shared;
+  }
+
+  // Ahead of the application filters installed since (the last installed runs first).
+  void watchFirst() {
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+  }
+
+  // Another gesture took the press: no scroll view drags on it any more.
+  void cancel() {
+    if (owner_) return;  // a drag that already runs keeps its pointer
+    tracking_ = false;
   }
 
   quint64 pressSerial() const { return serial_; }
@@ -106,13 +121,14 @@ class ScrollGesture : public QObject {
     dragged_ = false;
     caught_ = false;
     candidates_.clear();
+    refused_.clear();
     for (QWidget* w = widget; w; w = w->parentWidget())
       if (auto* sv = qobject_cast<ScrollView*>(w)) candidates_.append(sv);
     tracking_ = !candidates_.isEmpty();
     if (!tracking_) return false;
     // A press on content that is still moving stops it, and is no tap.
     for (const auto& sv : std::as_const(candidates_))
-      if (sv && sv->isDecelerating()) {
+      if (sv && sv->motion_ == ScrollView::Motion::Decelerating) {
         caught_ = true;
         sv->catchMotion();
       }
@@ -142,11 +158,20 @@ class ScrollGesture : public QObject {
     const qreal distance = std::hypot(travel.x(), travel.y());
     if (distance < dragThreshold()) return false;
     const Qt::Orientation along = std::abs(travel.x()) >= std::abs(travel.y()) ? Qt::Horizontal : Qt::Vertical;
-    for (const auto& sv : std::as_const(candidates_))
-      if (sv && sv->canScrollAlong(along)) {
+    const QPointF soFar = velocitySoFar(travel);
+    for (const auto& sv : std::as_const(candidates_)) {
+      if (!sv || !sv->canScrollAlong(along) || refused_.contains(sv)) continue;
+      // A view that refuses leaves the drag to the areas around it, for the whole press.
+      if (!sv->gestureRecognizerShouldBegin(PanGestureRecognizer(sv, pressGlobal_, soFar))) {
+        refused_.append(sv);
+        continue;
+      }
+      if (!tracking_) return false;  // the answer ended the gesture (the screen went away)
+      if (sv) {
         owner_ = sv;
         break;
       }
+    }
     if (!owner_) return false;  // nothing scrolls that way: the widgets keep the events
     dragged_ = true;
     pointer_ = p;
@@ -173,6 +198,16 @@ class ScrollGesture : public QObject {
     const qint64 t = now();
     samples_.push_back(Sample{t, p});
     while (samples_.size() > 2 && samples_.front().t < t - kVelocityWindowMs) samples_.pop_front();
+  }
+
+  // The pointer's velocity over the drag so far, in points per second; a travel that took
+  // no time still tells its direction.
+  QPointF velocitySoFar(const QPointF& travel) const {
+    const Sample& last = samples_.back();
+    const Sample& first = samples_.front();
+    const qint64 dt = last.t - first.t;
+    if (dt <= 0) return travel * 1000.0;
+    return (last.p - first.p) * (1000.0 / double(dt));
   }
 
   // Pointer velocity at the end of the drag, in points per millisecond.
@@ -217,6 +252,7 @@ class ScrollGesture : public QObject {
   bool caught_ = false;
   bool cancelling_ = false;
   QList<QPointer<ScrollView>> candidates_;  // innermost first
+  QList<QPointer<ScrollView>> refused_;     // asked and said no during this press
   QPointer<ScrollView> owner_;
   QPointer<QWidget> target_;
   QPointF pressGlobal_;
@@ -228,6 +264,18 @@ class ScrollGesture : public QObject {
   QPointF lastGlobal_;
   Qt::MouseButtons lastButtons_;
 };
+
+QPointF PanGestureRecognizer::location(const QWidget* in) const {
+  return in ? in->mapFromGlobal(pressGlobal_) : pressGlobal_;
+}
+
+void ScrollView::cancelPointerTracking() {
+  if (qApp) ScrollGesture::instance().cancel();
+}
+
+void ScrollView::watchPointerFirst() {
+  if (qApp) ScrollGesture::instance().watchFirst();
+}
 
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent) {
   content_ = new QWidget(this);
@@ -402,6 +450,20 @@ void ScrollView::startTicker() {
 
 void ScrollView::tick() {
   const double t = double(now() - motionStart_);
+  if (motion_ == Motion::Paging) {
+    const double p = std::clamp(t / kPagingMs, 0.0, 1.0);
+    const QPointF to = motionTo_;
+    if (p < 1.0) {
+      applyOffset(motionFrom_ + (to - motionFrom_) * easeOut(p));
+      return;
+    }
+    stopMotion();
+    QPointer<ScrollView> self(this);
+    applyOffset(to);
+    if (!self || motion_ != Motion::None) return;
+    if (auto* d = delegate_.get()) d->scrollViewDidEndDecelerating(this);
+    return;
+  }
   if (motion_ == Motion::Animating) {
     const double p = std::clamp(t / kAnimationMs, 0.0, 1.0);
     const QPointF to = motionTo_;
@@ -453,6 +515,7 @@ void ScrollView::catchMotion() {
 void ScrollView::beginDrag() {
   stopMotion();
   dragging_ = true;
+  dragStart_ = offset_;
   if (auto* d = delegate_.get()) d->scrollViewWillBeginDragging(this);
 }
 
@@ -488,6 +551,19 @@ void ScrollView::endDrag(const QPointF& pointerVelocity) {
   QPointF v = -pointerVelocity;
   if (!canScrollAlong(Qt::Horizontal)) v.setX(0);
   if (!canScrollAlong(Qt::Vertical)) v.setY(0);
+  if (pagingEnabled_) {
+    const QPointF target = pageTarget(v);
+    const bool settle = target != offset_;
+    if (settle) {
+      motion_ = Motion::Paging;
+      motionStart_ = now();
+      motionFrom_ = offset_;
+      motionTo_ = target;
+      startTicker();
+    }
+    if (auto* d = delegate_.get()) d->scrollViewDidEndDragging(this, settle);
+    return;
+  }
   const bool decelerate = std::hypot(v.x(), v.y()) >= kMinimumFlickSpeed;
   if (decelerate) {
     // Started before the delegate hears of the release, so that an offset it sets
@@ -499,6 +575,25 @@ void ScrollView::endDrag(const QPointF& pointerVelocity) {
     startTicker();
   }
   if (auto* d = delegate_.get()) d->scrollViewDidEndDragging(this, decelerate);
+}
+
+QPointF ScrollView::pageTarget(const QPointF& v) const {
+  // Along each axis: the page where the drag began, and the pages either side of it.
+  const auto axis = [](qreal offset, qreal start, qreal speed, qreal page, qreal lo, qreal hi) {
+    if (page <= 0 || hi <= lo) return offset;
+    const qreal from = std::round(start / page);
+    const qreal at = offset / page;
+    qreal to = std::round(at);
+    if (speed >= kMinimumFlickSpeed)
+      to = std::floor(at) + 1;
+    else if (speed <= -kMinimumFlickSpeed)
+      to = std::ceil(at) - 1;
+    to = std::clamp(to, from - 1, from + 1);
+    return std::clamp(to * page, lo, hi);
+  };
+  const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+  return QPointF(axis(offset_.x(), dragStart_.x(), v.x(), width(), lo.x(), hi.x()),
+                 axis(offset_.y(), dragStart_.y(), v.y(), height(), lo.y(), hi.y()));
 }
 
 void ScrollView::wheelEvent(QWheelEvent* e) {

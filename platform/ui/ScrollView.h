@@ -9,6 +9,14 @@
 // pressing the button; of nested scroll areas, the innermost one that can move along the
 // drag's main direction takes it.
 //
+// With paging enabled, a released drag settles on a whole page (a multiple of the view's
+// size): the nearest one, or the next one in the direction of a flick, never more than one
+// page from where the drag began; the settle ends with scrollViewDidEndDecelerating.
+//
+// A scroll view may refuse a drag before it begins (gestureRecognizerShouldBegin): the
+// drag is then offered to the scroll areas around it, and else left to the widgets and to
+// the navigation controller's back swipe.
+//
 // Time (flick deceleration, animated offsets) runs on the shared Scheduler, so tests can
 // drive it on virtual time.
 //
@@ -56,6 +64,27 @@ class ScrollViewDelegate : public DelegateTarget {
   virtual void scrollViewDidEndScrollingAnimation(ScrollView* scrollView) { Q_UNUSED(scrollView); }
 };
 
+// The drag about to begin on a scroll view, as its gestureRecognizerShouldBegin sees it:
+// where the press was, and the pointer's velocity so far.
+class PanGestureRecognizer {
+ public:
+  PanGestureRecognizer(ScrollView* view, const QPointF& pressGlobal, const QPointF& velocity)
+      : view_(view), pressGlobal_(pressGlobal), velocity_(velocity) {}
+  ScrollView* view() const { return view_; }
+  // The press in the coordinates of `in` (the screen when null).
+  QPointF location(const QWidget* in) const;
+  // Points per second, positive rightwards and downwards; the same in every view.
+  QPointF velocity(const QWidget* in) const {
+    Q_UNUSED(in);
+    return velocity_;
+  }
+
+ private:
+  ScrollView* view_;
+  QPointF pressGlobal_;
+  QPointF velocity_;
+};
+
 class ScrollView : public QWidget {
   Q_OBJECT
  public:
@@ -89,8 +118,25 @@ class ScrollView : public QWidget {
   bool canScrollHorizontally() const;
   bool canScrollVertically() const;
 
+  bool isPagingEnabled() const { return pagingEnabled_; }
+  void setPagingEnabled(bool enabled) { pagingEnabled_ = enabled; }
+
   bool isDragging() const { return dragging_; }
-  bool isDecelerating() const { return motion_ == Motion::Decelerating; }
+  // After a flick, or while a released pager settles on its page.
+  bool isDecelerating() const { return motion_ == Motion::Decelerating || motion_ == Motion::Paging; }
+
+  // Whether the user's drag may begin on this view; by default whenever it can move that way.
+  virtual bool gestureRecognizerShouldBegin(const PanGestureRecognizer& pan) {
+    Q_UNUSED(pan);
+    return true;
+  }
+
+  // For gestures of the window (the back swipe) that take over a press: the pointer's
+  // current press no longer drags any scroll view.
+  static void cancelPointerTracking();
+  // Keeps the scroll views' pointer watch ahead of application filters installed since, so
+  // a scroll view that takes a drag has it before such a gesture sees the travel.
+  static void watchPointerFirst();
 
   // Pull to refresh: the scroll view takes `control` (and deletes the one it had); null
   // removes it. While refreshing, the range of the offset starts the control's height
@@ -128,7 +174,7 @@ class ScrollView : public QWidget {
  private:
   friend class ScrollGesture;
   friend class RefreshControl;
-  enum class Motion { None, Decelerating, Animating };
+  enum class Motion { None, Decelerating, Animating, Paging };
 
   // The content's top as the user sees it at rest, without the refresh room.
   qreal restingTop() const { return -inset_.top(); }
@@ -152,6 +198,8 @@ class ScrollView : public QWidget {
   void beginDrag();
   void dragBy(const QPointF& pointerDelta);
   void endDrag(const QPointF& pointerVelocity);  // points per millisecond
+  // The page offset a drag released with content velocity `v` settles on.
+  QPointF pageTarget(const QPointF& v) const;
   bool canScrollAlong(Qt::Orientation o) const;
 
   QWidget* content_ = nullptr;
@@ -160,6 +208,8 @@ class ScrollView : public QWidget {
   QMarginsF inset_;
   bool scrollEnabled_ = true;
   bool dragging_ = false;
+  bool pagingEnabled_ = false;
+  QPointF dragStart_;  // the offset when the drag began
 
   Motion motion_ = Motion::None;
   std::shared_ptr<Timer> ticker_;
