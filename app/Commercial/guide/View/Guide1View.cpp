@@ -46,6 +46,9 @@ Guide1View::Guide1View(QWidget* parent) : QWidget(parent) {
   if (QFile::exists(kWelcomeClip)) {
     playerItem = kWelcomeClip;
     avPlayer_ = platform::VideoPlayer::make(kWelcomeClip);
+    // Our welcome clip has no sound; played silent, it needs no audio device either, and a
+    // machine without one plays it through to its end.
+    avPlayer_->setVolume(0);
     endObserver_ = connect(avPlayer_.get(), &platform::VideoPlayer::playedToEnd, this,
                            [this] { playerDidFinishPlaying(); });
   }
