@@ -8,6 +8,7 @@
 #include "SceneDelegate.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FirstPaint.h"
 
 int main(int argc, char** argv) {
   platform::selectMediaBackend();
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));
   UtilsLogic::registerServiceAddresses();
   Theme::registerFonts();
+  platform::installFirstPaintReporterIfAsked();
   return platform::Application::main([] { return std::make_unique<AppDelegate>(); },
                                      [] { return std::make_unique<SceneDelegate>(); });
 }

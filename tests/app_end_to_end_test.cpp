@@ -30,12 +30,14 @@ class Program {
     env_.insert("PELLORA_SERVICE_URL", service.baseUrl());
     env_.remove("DBUS_SESSION_BUS_ADDRESS");
     env_.remove("PELLORA_CONSENT_FORM");
+    env_.remove("PELLORA_AD_CLOSE_AFTER_MS");
   }
   ~Program() {
     app_.terminate();
     if (!app_.waitForFinished(5000)) app_.kill();
   }
   // Settings the program finds at launch, as an earlier run would have left them.
+  void setEnvironment(const QString& name, const QString& value) { env_.insert(name, value); }
   void presetDefaults(const QByteArray& json) {
     const QString dir = home_.filePath("config/Pellora/pellora");
     QDir().mkpath(dir);
@@ -94,13 +96,15 @@ TEST(EndToEnd, LaunchLogsAliveAndUploadsTheLog) {
 
 // The mediation service starts, the launch placements of the service's configuration load
 // (each load's events share one id and carry a price), and the attribution service's data
-// is logged. The splash screen hands over to the main screen, which uploads the log.
+// is logged. The splash screen shows the app-open advertisement, which the user closes a
+// second later; the splash hands over to the main screen, and the log is uploaded.
 TEST(EndToEnd, LaunchUploadsAdvertisingAndAttributionEvents) {
   if (const std::string why = missingLocalHalves(); !why.empty()) GTEST_SKIP() << why;
   localservice::LocalService service;
   ASSERT_TRUE(service.start());
   Program app(service);
   app.presetDefaults(R"({"hasShowGuide": true})");
+  app.setEnvironment("PELLORA_AD_CLOSE_AFTER_MS", "1000");
   ASSERT_TRUE(app.start());
 
   struct Seen {

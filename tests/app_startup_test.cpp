@@ -8,6 +8,7 @@
 #include "AppDelegate.h"
 #include "Commercial/SplashVC.h"
 #include "Commercial/guide/GuidePageVC.h"
+#include "platform/ui/Window.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Core/UtilsLog.h"
 #include "Module/Index/IndexViewController.h"
@@ -79,14 +80,17 @@ TEST(Startup, FirstScreenIsTheGuideUntilItHasBeenShown) {
 
 TEST(Startup, FinishingTheGuideStoresItAndOpensTheMainScreen) {
   platform::UserDefaults::standard().remove("hasShowGuide");
+  platform::Window window;
   auto* guide = new GuidePageVC();
-  ZTNavgationViewController nav(guide);
-  nav.view();
-  guide->finishGuide();
+  window.setRootViewController(new ZTNavgationViewController(guide));
+  window.makeKeyAndVisible();
+  guide->onBtnClick("manual", true);
   drainMainQueue();
   EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("hasShowGuide"));
-  ASSERT_EQ(nav.viewControllers().size(), 1);
-  EXPECT_NE(dynamic_cast<IndexViewController*>(nav.viewControllers().first()), nullptr);
+  auto* nav = dynamic_cast<ZTNavgationViewController*>(window.rootViewController());
+  ASSERT_NE(nav, nullptr);
+  ASSERT_EQ(nav->viewControllers().size(), 1);
+  EXPECT_NE(dynamic_cast<IndexViewController*>(nav->viewControllers().first()), nullptr);
 }
 
 TEST(Startup, ThreeReturnsToTheForegroundLeaveOneUploadTimer) {

@@ -17,6 +17,8 @@
 #include "Common/Extension/UIViewExtension.h"
 #include "Common/View/Theme.h"
 #include "Commercial/guide/GuidePageVC.h"
+#include "Commercial/guide/View/Guide1View.h"
+#include "Commercial/guide/View/Guide2View.h"
 #include "Core/UtilsStore.h"
 #include "Core/DebugLog.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -404,15 +406,20 @@ TEST(Theme, AScreenDrawsInTheThemeColours) {
   QWidget* view = guide->view();
   view->resize(390, 844);
   view->show();
-  auto* button = view->findChild<QPushButton*>("guideContinueButton");
+  // The carousel's continue button, visible from the start.
+  guide->contentView1->hide();
+  guide->contentView2->show();
+  platform::Button* button = guide->contentView2->button();
   ASSERT_NE(button, nullptr);
   QApplication::processEvents();
   const QImage shot = view->grab().toImage();
   EXPECT_TRUE(near(shot.pixelColor(5, 5), Theme::background()));
-  const QPoint buttonCentre = button->geometry().center() + QPoint(button->width() / 3, 0);
-  EXPECT_TRUE(near(shot.pixelColor(buttonCentre), UtilsStore::themeGreenColor()));
+  // The gradient ends in the theme's green at the button's right.
+  const QPoint buttonRight = button->geometry().center() + QPoint(button->width() / 2 - 3, 0);
+  EXPECT_TRUE(near(shot.pixelColor(buttonRight), Theme::themeGradient().last()))
+      << shot.pixelColor(buttonRight).name().toStdString() << " at " << buttonRight.x() << "," << buttonRight.y();
   EXPECT_EQ(Theme::themeGreen(), UtilsStore::themeGreenColor());
-  EXPECT_EQ(button->font().weight(), QFont::Bold);
+  EXPECT_EQ(button->titleFont().weight(), QFont::Bold);
   delete guide;
 }
 

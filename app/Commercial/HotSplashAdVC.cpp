@@ -1,66 +1,87 @@
 #include "Commercial/HotSplashAdVC.h"
 
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
-#include "Common/View/Theme.h"
-#include "QN/IQNMediationMgrListener.h"
+#include "Commercial/SplashView.h"
+#include "QN/AppConfigMgr.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Scheduler.h"
+
+namespace {
+const QString kSplashKey = QStringLiteral("page_ad_splash");
+const QString kShowScene = QStringLiteral("splash_complete");
+}  // namespace
 
 HotSplashAdVC::HotSplashAdVC(QObject* parent)
-    : platform::ViewController(parent), mAdListener(std::make_unique<SimpleMediationListener>()) {}
+    : platform::ViewController(parent),
+      contentView(new SplashView),
+      mAdListener(std::make_unique<SimpleMediationListener>()) {}
 
 HotSplashAdVC::~HotSplashAdVC() {
-  if (listening_) QNMediationMgr::shared().removeListener(mAdListener.get());
+  QNMediationMgr::shared().removeListener(mAdListener.get());
+  if (contentView && !contentView->parent()) delete contentView;
 }
+
+void HotSplashAdVC::loadView() { setView(contentView); }
 
 void HotSplashAdVC::viewDidLoad() {
   platform::ViewController::viewDidLoad();
-  // The splash screen's look, so the return reads as the launch did.
-  QWidget* v = view();
-  Theme::setScreenBackground(v);
-  auto* layout = new QVBoxLayout(v);
-  layout->addStretch();
-  layout->addWidget(Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 34), v));
-  layout->addStretch();
-  setupAdListener();
-  showingAd_ = QNMediationMgr::shared().showAd(QString::fromLatin1(kPlacement), QString::fromLatin1(kShowScene));
-}
-
-void HotSplashAdVC::setupAdListener() {
   QPointer<HotSplashAdVC> self(this);
-  const auto ours = [](const MediationInfo& info) { return info.key == QLatin1String(kPlacement); };
-  mAdListener->onAdClosedDelete = [self, ours](const MediationInfo& info) {
-    if (self && ours(info)) self->finish();
-  };
-  // An advertisement that could not be put on screen after all ends the wait as a close does.
-  mAdListener->onAdShowFailedDelete = [self, ours](const MediationInfo& info, int, const QString&) {
-    if (self && ours(info)) self->finish();
-  };
+  const float timeout = float(AppConfigMgr::shared().mConfigBean.splash_timeout / 1000.0);
+  contentView->startProgress(timeout, [self] {
+    if (self) self->dismissScreen();
+  });
+  setupAdListener();
+  QNMediationMgr& mgr = QNMediationMgr::shared();
+  if (mgr.showAd(kSplashKey, kShowScene)) {
+    adShown();
+    return;
+  }
+  mgr.requestAd(kSplashKey, QStringLiteral("splash"));
 }
 
 void HotSplashAdVC::viewWillAppear(bool animated) {
   platform::ViewController::viewWillAppear(animated);
-  if (listening_) return;
   QNMediationMgr::shared().addListener(mAdListener.get());
-  listening_ = true;
-}
-
-void HotSplashAdVC::viewDidAppear(bool animated) {
-  platform::ViewController::viewDidAppear(animated);
-  if (!showingAd_) finish();
 }
 
 void HotSplashAdVC::viewWillDisappear(bool animated) {
   platform::ViewController::viewWillDisappear(animated);
-  if (!listening_) return;
   QNMediationMgr::shared().removeListener(mAdListener.get());
-  listening_ = false;
 }
 
-void HotSplashAdVC::finish() {
-  if (finished_) return;
-  finished_ = true;
+void HotSplashAdVC::setupAdListener() {
+  QPointer<HotSplashAdVC> self(this);
+  mAdListener->onAdLoadedDelete = [self](const MediationInfo& info) {
+    if (!self || info.key != kSplashKey || self->dismissed_) return;
+    if (QNMediationMgr::shared().showAd(kSplashKey, kShowScene))
+      self->adShown();
+    else
+      self->dismissScreen();
+  };
+  mAdListener->onAdLoadFailedDelete = [self](const MediationInfo& info, int, const QString&) {
+    if (!self || info.key != kSplashKey) return;
+    self->contentView->startProgress(0.5f, [self] {
+      if (self) self->dismissScreen();
+    });
+  };
+  mAdListener->onAdClosedDelete = [self](const MediationInfo& info) {
+    if (self && info.key == kSplashKey) self->dismissScreen();
+  };
+  // An advertisement that could not be displayed ends the wait as a closed one does.
+  mAdListener->onAdShowFailedDelete = [self](const MediationInfo& info, int, const QString&) {
+    if (self && info.key == kSplashKey) self->dismissScreen();
+  };
+}
+
+void HotSplashAdVC::adShown() {
+  showingAd_ = true;
+  if (contentView) contentView->startProgress(0.5f, [] {});
+}
+
+void HotSplashAdVC::dismissScreen() {
+  if (dismissed_) return;
+  dismissed_ = true;
+  if (contentView && contentView->mTimer) contentView->mTimer->invalidate();
   dismiss(false);
 }

@@ -1,40 +1,43 @@
 #pragma once
-// The warm-start advertisement screen, at its least: presented by the main screen after a
-// long stay in the background, it shows the ready app-open advertisement and goes when that
-// closes; with none ready it goes as soon as it has appeared. Waiting for a load within the
-// splash time comes with the splash screen's own work.
+// The app-open advertisement of a warm start: the splash screen's look over the main
+// screen, showing "page_ad_splash" when one is ready or loads within the splash time, then
+// dismissing itself.
+
+#include <QPointer>
 
 #include <memory>
 
+#include "QN/IQNMediationMgrListener.h"
 #include "platform/ui/ViewController.h"
 
-class SimpleMediationListener;
+class SplashView;
 
 class HotSplashAdVC : public platform::ViewController {
   Q_OBJECT
  public:
-  static inline const char* const kPlacement = "page_ad_splash";
-  static inline const char* const kShowScene = "splash_complete";
-
   explicit HotSplashAdVC(QObject* parent = nullptr);
   ~HotSplashAdVC() override;
 
+  QPointer<SplashView> contentView;
+  std::unique_ptr<SimpleMediationListener> mAdListener;
+
+  void setupAdListener();
+  // Dismisses the screen, not animated; once.
+  void dismissScreen();
+  bool hasDismissed() const { return dismissed_; }
   SimpleMediationListener* adListener() const { return mAdListener.get(); }
-  // Whether the advertisement was put on screen when the view loaded.
+  // Whether an advertisement was put on screen by this screen.
   bool isShowingAd() const { return showingAd_; }
 
  protected:
+  void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
-  void viewDidAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
 
  private:
-  void setupAdListener();
-  void finish();
-
-  std::unique_ptr<SimpleMediationListener> mAdListener;
+  // The advertisement is on screen: the clock runs out with no action, the close ends it.
+  void adShown();
+  bool dismissed_ = false;
   bool showingAd_ = false;
-  bool listening_ = false;
-  bool finished_ = false;
 };

@@ -1,47 +1,168 @@
 #include "Commercial/SplashVC.h"
 
-#include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QPointer>
 
-#include "Common/View/Theme.h"
+#include "Commercial/SplashView.h"
+#include "Commercial/guide/GuidePageVC.h"
+#include "Common/Controller/ZTNavgationViewController.h"
+#include "Core/AppStatusMgr.h"
+#include "Core/UtilsKV.h"
+#include "Core/UtilsWindow.h"
 #include "Module/Index/IndexViewController.h"
-#include "platform/foundation/Dispatch.h"
-#include "platform/ui/NavigationController.h"
+#include "QN/AppConfigMgr.h"
+#include "QN/QNConfigMgr.h"
+#include "QN/QNMediationMgr.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+const QString kSplashKey = QStringLiteral("page_ad_splash");
+
+// The closure the screen gives the status tracker; its own type, so the screen can tell on
+// release whether the slot still holds it (a screen it opened may have set its own since).
+struct SplashActiveHandler {
+  QPointer<SplashVC> vc;
+  void operator()(bool active) const {
+    if (vc) vc->onActiveStatusChange(active);
+  }
+};
+
+float splashTimeoutSeconds() { return float(AppConfigMgr::shared().mConfigBean.splash_timeout / 1000.0); }
+
+}  // namespace
+
+SplashVC::SplashVC(QObject* parent)
+    : QNSplashUIViewController(parent),
+      splashUIView(new SplashView),
+      mediationMgr(&QNMediationMgr::shared()),
+      mAdListener(std::make_unique<SimpleMediationListener>()) {}
+
+SplashVC::~SplashVC() {
+  std::function<void(bool)>& slot = AppStatusMgr::shared().onActiveStatusChangeDelegate;
+  if (const auto* handler = slot.target<SplashActiveHandler>(); handler && handler->vc == this) slot = nullptr;
+  mediationMgr->removeListener(mAdListener.get());
+  platform::NotificationCenter::defaultCenter().removeObservers(this);
+  // Made with the screen; owned by the view once added to it.
+  if (splashUIView && !splashUIView->parent()) delete splashUIView;
+}
 
 void SplashVC::viewDidLoad() {
   QNSplashUIViewController::viewDidLoad();
   QWidget* v = view();
-  Theme::setScreenBackground(v);
-  auto* layout = new QVBoxLayout(v);
-  layout->setContentsMargins(40, 0, 40, 80);
-  QLabel* title = Theme::makeLabel(QStringLiteral("Pellora"), Theme::font(Theme::kBold, 34), v);
-  progress_ = new QProgressBar(v);
-  progress_->setRange(0, 100);
-  Theme::styleProgressBar(progress_);
-  layout->addStretch();
-  layout->addWidget(title);
-  layout->addStretch();
-  layout->addWidget(progress_);
+  splashUIView->setParent(v);
+  splashUIView->setGeometry(v->rect());
+  splashUIView->show();
+  v->installEventFilter(this);
+  setupAdListener();
+  startSplashClock();
+  AppStatusMgr::shared().onActiveStatusChangeDelegate = SplashActiveHandler{this};
 }
 
-void SplashVC::viewDidAppear(bool animated) {
-  QNSplashUIViewController::viewDidAppear(animated);
-  if (started_) return;
-  started_ = true;
-  // The progress runs over the splash time in twenty steps, then the main screen follows.
-  constexpr int kSteps = 20;
-  for (int i = 1; i <= kSteps; ++i) {
-    platform::Dispatch::after(kDefaultSplashTimeoutMs * i / kSteps, [this, i] {
-      if (progress_) progress_->setValue(100 * i / kSteps);
-      if (i == kSteps) goNext();
-    }, this);
+bool SplashVC::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == viewIfLoaded() && event->type() == QEvent::Resize) splashUIView->setGeometry(viewIfLoaded()->rect());
+  return QNSplashUIViewController::eventFilter(watched, event);
+}
+
+void SplashVC::viewWillAppear(bool animated) {
+  QNSplashUIViewController::viewWillAppear(animated);
+  mediationMgr->addListener(mAdListener.get());
+}
+
+void SplashVC::viewWillDisappear(bool animated) {
+  QNSplashUIViewController::viewWillDisappear(animated);
+  mediationMgr->removeListener(mAdListener.get());
+}
+
+void SplashVC::startSplashClock() {
+  splashUIView->startProgress(splashTimeoutSeconds(), [self = QPointer<SplashVC>(this)] {
+    if (self) self->enterMain();
+  });
+}
+
+void SplashVC::setupAdListener() {
+  QPointer<SplashVC> self(this);
+  mAdListener->onInitCompelteDelete = [self] {
+    if (!self) return;
+    self->isInitSdkComplete = true;
+    self->requestSplashAd();
+  };
+  mAdListener->onAdLoadedDelete = [self](const MediationInfo& info) {
+    if (!self || info.key != kSplashKey) return;
+    self->splashAdHasResult = true;
+    self->showSplashAd();
+  };
+  mAdListener->onAdLoadFailedDelete = [self](const MediationInfo& info, int, const QString&) {
+    if (!self || info.key != kSplashKey) return;
+    self->splashAdHasResult = true;
+    self->splashUIView->startProgress(0.5f, [self] {
+      if (self) self->enterMain();
+    });
+  };
+  mAdListener->onAdClosedDelete = [self](const MediationInfo& info) {
+    if (!self || info.key != kSplashKey) return;
+    self->enterMain();
+  };
+  // An advertisement that could not be displayed ends the wait as a closed one does.
+  mAdListener->onAdShowFailedDelete = [self](const MediationInfo& info, int, const QString&) {
+    if (!self || info.key != kSplashKey) return;
+    self->enterMain();
+  };
+  platform::NotificationCenter::defaultCenter().addObserver(
+      QStringLiteral("app_config_update_notification"),
+      [self](const platform::Notification& n) {
+        if (self) self->onRequestConfigComplete(n);
+      },
+      this);
+}
+
+void SplashVC::onRequestConfigComplete(const platform::Notification&) { requestSplashAd(); }
+
+void SplashVC::requestSplashAd() {
+  if (!mediationMgr->isSdkInitialized()) return;
+  if (!QNConfigMgr::shared().mIsConfigLoaded) return;
+  if (splashAdHasRequest) return;
+  if (UtilsStore::getBool(QStringLiteral("shouldShowInterNew"), true))
+    mediationMgr->requestAd(QStringLiteral("page_ad_new"), QStringLiteral("splash"));
+  else
+    splashAdHasRequest = mediationMgr->requestAd(kSplashKey, QStringLiteral("splash"));
+  mediationMgr->requestAd(QStringLiteral("page_ad_inter"), QStringLiteral("splash"));
+  mediationMgr->requestAd(QStringLiteral("page_ad_reward"), QStringLiteral("splash"));
+}
+
+void SplashVC::showSplashAd() {
+  if (!isInitSdkComplete) return;
+  if (splashAdHasRequest && !splashAdHasResult) return;
+  if (enteredMain_) return;
+  if (!mediationMgr->showAd(kSplashKey, QStringLiteral("splash_complete"))) {
+    enterMain();
+    return;
   }
+  splashUIView->startProgress(0.5f, [] {});
+  AppStatusMgr::shared().onActiveStatusChangeDelegate = nullptr;
 }
 
-void SplashVC::goNext() {
-  if (wentNext_) return;
-  wentNext_ = true;
-  if (platform::NavigationController* nav = navigationController())
-    nav->setViewControllers({new IndexViewController()}, false);
+void SplashVC::onActiveStatusChange(bool active) {
+  if (!active || !splashUIView) return;
+  if (!splashUIView->mTimer)
+    startSplashClock();
+  else
+    splashUIView->mTimer->fireNow();
+}
+
+void SplashVC::enterMain() {
+  if (enteredMain_) return;
+  enteredMain_ = true;
+  if (splashUIView && splashUIView->mTimer) splashUIView->mTimer->invalidate();
+  platform::ViewController* next = nullptr;
+  if (UtilsStore::getBool(QStringLiteral("hasShowGuide"), false))
+    next = new IndexViewController();
+  else
+    next = new GuidePageVC();
+  if (platform::Window* window = currentWindow())
+    window->setRootViewController(new ZTNavgationViewController(next));
+  else
+    delete next;
 }

@@ -1,26 +1,55 @@
 #pragma once
-// The cold-start splash screen: a progress bar for at most the splash time, then the main
-// screen.
+// The cold-start screen of every launch after the first-run guide: the launch picture and
+// logo while the app-open advertisement loads, for at most the configured splash time; the
+// advertisement when it comes in time; then the main screen (or the guide, if it was never
+// finished) as the window's new root.
 
+#include <QObject>
 #include <QPointer>
 
-#include "Common/Controller/QNSplashUIViewController.h"
+#include <functional>
+#include <memory>
 
-class QProgressBar;
+#include "Common/Controller/QNSplashUIViewController.h"
+#include "QN/IQNMediationMgrListener.h"
+
+class QNMediationMgr;
+class SplashView;
+namespace platform {
+struct Notification;
+}
 
 class SplashVC : public QNSplashUIViewController {
+  Q_OBJECT
  public:
-  static constexpr qint64 kDefaultSplashTimeoutMs = 8000;
-  // Goes on to the main screen (once).
-  void goNext();
-  bool hasGoneNext() const { return wentNext_; }
+  explicit SplashVC(QObject* parent = nullptr);
+  ~SplashVC() override;
+
+  QPointer<SplashView> splashUIView;
+  bool isInitSdkComplete = false;
+  bool splashAdHasRequest = false;
+  bool splashAdHasResult = false;
+  QNMediationMgr* mediationMgr;
+  std::unique_ptr<SimpleMediationListener> mAdListener;
+
+  void setupAdListener();
+  void requestSplashAd();
+  void showSplashAd();
+  // Replaces the window's root, once.
+  void enterMain();
+  void onRequestConfigComplete(const platform::Notification& notification);
+  void onActiveStatusChange(bool active);
+
+  bool hasEnteredMain() const { return enteredMain_; }
 
  protected:
   void viewDidLoad() override;
-  void viewDidAppear(bool animated) override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QPointer<QProgressBar> progress_;
-  bool started_ = false;
-  bool wentNext_ = false;
+  // The clock over "splash_timeout", ending in enterMain.
+  void startSplashClock();
+  bool enteredMain_ = false;
 };

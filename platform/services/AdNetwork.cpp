@@ -228,6 +228,12 @@ AdNetwork::LoadOutcome AdNetwork::LoadOutcome::silent() {
 
 AdNetwork::AdNetwork() = default;
 
+qint64 AdNetwork::closeAfterFromEnvironment() {
+  bool ok = false;
+  const qint64 ms = qEnvironmentVariable("PELLORA_AD_CLOSE_AFTER_MS").toLongLong(&ok);
+  return ok && ms >= 0 ? ms : -1;
+}
+
 AdNetwork& AdNetwork::shared() {
   // Never destroyed, for the same reason as the list of ads.
   static auto* network = new AdNetwork;
@@ -443,6 +449,10 @@ void AdNetwork::present(FullScreenAd* ad) {
     if (!target) return;
     if (AdRevenueDelegate* r = target->revenueDelegate_.get()) r->didPayRevenue(info);
   });
+  if (script_.closeAfterMs >= 0)
+    later(script_.closeAfterMs, ad, [this, target] {
+      if (target && showing_ == target) closeShowingAd();
+    });
 }
 
 void AdNetwork::hideShowing() {

@@ -280,7 +280,12 @@ class AdNetwork : public QObject, public CallRecorder {
     qint64 initDelayMs = 0;
     LoadOutcome defaultLoad;         // for ad units with no queued outcome
     qint64 bannerRefreshMs = 30'000; // an ad view's refresh interval
+    // A shown full-screen ad closes by itself this long after it is displayed, as if the
+    // user closed it; never when negative. Set for whole-program runs by the environment
+    // variable PELLORA_AD_CLOSE_AFTER_MS.
+    qint64 closeAfterMs = closeAfterFromEnvironment();
   };
+  static qint64 closeAfterFromEnvironment();
   Script& script() { return script_; }
   // The next loads of an ad unit answer these, in order; then the default.
   void queueLoad(const QString& adUnitId, const LoadOutcome& outcome);

@@ -1,7 +1,11 @@
 #include "platform/ui/AttributedString.h"
 
 #include <QFontMetricsF>
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace platform {
 
@@ -112,6 +116,58 @@ void setAttributedText(QLabel* label, const AttributedString& text) {
   if (first.paragraphStyle && first.paragraphStyle->alignment)
     label->setAlignment(*first.paragraphStyle->alignment | (label->alignment() & Qt::AlignVertical_Mask));
   label->setText(text.toHtml());
+}
+
+namespace {
+
+// The label's text as the label lays it out, and where the layout's origin sits in the label.
+struct LabelLayout {
+  QTextDocument doc;
+  QPointF origin;
+};
+
+void layOut(const QLabel* label, LabelLayout& out) {
+  out.doc.setDefaultFont(label->font());
+  out.doc.setDocumentMargin(0);
+  if (label->textFormat() == Qt::PlainText)
+    out.doc.setPlainText(label->text());
+  else
+    out.doc.setHtml(label->text());
+  const QRectF area = label->contentsRect();
+  out.doc.setTextWidth(area.width());
+  const qreal height = out.doc.size().height();
+  qreal y = area.top();
+  const Qt::Alignment v = label->alignment() & Qt::AlignVertical_Mask;
+  if (v & Qt::AlignBottom)
+    y = area.bottom() - height;
+  else if (!(v & Qt::AlignTop))
+    y = area.top() + (area.height() - height) / 2;
+  out.origin = QPointF(area.left(), y);
+}
+
+}  // namespace
+
+qsizetype characterIndexAt(const QLabel* label, const QPointF& point) {
+  if (!label) return -1;
+  LabelLayout l;
+  layOut(label, l);
+  return l.doc.documentLayout()->hitTest(point - l.origin, Qt::ExactHit);
+}
+
+QRectF characterRect(const QLabel* label, qsizetype index) {
+  if (!label || index < 0) return {};
+  LabelLayout l;
+  layOut(label, l);
+  const QTextBlock block = l.doc.findBlock(int(index));
+  if (!block.isValid() || !block.layout()) return {};
+  const int inBlock = int(index) - block.position();
+  if (inBlock >= block.length() - 1) return {};
+  const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+  if (!line.isValid()) return {};
+  const QRectF blockRect = l.doc.documentLayout()->blockBoundingRect(block);
+  const qreal x0 = line.cursorToX(inBlock), x1 = line.cursorToX(inBlock + 1);
+  return QRectF(std::min(x0, x1), line.y(), std::abs(x1 - x0), line.height())
+      .translated(blockRect.topLeft() + l.origin);
 }
 
 }  // namespace platform

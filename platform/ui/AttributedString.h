@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -61,6 +62,13 @@ class AttributedString {
 
 // Shows `text` in `label` as rich text, aligned as its paragraph style says.
 void setAttributedText(QLabel* label, const AttributedString& text);
+
+// The character of the label's text laid out at `point` (label coordinates), or -1 where
+// there is none; the text is laid out as the label shows it, in its contents rectangle.
+qsizetype characterIndexAt(const QLabel* label, const QPointF& point);
+// Where the character at `index` of the label's text lies, in label coordinates; empty
+// when the index names none.
+QRectF characterRect(const QLabel* label, qsizetype index);
 
 // The point size of a font whichever unit it was given in (a pixel is a point here).
 qreal fontPointSize(const QFont& font);

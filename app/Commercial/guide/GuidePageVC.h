@@ -1,16 +1,44 @@
 #pragma once
-// The first-run guide: a welcome page with a continue button; finishing it stores
-// "hasShowGuide" and opens the main screen.
+// The first-run guide: the welcome page, then the video carousel, with a no-network notice
+// over them while the welcome page shows. Finishing the carousel stores "hasShowGuide" and
+// makes the main screen the window's root.
 
+#include <QPointer>
+
+#include <memory>
+
+#include "Commercial/guide/BtnListner.h"
 #include "Common/Controller/QNSplashUIViewController.h"
 
-class GuidePageVC : public QNSplashUIViewController {
+class Guide1View;
+class Guide2View;
+class NetWorkView;
+class NetworkMonitor;
+
+class GuidePageVC : public QNSplashUIViewController, public BtnListner {
+  Q_OBJECT
  public:
-  void finishGuide();
+  explicit GuidePageVC(QObject* parent = nullptr);
+  ~GuidePageVC() override;
+
+  QPointer<Guide1View> contentView1;
+  QPointer<Guide2View> contentView2;
+  QPointer<NetWorkView> netWorkView;
+  std::shared_ptr<NetworkMonitor> netWorkListener;
+
+  void onBtnClick(const QString& type, bool isEnd) override;
+  // Every path update: an unusable path shows the notice for a while.
+  void onNetworkUpdate(bool satisfied);
+  // The application became active (true) or resigned (false): the welcome page counts,
+  // plays and ticks only while active.
+  void onActiveStatusChange(bool active);
+  bool hasFinished() const { return finished_; }
 
  protected:
   void viewDidLoad() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void layoutPages();
   bool finished_ = false;
 };

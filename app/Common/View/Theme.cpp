@@ -140,6 +140,23 @@ void stylePrimaryButton(QPushButton* button, const QFont& font, int height) {
 
 QColor loadingBackdrop() { return QColor(0, 0, 0, 204); }
 QColor loadingSquare() { return QColor(0x19, 0x19, 0x19); }
+QList<QColor> guideOverlayFade() {
+  QColor grey = UIColor::fromHex(QStringLiteral("#424549"));
+  grey.setAlphaF(0);
+  QColor dark = UIColor::fromHex(QStringLiteral("#222426"));
+  dark.setAlphaF(0.75);
+  return {Qt::transparent, grey, dark, QColor(Qt::black)};
+}
+QList<QColor> guidePageFade() {
+  QColor clearBlack(Qt::black);
+  clearBlack.setAlphaF(0);
+  QColor dark = UIColor::fromHex(QStringLiteral("#030303"));
+  dark.setAlphaF(0.75);
+  return {clearBlack, clearBlack, dark, UIColor::fromHex(QStringLiteral("#010202")), QColor(Qt::black)};
+}
+QList<QColor> guideButtonBorder() { return {textColor(0), textColor(1), textColor(0)}; }
+QColor noNetworkBox() { return QColor(75, 88, 56, qRound(0.6 * 255)); }
+QColor noNetworkBorder() { return textColor(0.09); }
 QColor toastBackground() { return QColor(0x28, 0x28, 0x28); }
 QColor toastBorder() { return textColor(0.2); }
 QColor placeholder() { return textColor(0.05); }

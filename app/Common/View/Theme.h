@@ -62,6 +62,13 @@ void styleProgressBar(QProgressBar* bar, int height = 6);
 // The main action of a screen: the accent behind `font` in black, ends fully rounded.
 void stylePrimaryButton(QPushButton* button, const QFont& font, int height);
 
+// ---- Colours of the launch screens and the first-run guide ----------------------
+QList<QColor> guideOverlayFade();   // over the guide overlay's video: clear, "#424549" at 0, "#222426" at 75 %, black
+QList<QColor> guidePageFade();      // over a carousel page's video: black at 0 twice, "#030303" at 75 %, "#010202", black
+QList<QColor> guideButtonBorder();  // the continue button's rim: white at 0, white, white at 0
+QColor noNetworkBox();              // the no-network notice: red 75, green 88, blue 56 at 60 %
+QColor noNetworkBorder();           // its rim: white at 9 %
+
 // ---- Colours of the shared views --------------------------------------------------
 QColor loadingBackdrop();  // behind the loading overlay: black at 80 %
 QColor loadingSquare();    // the square the loading animation plays on: "#191919"

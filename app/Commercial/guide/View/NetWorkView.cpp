@@ -1,0 +1,46 @@
+#include "Commercial/guide/View/NetWorkView.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "Common/View/Theme.h"
+#include "Core/Localized.h"
+
+namespace {
+
+// The rounded box with its rim.
+class NoticeBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Theme::noNetworkBorder(), 1));
+    p.setBrush(Theme::noNetworkBox());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+  }
+};
+
+}  // namespace
+
+NetWorkView::NetWorkView(QWidget* parent) : QWidget(parent) {
+  box_ = new NoticeBox(this);
+  tvText_ = new QLabel(box_);
+  tvText_->setTextFormat(Qt::PlainText);
+  tvText_->setText(localized("no_net_work"));
+  tvText_->setFont(Theme::font(Theme::kBold, 15));
+  tvText_->setAlignment(Qt::AlignCenter);
+  QPalette p = tvText_->palette();
+  p.setColor(QPalette::WindowText, Theme::textColor());
+  tvText_->setPalette(p);
+}
+
+void NetWorkView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  box_->setGeometry(50, 63, std::max(0, width() - 100), 56);
+  // The text spans the box less 10 points a side and ends 20 points above its bottom edge.
+  tvText_->setGeometry(10, 0, std::max(0, box_->width() - 20), std::max(0, box_->height() - 20));
+}
