@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "Common/Extension/UIImageExtension.h"
@@ -350,6 +351,43 @@ TEST(AgeFlowView, EachTapTogglesTheRowAndItsCheckBox) {
   EXPECT_TRUE(row.isSelected());
   EXPECT_TRUE(row.checkBoxImageView()->isSelected());
   EXPECT_EQ(row.titleLabel()->text(), localized("age_flow"));
+}
+
+TEST(AgeFlowView, TapsThroughTheWindowToggleOnceEachWhereverTheyLand) {
+  // Inside a parent, as on the age screen: the window sends each press to the deepest widget
+  // under it, so a part of the row that took touches would swallow the tap or toggle twice.
+  QWidget screen;
+  screen.resize(390, 200);
+  auto* row = new AgeFlowView(&screen);
+  row->setGeometry(30, 40, 330, row->sizeHint().height());
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+  QSignalSpy taps(row, &QAbstractButton::clicked);
+  auto tap = [&](QWidget* part) {
+    QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, part->mapTo(&screen, part->rect().center()));
+  };
+  const struct {
+    const char* where;
+    QWidget* part;
+    bool selected;
+  } steps[] = {
+      {"title", row->titleLabel(), true},   {"picture", row->gifImageView(), false},
+      {"check box", row->checkBoxImageView(), true}, {"check box again", row->checkBoxImageView(), false},
+  };
+  int expectedTaps = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.where);
+    tap(step.part);
+    EXPECT_EQ(taps.size(), ++expectedTaps);
+    EXPECT_EQ(row->isSelected(), step.selected);
+    EXPECT_EQ(row->checkBoxImageView()->isSelected(), step.selected);
+  }
+  // The panel: white at 10 %, corners rounded, its children unclipped.
+  QImage shot(row->size(), QImage::Format_ARGB32);
+  shot.fill(Qt::transparent);
+  row->render(&shot, {}, {}, QWidget::RenderFlags());
+  EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+  EXPECT_NEAR(qAlpha(shot.pixel(row->width() / 2, 2)), 26, 2);
 }
 
 }  // namespace

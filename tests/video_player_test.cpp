@@ -1,9 +1,14 @@
-// The video player: the machine's player decodes the shipped clip and reports its end, the
-// fake records what screens ask of it, and the view paints frames aspect-fill.
+// The video player: the machine's player decodes the shipped clips, reports their ends,
+// takes a second clip without a blank frame and runs several at once; the fake records what
+// screens ask of it; the view paints frames aspect-fill within chosen rounded corners.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMediaFormat>
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/media/VideoPlayer.h"
 #include "support/ScopedShared.h"
@@ -13,6 +18,8 @@ using namespace platform;
 namespace {
 
 const QString kClip = QStringLiteral(":/videos/custom.mp4");
+const QString kBanner1 = QStringLiteral(":/videos/index_banner1.mp4");
+const QString kBanner2 = QStringLiteral(":/videos/index_banner2.mp4");
 
 // The shipped clip is H.264 in MP4: without an H.264 decoder (GStreamer's libav plugin,
 // installed by scripts/setup) the machine cannot play it at all.
@@ -68,6 +75,92 @@ TEST(VideoPlayerTest, TheMachinesPlayerShowsTheClipReportsItsEndAndPlaysAgainFro
   EXPECT_FALSE(player->isPlaying());
 }
 
+TEST(VideoPlayerTest, TwoClipsTakeTurnsWithoutABlankFrameBetweenThem) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  // Made empty and given its clip, as a player that waits for its item.
+  std::unique_ptr<VideoPlayer> player = VideoPlayer::make();
+  VideoPlayerView view;
+  view.resize(390, 455);
+  view.setPlayer(player.get());
+  QSignalSpy ends(player.get(), &VideoPlayer::playedToEnd);
+  QSignalSpy failures(player.get(), &VideoPlayer::failed);
+  int frames = 0, blank = 0, emptyView = 0;
+  QStringList clipsSeen;
+  QElapsedTimer sinceEnd;
+  qint64 switchMs = -1;
+  QObject::connect(player.get(), &VideoPlayer::frameChanged, [&](const QImage& frame) {
+    ++frames;
+    if (!hasLight(frame)) ++blank;
+    if (view.frameRect().isEmpty()) ++emptyView;
+    if (clipsSeen.isEmpty() || clipsSeen.last() != player->source()) {
+      clipsSeen << player->source();
+      if (sinceEnd.isValid()) switchMs = sinceEnd.elapsed();
+    }
+  });
+  // Each end brings the other clip from its start, as the main screen's banner does.
+  QObject::connect(player.get(), &VideoPlayer::playedToEnd, [&] {
+    if (ends.size() > 1) return;
+    sinceEnd.start();
+    player->setSource(player->source() == kBanner1 ? kBanner2 : kBanner1);
+    player->seek(0);
+    player->play();
+  });
+  player->setVolume(0);
+  player->setSource(kBanner1);
+  player->play();
+  ASSERT_TRUE(processEventsUntil([&] { return frames > 0 || !failures.isEmpty(); }, 15000));
+  ASSERT_TRUE(failures.isEmpty()) << failures.first().first().toString().toStdString();
+  EXPECT_EQ(player->currentFrame().size(), QSize(384, 448));
+  player->seek(2500);
+
+  // The second clip plays through to its own end (three seconds).
+  ASSERT_TRUE(processEventsUntil([&] { return ends.size() == 2 || !failures.isEmpty(); }, 20000));
+  EXPECT_TRUE(failures.isEmpty());
+  EXPECT_EQ(player->source(), kBanner2);
+  EXPECT_EQ(clipsSeen, QStringList({kBanner1, kBanner2}));
+  // How long the last picture of the first clip stood before the second clip's first.
+  RecordProperty("switch_ms", int(switchMs));
+  EXPECT_GE(switchMs, 0);
+  EXPECT_GT(frames, 30);
+  EXPECT_EQ(blank, 0);
+  EXPECT_EQ(emptyView, 0);
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_FALSE(player->currentFrame().isNull());
+}
+
+TEST(VideoPlayerTest, SeveralPlayersLoopTheirClipsAtOnce) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  // Four cards of a list, each looping its demo by a seek to the start at the end.
+  struct Card {
+    std::unique_ptr<VideoPlayer> player;
+    int frames = 0;
+    int ends = 0;
+  };
+  std::vector<Card> cards(4);
+  for (Card& card : cards) {
+    card.player = VideoPlayer::make(kClip);
+    VideoPlayer* player = card.player.get();
+    QObject::connect(player, &VideoPlayer::frameChanged, [&card] { ++card.frames; });
+    QObject::connect(player, &VideoPlayer::playedToEnd, [&card, player] {
+      ++card.ends;
+      player->seek(0);
+      player->play();
+    });
+    player->setVolume(0);
+    player->play();
+  }
+  auto all = [&](auto holds) { return std::all_of(cards.begin(), cards.end(), holds); };
+  ASSERT_TRUE(processEventsUntil([&] { return all([](const Card& c) { return c.frames > 0; }); }, 15000));
+  for (Card& card : cards) card.player->seek(3600);
+  ASSERT_TRUE(processEventsUntil([&] { return all([](const Card& c) { return c.ends > 0; }); }, 15000));
+  for (Card& card : cards) card.frames = 0;
+  ASSERT_TRUE(processEventsUntil([&] { return all([](const Card& c) { return c.frames > 3; }); }, 15000));
+  for (Card& card : cards) {
+    EXPECT_TRUE(card.player->isPlaying());
+    EXPECT_LT(card.player->position(), 3600);
+  }
+}
+
 TEST(VideoPlayerTest, AClipThatIsNotThereFailsOnceAndShowsNothing) {
   for (const QString& source : {QStringLiteral(":/videos/none.mp4"), QStringLiteral("/nonexistent/clip.mp4")}) {
     SCOPED_TRACE(source.toStdString());
@@ -97,10 +190,25 @@ TEST(VideoPlayerTest, FakesAreMadeWhileInstalledRecordTheirCallsAndFinishWhenTol
     EXPECT_FALSE(player->isPlaying());
     player->seek(-5);
     player->play();
+    fakes.last()->advance(700);
     player->pause();
+    fakes.last()->advance(300);  // paused: stays
+    EXPECT_EQ(player->position(), 700);
+    player->setVolume(0);
     EXPECT_EQ(fakes.last()->calls(),
-              QStringList({"muted true", "play", "seek 0", "play", "pause"}));
+              QStringList({"muted true", "play", "seek 0", "play", "pause", "volume 0"}));
     EXPECT_TRUE(player->isMuted());
+    EXPECT_EQ(player->volume(), 0.0f);
+
+    // Another clip: from its start, the frame kept until the new clip shows one.
+    QImage frame(4, 4, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    fakes.last()->showFrame(frame);
+    player->setSource(kBanner2);
+    EXPECT_EQ(player->source(), kBanner2);
+    EXPECT_EQ(player->position(), 0);
+    EXPECT_EQ(player->currentFrame(), frame);
+    EXPECT_EQ(fakes.last()->calls().last(), "source " + kBanner2);
 
     player.reset();
     EXPECT_EQ(fakes.players.size(), 1);
@@ -135,6 +243,42 @@ TEST(VideoPlayerViewTest, AspectFillCoversTheBoundsCentredKeepingTheShape) {
     EXPECT_NEAR(r.y(), c.expected.y(), 1e-3);
     EXPECT_NEAR(r.width(), c.expected.width(), 1e-3);
     EXPECT_NEAR(r.height(), c.expected.height(), 1e-3);
+  }
+}
+
+TEST(VideoPlayerViewTest, ChosenCornersAreRoundedTheOthersStaySquare) {
+  // A card's demo: 180 x 152, rounded on three corners.
+  FakeVideoPlayer player;
+  VideoPlayerView view;
+  view.resize(180, 152);
+  view.setPlayer(&player);
+  QImage frame(360, 640, QImage::Format_RGB32);
+  frame.fill(Qt::white);
+  player.showFrame(frame);
+  EXPECT_EQ(view.frameRect(), QRectF(0, -84, 180, 320));
+
+  struct Case {
+    unsigned corners;
+    bool topLeft, topRight, bottomLeft, bottomRight;  // drawn into that corner pixel
+  } cases[] = {
+      {TopLeft | TopRight | BottomLeft, false, false, false, true},
+      {TopRight | BottomLeft | BottomRight, true, false, false, false},
+      {AllCorners, false, false, false, false},
+      {0, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.corners);
+    view.setCornerRadius(21, c.corners);
+    QImage shot(view.size(), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    view.render(&shot);
+    EXPECT_EQ(shot.pixel(1, 1) == qRgb(255, 255, 255), c.topLeft);
+    EXPECT_EQ(shot.pixel(178, 1) == qRgb(255, 255, 255), c.topRight);
+    EXPECT_EQ(shot.pixel(1, 150) == qRgb(255, 255, 255), c.bottomLeft);
+    EXPECT_EQ(shot.pixel(178, 150) == qRgb(255, 255, 255), c.bottomRight);
+    // Inside the corners the frame is whole.
+    EXPECT_EQ(shot.pixel(90, 76), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(21, 1), qRgb(255, 255, 255));
   }
 }
 

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVideoSink>
 
+#include <algorithm>
+
 #include "platform/foundation/Folders.h"
 #include "platform/media/VideoFrameRelay.h"
 
@@ -53,13 +55,13 @@ QString fileForResource(const QString& source, QString* why) {
 }
 
 // Qt Multimedia's player. A resource clip plays from its copy in the caches folder; a file on
-// disk is handed over by its address. With sound off no audio
-// output is attached at all (nor before the first play), so a machine without an audio
-// device plays the picture alone.
+// disk is handed over by its address. With sound off (muted or volume 0) no audio output is
+// attached at all (nor before the first play), so a machine without an audio device plays
+// the picture alone.
 class QtVideoPlayer : public VideoPlayer {
  public:
   explicit QtVideoPlayer(const QString& source)
-      : relay_(this, [this](const QImage& frame) { presentFrame(frame); }) {
+      : VideoPlayer(source), relay_(this, [this](const QImage& frame) { presentFrame(frame); }) {
     player_.setVideoOutput(&sink_);
     relay_.attach(sink_);
     connect(&player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -73,19 +75,7 @@ class QtVideoPlayer : public VideoPlayer {
     connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
       if (error != QMediaPlayer::NoError) fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
     });
-    QString file = source;
-    if (source.startsWith(QLatin1Char(':'))) {
-      QString why;
-      file = fileForResource(source, &why);
-      if (file.isEmpty()) {
-        failLater(why);
-        return;
-      }
-    } else if (!QFile::exists(source)) {
-      failLater(QStringLiteral("no clip at %1").arg(source));
-      return;
-    }
-    player_.setSource(QUrl::fromLocalFile(file));
+    load(source);
   }
 
   ~QtVideoPlayer() override {
@@ -105,22 +95,62 @@ class QtVideoPlayer : public VideoPlayer {
     player_.pause();
   }
   void seek(qint64 positionMs) override { player_.setPosition(qMax<qint64>(0, positionMs)); }
+  qint64 position() const override { return player_.position(); }
+  void setSource(const QString& source) override {
+    setSourceName(source);
+    // The sink keeps no frame of its own and the relay passes on only real pictures: what
+    // is shown stays until the new clip's first frame.
+    load(source);
+    if (playing_ && !source.isEmpty()) player_.play();
+  }
   void setMuted(bool muted) override {
     muted_ = muted;
     updateAudio();
   }
   bool isMuted() const override { return muted_; }
+  void setVolume(float volume) override {
+    volume_ = qBound(0.0f, volume, 1.0f);
+    updateAudio();
+  }
+  float volume() const override { return volume_; }
   bool isPlaying() const override { return playing_; }
 
  private:
+  void load(const QString& source) {
+    ++generation_;
+    failed_ = false;
+    if (source.isEmpty()) {
+      player_.setSource(QUrl());
+      return;
+    }
+    QString file = source;
+    if (source.startsWith(QLatin1Char(':'))) {
+      QString why;
+      file = fileForResource(source, &why);
+      if (file.isEmpty()) {
+        player_.setSource(QUrl());
+        failLater(why);
+        return;
+      }
+    } else if (!QFile::exists(source)) {
+      player_.setSource(QUrl());
+      failLater(QStringLiteral("no clip at %1").arg(source));
+      return;
+    }
+    player_.setSource(QUrl::fromLocalFile(file));
+  }
+
   void updateAudio() {
-    if (muted_) {
+    if (muted_ || volume_ <= 0) {
       player_.setAudioOutput(nullptr);
       audio_.reset();
-    } else if (playing_ && !audio_) {
+      return;
+    }
+    if (playing_ && !audio_) {
       audio_ = std::make_unique<QAudioOutput>();
       player_.setAudioOutput(audio_.get());
     }
+    if (audio_) audio_->setVolume(volume_);
   }
 
   void fail(const QString& error) {
@@ -130,9 +160,12 @@ class QtVideoPlayer : public VideoPlayer {
     emit failed(error);
   }
 
-  // A failure found while the player is being made reaches a caller who has connected by then.
+  // A failure found while the clip is being opened reaches a caller who has connected by
+  // then; one of a clip replaced meanwhile is dropped.
   void failLater(const QString& error) {
-    QMetaObject::invokeMethod(this, [this, error] { fail(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, error, generation = generation_] { if (generation == generation_) fail(error); },
+        Qt::QueuedConnection);
   }
 
   // The player uses the sink and the audio output: they outlive it.
@@ -141,8 +174,10 @@ class QtVideoPlayer : public VideoPlayer {
   QMediaPlayer player_;
   VideoFrameRelay relay_;
   bool muted_ = false;
+  float volume_ = 1;
   bool playing_ = false;
   bool failed_ = false;
+  quint64 generation_ = 0;
 };
 
 }  // namespace
@@ -182,6 +217,21 @@ void FakeVideoPlayer::pause() {
 void FakeVideoPlayer::seek(qint64 positionMs) {
   position_ = qMax<qint64>(0, positionMs);
   record(QStringLiteral("seek %1").arg(position_));
+}
+
+void FakeVideoPlayer::setSource(const QString& source) {
+  setSourceName(source);
+  position_ = 0;
+  record(QStringLiteral("source %1").arg(source));
+}
+
+void FakeVideoPlayer::setVolume(float volume) {
+  volume_ = qBound(0.0f, volume, 1.0f);
+  record(QStringLiteral("volume %1").arg(volume_));
+}
+
+void FakeVideoPlayer::advance(qint64 ms) {
+  if (playing_) position_ += qMax<qint64>(0, ms);
 }
 
 void FakeVideoPlayer::setMuted(bool muted) {
@@ -233,15 +283,50 @@ QRectF VideoPlayerView::frameRect() const {
   return aspectFillRect(frame.size(), rect());
 }
 
+void VideoPlayerView::setCornerRadius(qreal radius, unsigned corners) {
+  cornerRadius_ = qMax<qreal>(0, radius);
+  corners_ = corners & AllCorners;
+  update();
+}
+
 void VideoPlayerView::paintEvent(QPaintEvent*) {
   if (!player_) return;
   const QImage frame = player_->currentFrame();
   const QRectF target = aspectFillRect(frame.size(), rect());
   if (target.isEmpty()) return;
   QPainter p(this);
-  p.setClipRect(rect());
   p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (cornerRadius_ > 0 && corners_) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(roundedRectPath(rect(), cornerRadius_, corners_));
+  } else {
+    p.setClipRect(rect());
+  }
   p.drawImage(target, frame);
+}
+
+QPainterPath roundedRectPath(const QRectF& r, qreal radius, unsigned corners) {
+  QPainterPath path;
+  const qreal rad = std::min({radius, r.width() / 2, r.height() / 2});
+  if (rad <= 0 || !(corners & AllCorners)) {
+    path.addRect(r);
+    return path;
+  }
+  // Clockwise from the top edge; a corner left square is a plain turn.
+  const auto corner = [&](unsigned which, const QPointF& square, const QRectF& arcBox, qreal start) {
+    if (corners & which)
+      path.arcTo(arcBox, start, -90);
+    else
+      path.lineTo(square);
+  };
+  const qreal d = 2 * rad;
+  path.moveTo(r.left() + ((corners & TopLeft) ? rad : 0), r.top());
+  corner(TopRight, r.topRight(), QRectF(r.right() - d, r.top(), d, d), 90);
+  corner(BottomRight, r.bottomRight(), QRectF(r.right() - d, r.bottom() - d, d, d), 0);
+  corner(BottomLeft, r.bottomLeft(), QRectF(r.left(), r.bottom() - d, d, d), 270);
+  corner(TopLeft, r.topLeft(), QRectF(r.left(), r.top(), d, d), 180);
+  path.closeSubpath();
+  return path;
 }
 
 }  // namespace platform

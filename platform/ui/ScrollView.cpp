@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/RefreshControl.h"
 
 namespace platform {
 
@@ -320,10 +321,14 @@ void ScrollView::setContentInset(const QMarginsF& inset) {
   inset_ = inset;
   QPointer<ScrollView> self(this);
   contentInsetDidChange();
-  if (self) applyOffset(clampedOffset(offset_));
+  if (!self) return;
+  layoutRefreshControl();
+  applyOffset(clampedOffset(offset_));
 }
 
-QPointF ScrollView::minimumContentOffset() const { return QPointF(-inset_.left(), -inset_.top()); }
+QPointF ScrollView::minimumContentOffset() const {
+  return QPointF(-inset_.left(), restingTop() - refreshRoom_);
+}
 
 QPointF ScrollView::maximumContentOffset() const {
   const QPointF lo = minimumContentOffset();
@@ -346,6 +351,8 @@ bool ScrollView::canScrollVertically() const { return canScrollAlong(Qt::Vertica
 
 bool ScrollView::canScrollAlong(Qt::Orientation o) const {
   if (!scrollEnabled_ || !isEnabled()) return false;
+  // Content too short to scroll can still be pulled to refresh.
+  if (o == Qt::Vertical && refreshControl_) return true;
   const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
   return o == Qt::Horizontal ? hi.x() > lo.x() : hi.y() > lo.y();
 }
@@ -354,6 +361,7 @@ void ScrollView::applyOffset(const QPointF& offset) {
   if (offset == offset_) return;
   offset_ = offset;
   layoutContentView();
+  placeRefreshControl();
   QPointer<ScrollView> self(this);
   contentOffsetDidChange();
   if (!self) return;
@@ -371,6 +379,62 @@ void ScrollView::layoutContentView() {
 void ScrollView::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   layoutContentView();
+  layoutRefreshControl();
+}
+
+// ---- pull to refresh -------------------------------------------------------------------
+
+void ScrollView::setRefreshControl(RefreshControl* control) {
+  if (control == refreshControl_) return;
+  if (refreshControl_) {
+    RefreshControl* old = refreshControl_;
+    refreshControl_ = nullptr;
+    if (refreshRoom_ > 0) {
+      refreshRoom_ = 0;
+      applyOffset(clampedOffset(offset_));
+    }
+    delete old;
+  }
+  refreshControl_ = control;
+  if (!control) return;
+  control->setParent(this);
+  control->raise();
+  layoutRefreshControl();
+  if (control->isRefreshing()) refreshControlChangedRefreshing(true);
+}
+
+RefreshControl* ScrollView::refreshControl() const { return refreshControl_; }
+
+void ScrollView::layoutRefreshControl() {
+  if (!refreshControl_) return;
+  // Through the virtual setter: a control may place itself elsewhere; it calls back to
+  // placeRefreshControl.
+  refreshControl_->setFrame(QRectF(0, restingTop() - RefreshControl::kHeight, width(), RefreshControl::kHeight));
+}
+
+void ScrollView::placeRefreshControl() {
+  if (!refreshControl_) return;
+  refreshControl_->setGeometry(refreshControl_->frame().translated(-offset_).toAlignedRect());
+  refreshControl_->setPullDistance(std::max(0.0, restingTop() - offset_.y()));
+}
+
+void ScrollView::refreshControlChangedRefreshing(bool refreshing) {
+  RefreshControl* control = refreshControl_;
+  if (!control) return;
+  control->setRefreshing(refreshing);
+  refreshRoom_ = refreshing ? RefreshControl::kHeight : 0;
+  if (refreshing || dragging_) return;  // the room shows once the content rests at the top
+  // The content slides back over the room it no longer has.
+  const QPointF to = clampedOffset(offset_);
+  if (to != offset_) setContentOffset(to, true);
+}
+
+qreal ScrollView::pulledOffsetY(qreal y, qreal pointerStep) const {
+  // In pointer terms, a point past the top is two; the pointer moves freely in those terms.
+  const qreal top = minimumContentOffset().y();
+  const qreal pointer = y >= top ? y : top - 2 * (top - y);
+  const qreal moved = pointer + pointerStep;
+  return moved >= top ? moved : top - (top - moved) / 2;
 }
 
 void ScrollView::stopMotion() {
@@ -459,11 +523,31 @@ void ScrollView::dragBy(const QPointF& pointerDelta) {
   QPointF step = -pointerDelta;
   if (!canScrollAlong(Qt::Horizontal)) step.setX(0);
   if (!canScrollAlong(Qt::Vertical)) step.setY(0);
-  applyOffset(clampedOffset(offset_ + step));
+  if (!refreshControl_) {
+    applyOffset(clampedOffset(offset_ + step));
+    return;
+  }
+  QPointF next = clampedOffset(offset_ + step);
+  // Content above its range (a refresh began without scrolling) moves from where it is.
+  const qreal highest = std::max(maximumContentOffset().y(), offset_.y());
+  next.setY(std::min(pulledOffsetY(offset_.y(), step.y()), highest));
+  applyOffset(next);
 }
 
 void ScrollView::endDrag(const QPointF& pointerVelocity) {
   dragging_ = false;
+  const qreal pulled = minimumContentOffset().y() - offset_.y();
+  if (refreshControl_ && pulled > 0) {
+    // Let go past the top: the content slides back (over the room, when this starts a
+    // refresh), and a pull far enough starts one.
+    QPointer<ScrollView> self(this);
+    const bool trigger = !refreshControl_->isRefreshing() && pulled >= RefreshControl::kTriggerDistance;
+    if (trigger) refreshControlChangedRefreshing(true);
+    setContentOffset(clampedOffset(offset_), true);
+    if (auto* d = delegate_.get()) d->scrollViewDidEndDragging(this, false);
+    if (self && trigger && refreshControl_) emit refreshControl_->valueChanged();
+    return;
+  }
   QPointF v = -pointerVelocity;
   if (!canScrollAlong(Qt::Horizontal)) v.setX(0);
   if (!canScrollAlong(Qt::Vertical)) v.setY(0);

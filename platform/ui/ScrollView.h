@@ -19,6 +19,9 @@
 //
 // Time (flick deceleration, animated offsets) runs on the shared Scheduler, so tests can
 // drive it on virtual time.
+//
+// A refresh control (RefreshControl.h) lets the user pull the content down past its top to
+// ask for fresh content.
 
 #include <QMarginsF>
 #include <QPointF>
@@ -33,6 +36,7 @@
 
 namespace platform {
 
+class RefreshControl;
 class ScrollView;
 class Timer;
 
@@ -134,6 +138,12 @@ class ScrollView : public QWidget {
   // a scroll view that takes a drag has it before such a gesture sees the travel.
   static void watchPointerFirst();
 
+  // Pull to refresh: the scroll view takes `control` (and deletes the one it had); null
+  // removes it. While refreshing, the range of the offset starts the control's height
+  // higher than contentInset says, so the content rests below the control.
+  void setRefreshControl(RefreshControl* control);
+  RefreshControl* refreshControl() const;
+
   // A point of this widget in content coordinates.
   QPointF contentPointFromViewPoint(const QPointF& p) const { return p + offset_; }
 
@@ -163,7 +173,19 @@ class ScrollView : public QWidget {
 
  private:
   friend class ScrollGesture;
+  friend class RefreshControl;
   enum class Motion { None, Decelerating, Animating, Paging };
+
+  // The content's top as the user sees it at rest, without the refresh room.
+  qreal restingTop() const { return -inset_.top(); }
+  // From the control: refreshing begins (room made) or ends (room taken away, the content
+  // sliding back when it showed it).
+  void refreshControlChangedRefreshing(bool refreshing);
+  // The control's frame above the resting top, and its widget where that frame is now seen.
+  void layoutRefreshControl();
+  void placeRefreshControl();
+  // The pointer's travel for a pull moves the content half as far past the top.
+  qreal pulledOffsetY(qreal y, qreal pointerStep) const;
 
   void applyOffset(const QPointF& offset);
   void layoutContentView();
@@ -202,6 +224,9 @@ class ScrollView : public QWidget {
   quint64 tapPress_ = 0;
 
   WeakDelegate<ScrollViewDelegate> delegate_;
+
+  QPointer<RefreshControl> refreshControl_;
+  qreal refreshRoom_ = 0;  // the control's height while it refreshes
 };
 
 }  // namespace platform
