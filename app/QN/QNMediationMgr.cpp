@@ -9,13 +9,17 @@
 
 namespace {
 qint64 nowMs() { return platform::Scheduler::shared().wallClockMs(); }
+QNMediationMgr* sharedOverride = nullptr;
 }  // namespace
 
 QNMediationMgr& QNMediationMgr::shared() {
+  if (sharedOverride) return *sharedOverride;
   // Never destroyed: its ad views must not outlive the application object.
   static auto* mgr = new QNMediationMgr;
   return *mgr;
 }
+
+void QNMediationMgr::setSharedForTesting(QNMediationMgr* mgr) { sharedOverride = mgr; }
 
 QNMediationMgr::QNMediationMgr() = default;
 

@@ -21,6 +21,8 @@
 class QNMediationMgr : public QObject, public QNOberver<IQNMediationMgrListener> {
  public:
   static QNMediationMgr& shared();
+  // Tests: `mgr` (not owned) stands in for the shared manager; nullptr puts it back.
+  static void setSharedForTesting(QNMediationMgr* mgr);
   QNMediationMgr();
   ~QNMediationMgr() override;
   QNMediationMgr(const QNMediationMgr&) = delete;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Common/Controller/ZTNavgationViewController.h"
+#include "Common/Utils/FavoritesManager.h"
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/View/IndexTabBarView.h"
 #include "Common/View/Theme.h"
@@ -20,6 +21,32 @@
 #include "platform/ui/NavigationController.h"
 
 IndexViewController::IndexViewController(QObject* parent) : ZTBaseViewController(parent) {}
+
+QList<CategoryBean> IndexViewController::dataList() const {
+  const auto& favorites = FavoritesManager::shared().list;
+  if (favorites.isEmpty()) return netDataList;
+  QList<ArtItemBean> items;
+  items.reserve(favorites.size());
+  // The favourite added last comes first.
+  for (auto it = favorites.crbegin(); it != favorites.crend(); ++it) {
+    if (!*it) continue;
+    ArtItemBean item;
+    item.id = (*it)->templateID;
+    item.cover_url = (*it)->cover_url;
+    item.image_url = (*it)->image_url;
+    item.categoryID = (*it)->categoryID;
+    items.append(item);
+  }
+  CategoryBean category;
+  category.id = QStringLiteral("favorites");
+  category.title = localized(QStringLiteral("favorites"));
+  category.items = items;
+  QList<CategoryBean> list;
+  list.reserve(netDataList.size() + 1);
+  list.append(category);
+  list.append(netDataList);
+  return list;
+}
 
 void IndexViewController::openChat() {
   auto* nav = new ZTNavgationViewController(new ChatBotViewController());

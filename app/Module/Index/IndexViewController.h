@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "API/ArtItemBean.h"
+#include "API/CategoryBean.h"
 
 #include "Common/Controller/ZTBaseViewController.h"
 
@@ -23,6 +24,12 @@ class IndexViewController : public ZTBaseViewController {
   Q_OBJECT
  public:
   explicit IndexViewController(QObject* parent = nullptr);
+
+  // The categories of the last catalogue answer that had any, in answer order.
+  QList<CategoryBean> netDataList;
+  // What the all-categories screen shows: the catalogue, headed by a category "favorites"
+  // of the favourite templates, the one added last first, while there are any.
+  QList<CategoryBean> dataList() const;
   IndexTabBarView* tabBarView() const { return tabBarView_; }
   // Presents the chat full screen with a cross-dissolve, in a navigation stack of its own.
   void openChat();
