@@ -3,6 +3,8 @@
 // left to the back swipe near the edge, the pages' grids and hearts, and the template road.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -19,16 +21,20 @@
 #include "Module/AllCategory/View/CategoryItemCell.h"
 #include "Module/AllCategory/View/CategoryPageCell.h"
 #include "Module/Index/IndexViewController.h"
+#include "API/ArtTemplatesData.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
+#include "localservice/DemoContent.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 #include "support/ConfigTestSupport.h"
 #include "support/DrainEvents.h"
 #include "support/ScopedShared.h"
+#include "support/ServiceHarness.h"
 
 namespace {
 
@@ -452,6 +458,35 @@ TEST_F(AllCategoryTest, ATemplateLeadsThroughTheSizeSheetToItsFaceSwap) {
   const auto sizes = events_.named("template_selectsize", "click");
   ASSERT_EQ(sizes.size(), 1u);
   EXPECT_EQ(sizes[0].params.value("size"), "size_9_16");
+}
+
+// The screen as the user sees it, over the local service's catalogue and covers, with a
+// favourite: for looking at, when PELLORA_SHOT_DIR names a folder.
+TEST_F(AllCategoryTest, Shots) {
+  if (qEnvironmentVariableIsEmpty("PELLORA_SHOT_DIR")) GTEST_SKIP() << "PELLORA_SHOT_DIR not set";
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  const auto data = platform::decodeJSON<ArtTemplatesData>(
+      QJsonDocument(localservice::DemoContent::catalogue(h.service.baseUrl())).toJson(QJsonDocument::Compact));
+  ASSERT_TRUE(data && data->lists);
+  main_->netDataList = *data->lists;
+  const ArtItemBean& liked = main_->netDataList[1].items->at(1);
+  FavoritesManager::shared().add(*liked.id, liked.cover_url, liked.image_url, liked.categoryID);
+  open(2);
+  const QDir out(qEnvironmentVariable("PELLORA_SHOT_DIR"));
+  const auto shoot = [&](const QString& name) {
+    // Covers come over loopback on the real clock; the fades run on the virtual one.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1500) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      time_.scheduler.advance(20);
+    }
+    window_->grab().save(out.filePath(name + ".png"));
+  };
+  shoot("all_category_open_at_2");
+  strip()->didSelectItemAt(strip()->collectionView(), {0, 0});
+  shoot("all_category_favourites");
 }
 
 }  // namespace
