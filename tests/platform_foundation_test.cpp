@@ -140,6 +140,82 @@ TEST(VirtualScheduler, FiresInTimeOrderAndRepeats) {
   EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
 }
 
+// A timer moved to "now" ticks from the event loop and keeps its interval from that tick;
+// a suspended one stays valid and silent until moved to "now" again.
+TEST(VirtualScheduler, TimerFiresNowKeepsItsPaceAndSuspends) {
+  std::shared_ptr<Timer> outlived;
+  {
+    ScopedVirtualTime time;
+    auto& clock = time.scheduler;
+    QList<qint64> ticks;
+    auto timer = Scheduler::shared().repeating(100, [&] { ticks << clock.monotonicMs(); });
+    clock.advance(250);
+    EXPECT_EQ(ticks, (QList<qint64>{100, 200}));
+
+    timer->fireNow();
+    timer->fireNow();  // moved twice before the loop runs: still one tick
+    EXPECT_EQ(ticks.size(), 2) << "never inside the call";
+    clock.advance(0);
+    clock.advance(100);
+    EXPECT_EQ(ticks, (QList<qint64>{100, 200, 250, 350}));
+
+    timer->suspend();
+    EXPECT_TRUE(timer->isSuspended());
+    EXPECT_TRUE(timer->isValid());
+    EXPECT_EQ(clock.activeTimerCount(), 1);
+    EXPECT_EQ(clock.pendingCount(), 0);
+    clock.advance(10'000);
+    EXPECT_EQ(ticks.size(), 4);
+
+    timer->fireNow();  // resumes
+    EXPECT_FALSE(timer->isSuspended());
+    clock.advance(150);
+    EXPECT_EQ(ticks.mid(4), (QList<qint64>{10'350, 10'450}));
+
+    // Moving it from its own tick works as from outside.
+    auto self = Scheduler::shared().repeating(1000, [&] {
+      ticks << -clock.monotonicMs();
+      outlived->suspend();
+    });
+    outlived = self;
+    timer->invalidate();
+    EXPECT_EQ(clock.pendingCount(), 1);
+    clock.advance(5000);
+    EXPECT_EQ(ticks.last(), -11'500);
+    EXPECT_TRUE(self->isSuspended());
+    timer->fireNow();
+    clock.advance(1000);
+    EXPECT_EQ(ticks.size(), 7) << "an invalidated timer stays quiet";
+  }
+  // The scheduler is gone; the timer's owner may still move or invalidate it.
+  outlived->fireNow();
+  outlived->suspend();
+  outlived->invalidate();
+  EXPECT_FALSE(outlived->isValid());
+}
+
+TEST(RealScheduler, TimerFiresNowAndSuspends) {
+  int slow = 0;
+  auto hourly = Scheduler::shared().repeating(3'600'000, [&] { ++slow; });
+  hourly->fireNow();
+  EXPECT_EQ(slow, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return slow == 1; }, 5000));
+  hourly->invalidate();
+
+  int fast = 0;
+  auto often = Scheduler::shared().repeating(5, [&] { ++fast; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fast >= 2; }, 5000));
+  often->suspend();
+  QCoreApplication::processEvents();
+  const int atSuspend = fast;
+  QTest::qWait(60);
+  EXPECT_EQ(fast, atSuspend);
+  EXPECT_TRUE(often->isSuspended());
+  often->fireNow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fast >= atSuspend + 3; }, 5000)) << "resumed at its pace";
+  often->invalidate();
+}
+
 TEST(VirtualScheduler, DropsACallWhoseContextIsGone) {
   ScopedVirtualTime time;
   bool ran = false;

@@ -14,11 +14,12 @@ namespace {
 
 class QtTimer : public Timer {
  public:
-  QtTimer(qint64 intervalMs, std::function<void()> fn) : timer_(new QTimer) {
+  QtTimer(qint64 intervalMs, std::function<void()> fn) : timer_(new QTimer), state_(std::make_shared<State>()) {
+    state_->fn = std::move(fn);
     timer_->setInterval(int(intervalMs));
     timer_->setSingleShot(false);
     if (QCoreApplication::instance()) timer_->moveToThread(QCoreApplication::instance()->thread());
-    QObject::connect(timer_, &QTimer::timeout, timer_, [fn = std::move(fn)] { fn(); });
+    QObject::connect(timer_, &QTimer::timeout, timer_, [s = state_] { s->fn(); });
     QMetaObject::invokeMethod(timer_, [t = timer_] { t->start(); }, Qt::QueuedConnection);
   }
   ~QtTimer() override { invalidate(); }
@@ -26,13 +27,38 @@ class QtTimer : public Timer {
     if (timer_) {
       QTimer* t = timer_;
       timer_ = nullptr;
+      state_->valid = false;
       QMetaObject::invokeMethod(t, [t] { t->stop(); t->deleteLater(); }, Qt::QueuedConnection);
     }
   }
   bool isValid() const override { return timer_ != nullptr; }
+  void fireNow() override {
+    if (!timer_) return;
+    state_->suspended = false;
+    // Restarting sets the pace from this tick on; an invalidation queued meanwhile wins.
+    QMetaObject::invokeMethod(timer_, [t = timer_, s = state_] {
+      if (!s->valid || s->suspended) return;
+      t->start();
+      s->fn();
+    }, Qt::QueuedConnection);
+  }
+  void suspend() override {
+    if (!timer_) return;
+    state_->suspended = true;
+    QMetaObject::invokeMethod(timer_, [t = timer_, s = state_] {
+      if (s->suspended) t->stop();
+    }, Qt::QueuedConnection);
+  }
+  bool isSuspended() const override { return timer_ && state_->suspended; }
 
  private:
+  struct State {
+    std::function<void()> fn;
+    std::atomic<bool> valid{true};
+    std::atomic<bool> suspended{false};
+  };
   QTimer* timer_;
+  std::shared_ptr<State> state_;
 };
 
 class RealScheduler : public Scheduler {
@@ -85,28 +111,61 @@ struct VirtualScheduler::Entry {
 
 struct VirtualScheduler::RepeatingTimer : Timer, std::enable_shared_from_this<RepeatingTimer> {
   VirtualScheduler* owner;
+  std::weak_ptr<int> ownerLifetime;
   qint64 interval;
   std::function<void()> fn;
   std::atomic<bool> valid{true};
-  void invalidate() override { valid = false; }
+  std::atomic<bool> suspended{false};
+  std::weak_ptr<Entry> pending;  // the next tick's call
+
+  void invalidate() override {
+    valid = false;
+    dropPending();
+  }
   bool isValid() const override { return valid; }
-  void arm() {
+  void fireNow() override {
+    if (!valid || ownerLifetime.expired()) return;
+    suspended = false;
+    dropPending();
+    arm(owner->now_.load());
+  }
+  void suspend() override {
+    if (!valid) return;
+    suspended = true;
+    dropPending();
+  }
+  bool isSuspended() const override { return valid && suspended; }
+
+  void arm(qint64 at) {
     std::weak_ptr<RepeatingTimer> weak = shared_from_this();
-    owner->schedule(owner->now_.load() + interval, [weak] {
+    pending = owner->schedule(at, [weak] {
       auto self = weak.lock();
       if (!self || !self->valid) return;
-      self->arm();
+      self->arm(self->owner->now_.load() + self->interval);
       self->fn();
     }, {}, true);
+  }
+  void dropPending() {
+    if (auto alive = ownerLifetime.lock()) owner->cancel(pending);
   }
 };
 
 VirtualScheduler::VirtualScheduler(qint64 wallClockStartMs) : wallStart_(wallClockStartMs) {}
 VirtualScheduler::~VirtualScheduler() = default;
 
-void VirtualScheduler::schedule(qint64 at, std::function<void()> fn, BoundContext context, bool timerTick) {
+std::shared_ptr<VirtualScheduler::Entry> VirtualScheduler::schedule(qint64 at, std::function<void()> fn,
+                                                                  BoundContext context, bool timerTick) {
   std::lock_guard lock(mutex_);
-  entries_.push_back(std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), std::move(context), timerTick}));
+  auto entry = std::make_shared<Entry>(Entry{at, seq_++, std::move(fn), std::move(context), timerTick});
+  entries_.push_back(entry);
+  return entry;
+}
+
+void VirtualScheduler::cancel(const std::weak_ptr<Entry>& entry) {
+  const auto e = entry.lock();
+  if (!e) return;
+  std::lock_guard lock(mutex_);
+  std::erase(entries_, e);
 }
 
 void VirtualScheduler::after(qint64 ms, std::function<void()> fn, const QObject* context) {
@@ -116,9 +175,10 @@ void VirtualScheduler::after(qint64 ms, std::function<void()> fn, const QObject*
 std::shared_ptr<Timer> VirtualScheduler::repeating(qint64 intervalMs, std::function<void()> fn) {
   auto t = std::make_shared<RepeatingTimer>();
   t->owner = this;
+  t->ownerLifetime = lifetime_;
   t->interval = std::max<qint64>(1, intervalMs);
   t->fn = std::move(fn);
-  t->arm();
+  t->arm(now_.load() + t->interval);
   std::lock_guard lock(mutex_);
   timers_.push_back(t);
   return t;

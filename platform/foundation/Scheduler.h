@@ -21,6 +21,14 @@ class Timer {
   virtual ~Timer() = default;
   virtual void invalidate() = 0;
   virtual bool isValid() const = 0;
+  // The next tick comes at once (from the event loop, never inside this call) and the
+  // following ones keep the interval from there, as a timer whose fire date was moved to
+  // the distant past. Resumes a suspended timer.
+  virtual void fireNow() = 0;
+  // No tick until fireNow(), as a timer whose fire date was moved to the distant future.
+  // The timer stays valid.
+  virtual void suspend() = 0;
+  virtual bool isSuspended() const = 0;
 };
 
 class Scheduler {
@@ -60,7 +68,7 @@ class VirtualScheduler : public Scheduler {
   void advance(qint64 ms);
   // Sets the wall clock without moving monotonic time (the user changed the clock).
   void setWallClockMs(qint64 ms) { wallStart_ = ms - now_.load(); }
-  // Number of calls and live timers waiting.
+  // Number of calls and ticks of live timers waiting (a suspended timer has none).
   int pendingCount() const;
   // The monotonic time of the earliest call waiting, or none.
   std::optional<qint64> nextDueMs() const;
@@ -71,13 +79,17 @@ class VirtualScheduler : public Scheduler {
  private:
   struct Entry;
   struct RepeatingTimer;
-  void schedule(qint64 at, std::function<void()> fn, BoundContext context, bool timerTick = false);
+  std::shared_ptr<Entry> schedule(qint64 at, std::function<void()> fn, BoundContext context, bool timerTick = false);
+  void cancel(const std::weak_ptr<Entry>& entry);
   std::atomic<qint64> now_{0};
   std::atomic<qint64> wallStart_;
   mutable std::mutex mutex_;  // the waiting calls and timers; never held while one runs
   quint64 seq_ = 0;
   std::vector<std::shared_ptr<Entry>> entries_;
   std::vector<std::weak_ptr<RepeatingTimer>> timers_;
+  // Timers may outlive the scheduler (a screen freed after its test): they reach it only
+  // while this lives.
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 // Installs a VirtualScheduler for the lifetime of the guard.

@@ -63,8 +63,10 @@ class VirtualTimeDriver {
 
   // Delivers replies as they come and moves virtual time to the next call whenever nothing
   // is in flight, until `done` holds: for a state in the middle of a request (a download
-  // under way), which settle() would wait past. False on a time-out.
-  bool runUntilSeen(const std::function<bool()>& done, int timeoutMs = 20000) {
+  // under way), which settle() would wait past. False on a time-out. The time-out only guards
+  // against a hang: a job that never ends is polled to its deadline, one real round trip per
+  // poll, which takes a minute on a loaded machine.
+  bool runUntilSeen(const std::function<bool()>& done, int timeoutMs = 180000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

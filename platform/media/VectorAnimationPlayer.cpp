@@ -1,0 +1,264 @@
+#include "platform/media/VectorAnimationPlayer.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <rlottie.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/foundation/Scheduler.h"
+
+namespace platform {
+namespace {
+
+// The picture changes at most this often; the end of a play is timed exactly, not by ticks.
+constexpr qint64 kTickMs = 16;
+// The pace at which a player without data counts its frames.
+constexpr double kEmptyFrameRate = 60;
+
+double clampProgress(double p) { return std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0; }
+
+class LottiePlayer : public VectorAnimationPlayer {
+ public:
+  explicit LottiePlayer(std::unique_ptr<rlottie::Animation> animation) : animation_(std::move(animation)) {
+    size_t w = 0, h = 0;
+    animation_->size(w, h);
+    size_ = QSize(int(w), int(h));
+    const double frames = double(animation_->totalFrame());
+    const double rate = animation_->frameRate();
+    duration_ = frames > 0 && rate > 0 ? frames / rate : 1;
+  }
+
+  bool hasAnimation() const override { return true; }
+  double duration() const override { return duration_; }
+  QSize animationSize() const override { return size_; }
+  int currentFrameIndex() const override { return int(animation_->frameAtPos(currentProgress())); }
+
+  QImage renderFrame(const QSize& pixelSize) const override {
+    if (pixelSize.isEmpty()) return {};
+    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    // rlottie writes premultiplied 0xAARRGGBB words, the layout of this QImage format.
+    rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), size_t(image.width()),
+                             size_t(image.height()), size_t(image.bytesPerLine()));
+    // The frame number counts from the composition's start frame; its last valid value is
+    // what the end of the timeline maps to (past it rlottie keeps its previous picture).
+    animation_->renderSync(animation_->frameAtPos(currentProgress()), surface, false);
+    return image;
+  }
+
+ private:
+  std::unique_ptr<rlottie::Animation> animation_;
+  QSize size_;
+  double duration_ = 1;
+};
+
+class EmptyPlayer : public VectorAnimationPlayer {};
+
+VectorAnimationPlayer::Factory& installedFactory() {
+  static VectorAnimationPlayer::Factory factory;
+  return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<VectorAnimationPlayer> VectorAnimationPlayer::make(const QString& name) {
+  if (const Factory& factory = installedFactory()) return factory(name);
+  const QString path = QStringLiteral(":/animations/%1.json").arg(name);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    qWarning().noquote() << "vector animation" << name << "is not in the bundle";
+    return std::make_unique<EmptyPlayer>();
+  }
+  return fromData(file.readAll(), path);
+}
+
+std::unique_ptr<VectorAnimationPlayer> VectorAnimationPlayer::fromData(const QByteArray& json, const QString& key) {
+  auto animation = rlottie::Animation::loadFromData(json.toStdString(), key.toStdString(), "", true);
+  if (!animation) {
+    qWarning().noquote() << "vector animation" << key << "is not a readable Lottie document";
+    return std::make_unique<EmptyPlayer>();
+  }
+  return std::make_unique<LottiePlayer>(std::move(animation));
+}
+
+void VectorAnimationPlayer::setFactoryForTesting(Factory factory) { installedFactory() = std::move(factory); }
+
+VectorAnimationPlayer::~VectorAnimationPlayer() {
+  if (ticker_) ticker_->invalidate();
+}
+
+QImage VectorAnimationPlayer::renderFrame(const QSize&) const { return {}; }
+
+int VectorAnimationPlayer::currentFrameIndex() const {
+  return int(std::lround(currentProgress() * duration() * kEmptyFrameRate));
+}
+
+double VectorAnimationPlayer::fractionAt(qint64 nowMs) const {
+  const double span = std::abs(to_ - from_);
+  if (span <= 0) return loopMode_ == LoopMode::Loop ? 0 : 1;
+  const double f = anchorFraction_ + double(nowMs - anchorMs_) / 1000.0 * speed_ / (span * duration());
+  return loopMode_ == LoopMode::Loop ? f - std::floor(f) : std::min(f, 1.0);
+}
+
+double VectorAnimationPlayer::progressOf(double fraction) const { return from_ + (to_ - from_) * fraction; }
+
+double VectorAnimationPlayer::currentProgress() const {
+  return playing_ ? progressOf(fractionAt(Scheduler::shared().monotonicMs())) : progress_;
+}
+
+void VectorAnimationPlayer::setLoopMode(LoopMode mode) {
+  if (mode == loopMode_) return;
+  if (playing_) {
+    anchorFraction_ = fractionAt(Scheduler::shared().monotonicMs());
+    anchorMs_ = Scheduler::shared().monotonicMs();
+  }
+  loopMode_ = mode;
+  if (playing_) scheduleEnd();
+}
+
+bool VectorAnimationPlayer::setSpeed(double speed) {
+  if (!std::isfinite(speed) || speed < 0) return false;
+  if (playing_) {
+    anchorFraction_ = fractionAt(Scheduler::shared().monotonicMs());
+    anchorMs_ = Scheduler::shared().monotonicMs();
+  }
+  speed_ = speed;
+  if (playing_) scheduleEnd();
+  return true;
+}
+
+void VectorAnimationPlayer::setCurrentProgress(double progress) { interrupt(clampProgress(progress)); }
+
+void VectorAnimationPlayer::play(Completion completion) { play(0, 1, std::move(completion)); }
+
+void VectorAnimationPlayer::play(double fromProgress, double toProgress, Completion completion) {
+  Completion replaced = std::exchange(completion_, std::move(completion));
+  playing_ = true;
+  from_ = clampProgress(fromProgress);
+  to_ = clampProgress(toProgress);
+  anchorFraction_ = 0;
+  anchorMs_ = Scheduler::shared().monotonicMs();
+  startClock();
+  scheduleEnd();
+  lastFrame_ = currentFrameIndex();
+  emit frameChanged();
+  if (replaced) replaced(false);
+}
+
+void VectorAnimationPlayer::pause() {
+  if (playing_) interrupt(currentProgress());
+}
+
+void VectorAnimationPlayer::stop() { interrupt(0); }
+
+VectorAnimationPlayer::Completion VectorAnimationPlayer::halt(double progress) {
+  progress_ = progress;
+  playing_ = false;
+  ++generation_;
+  if (ticker_) {
+    ticker_->invalidate();
+    ticker_.reset();
+  }
+  lastFrame_ = currentFrameIndex();
+  emit frameChanged();
+  return std::exchange(completion_, {});
+}
+
+void VectorAnimationPlayer::interrupt(double progress) {
+  const bool wasPlaying = playing_;
+  const Completion cut = halt(progress);
+  if (wasPlaying && cut) cut(false);
+}
+
+void VectorAnimationPlayer::completePlay() {
+  if (!playing_) return;
+  const Completion done = halt(to_);
+  if (done) done(true);
+  emit finished();
+}
+
+void VectorAnimationPlayer::startClock() {
+  if (ticker_) return;
+  QPointer<VectorAnimationPlayer> self(this);
+  ticker_ = Scheduler::shared().repeating(kTickMs, [self] {
+    if (self) self->tick();
+  });
+}
+
+void VectorAnimationPlayer::scheduleEnd() {
+  const quint64 generation = ++generation_;
+  if (loopMode_ == LoopMode::Loop || speed_ <= 0) return;
+  const double seconds = (1 - anchorFraction_) * std::abs(to_ - from_) * duration() / speed_;
+  const qint64 ms = qint64(std::ceil(std::max(0.0, seconds) * 1000 - 1e-6));
+  Scheduler::shared().after(ms, [this, generation] {
+    if (generation == generation_ && playing_) completePlay();
+  }, this);
+}
+
+void VectorAnimationPlayer::tick() {
+  const int frame = currentFrameIndex();
+  if (frame == lastFrame_) return;
+  lastFrame_ = frame;
+  emit frameChanged();
+}
+
+// ---- fake --------------------------------------------------------------------------------
+
+void FakeVectorAnimationPlayer::setLoopMode(LoopMode mode) {
+  record(mode == LoopMode::Loop ? QStringLiteral("loop") : QStringLiteral("once"));
+  VectorAnimationPlayer::setLoopMode(mode);
+}
+
+bool FakeVectorAnimationPlayer::setSpeed(double speed) {
+  record(QStringLiteral("speed %1").arg(speed));
+  return VectorAnimationPlayer::setSpeed(speed);
+}
+
+void FakeVectorAnimationPlayer::setCurrentProgress(double progress) {
+  record(QStringLiteral("progress %1").arg(progress));
+  VectorAnimationPlayer::setCurrentProgress(progress);
+}
+
+void FakeVectorAnimationPlayer::play(Completion completion) {
+  record(QStringLiteral("play"));
+  VectorAnimationPlayer::play(0, 1, std::move(completion));
+}
+
+void FakeVectorAnimationPlayer::play(double fromProgress, double toProgress, Completion completion) {
+  record(QStringLiteral("play %1 %2").arg(fromProgress).arg(toProgress));
+  VectorAnimationPlayer::play(fromProgress, toProgress, std::move(completion));
+}
+
+void FakeVectorAnimationPlayer::pause() {
+  record(QStringLiteral("pause"));
+  VectorAnimationPlayer::pause();
+}
+
+void FakeVectorAnimationPlayer::stop() {
+  record(QStringLiteral("stop"));
+  VectorAnimationPlayer::stop();
+}
+
+ScopedFakeVectorAnimationPlayers::ScopedFakeVectorAnimationPlayers(double duration) {
+  VectorAnimationPlayer::setFactoryForTesting([this, duration](const QString& name) {
+    auto player = std::make_unique<FakeVectorAnimationPlayer>(name, duration);
+    players.append(player.get());
+    return player;
+  });
+}
+
+ScopedFakeVectorAnimationPlayers::~ScopedFakeVectorAnimationPlayers() {
+  VectorAnimationPlayer::setFactoryForTesting({});
+}
+
+FakeVectorAnimationPlayer* ScopedFakeVectorAnimationPlayers::last(const QString& name) const {
+  for (auto it = players.crbegin(); it != players.crend(); ++it)
+    if (*it && (*it)->name() == name) return it->data();
+  return nullptr;
+}
+
+}  // namespace platform
