@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +245,7 @@ QJsonObject tools(const QString& base) {
   constexpr Tool kTools[] = {
       {"baby_face_generator", "AI Baby Generator"},
       {"ai_age_changer", "AI Age Changer"},
+      {"ai_gender_swap", "AI Gender Swap"},
       {"ai_hairstyle", "AI Hairstyle"},
       {"ai_cartoon", "AI Cartoon"},
   };
@@ -269,16 +272,11 @@ QByteArray coverPicture(qint64 templateId) {
 QByteArray templatePicture(qint64 templateId) { return jpeg(templateImage(templateId)); }
 
 QByteArray demoVideo(const QString& id) {
-  const auto box = [](const char* type, const QByteArray& payload) {
-    QByteArray out;
-    const quint32 size = quint32(8 + payload.size());
-    for (int shift = 24; shift >= 0; shift -= 8) out.append(char((size >> shift) & 0xff));
-    return out + QByteArray(type, 4) + payload;
-  };
-  const QByteArray fileType = QByteArray("isom") + QByteArray(4, '\0') + "isommp41";
-  QByteArray note = "Pellora local service: demo video " + id.toUtf8() + "\n";
-  while (note.size() < 256) note += note;
-  return box("ftyp", fileType) + box("free", note.left(256));
+  // Only the clips drawn with the build; an id is never used as a path of its own.
+  static const QRegularExpression kId(QStringLiteral("^[a-z0-9_]+$"));
+  if (!kId.match(id).hasMatch()) return {};
+  QFile clip(QStringLiteral(":/demo-videos/%1.mp4").arg(id));
+  return clip.open(QIODevice::ReadOnly) ? clip.readAll() : QByteArray();
 }
 
 QByteArray resultPicture(const QJsonObject& record) {

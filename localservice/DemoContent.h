@@ -14,6 +14,8 @@ namespace localservice::DemoContent {
 // attribution flag, country and server time.
 QJsonObject configuration(qint64 nowMs, int appBuildNumber);
 // The template catalogue and the tool list; addresses are built on `base` ("http://host:port").
+// The tools are the two the application runs, one it knows but does not run yet, and two
+// it does not know.
 QJsonObject catalogue(const QString& base);
 QJsonObject tools(const QString& base);
 // Whether a template id belongs to the catalogue.
@@ -28,8 +30,8 @@ QByteArray templatePicture(qint64 templateId);
 // The finished picture of a job created with `record` (the job request as sent).
 QByteArray resultPicture(const QJsonObject& record);
 
-// The stand-in of a tool's demonstration video: a few hundred bytes in the MP4 box layout
-// (a file-type box, then a free box naming the video), the same bytes for the same id.
+// A tool's demonstration video: a two-second H.264 clip in MP4, drawn with the build, one
+// per tool of the tool list; empty for any other id.
 QByteArray demoVideo(const QString& id);
 
 // The upload text of the log and crash servers: {"device": {...}}, "--&--", then records

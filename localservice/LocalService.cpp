@@ -528,11 +528,11 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
   if (op == Operation::Video) {
     static const QRegularExpression kVideo(QStringLiteral("^/videos/([^/]+)\\.mp4$"));
     const QRegularExpressionMatch m = kVideo.match(recorded.path);
-    if (!m.hasMatch()) {
+    const QByteArray clip = m.hasMatch() ? DemoContent::demoVideo(m.captured(1)) : QByteArray();
+    if (clip.isEmpty()) {
       sendBytes(socket, reply.status ? reply.status : 404, "application/json", R"({"code":404,"msg":"not found"})");
     } else {
-      sendBytes(socket, reply.status ? reply.status : 200, "video/mp4",
-                request.method == "HEAD" ? QByteArray() : DemoContent::demoVideo(m.captured(1)));
+      sendBytes(socket, reply.status ? reply.status : 200, "video/mp4", request.method == "HEAD" ? QByteArray() : clip);
     }
     return;
   }

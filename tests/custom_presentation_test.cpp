@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -390,6 +391,51 @@ TEST(ViewAnimationTest, AViewAtAlphaZeroLetsTouchesThroughAndTakesThemAgainOnceV
   setViewAlpha(&passing, 0);
   setViewAlpha(&passing, 1);
   EXPECT_TRUE(passing.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// Routed as a real press: a page whose overlay (a view holding a button) lies on top while
+// invisible gets the taps itself, as on the phone; the overlay takes them back once seen.
+TEST(ViewAnimationTest, TapsGoThroughAnInvisibleOverlayToWhatLiesBeneath) {
+  ScopedVirtualTime time;
+  QWidget page;
+  page.resize(200, 200);
+  int beneathTaps = 0, overlayTaps = 0;
+  auto* beneath = new QPushButton(&page);
+  beneath->setGeometry(0, 0, 200, 200);
+  QObject::connect(beneath, &QPushButton::clicked, [&] { ++beneathTaps; });
+  auto* overlay = new QWidget(&page);
+  overlay->setGeometry(0, 0, 200, 200);
+  auto* overlayButton = new QPushButton(overlay);
+  overlayButton->setGeometry(50, 50, 100, 100);
+  QObject::connect(overlayButton, &QPushButton::clicked, [&] { ++overlayTaps; });
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const auto tap = [&] { QTest::mouseClick(page.windowHandle(), Qt::LeftButton, {}, QPoint(100, 100)); };
+
+  setViewAlpha(overlay, 0);
+  tap();
+  EXPECT_EQ(beneathTaps, 1);
+  EXPECT_EQ(overlayTaps, 0);
+
+  ViewAnimation::animate(0.5, [&] { setViewAlpha(overlay, 1); });
+  time.scheduler.advance(500);
+  tap();
+  EXPECT_EQ(overlayTaps, 1) << "faded in, it takes touches again";
+
+  // Faded out by an animation, it lets them through once the fade ends.
+  ViewAnimation::animate(0.5, [&] { setViewAlpha(overlay, 0); });
+  time.scheduler.advance(500);
+  tap();
+  EXPECT_EQ(beneathTaps, 2);
+  EXPECT_EQ(overlayTaps, 1);
+
+  // Nearly invisible counts as invisible; a faint view is still there.
+  setViewAlpha(overlay, 0.005);
+  tap();
+  EXPECT_EQ(beneathTaps, 3);
+  setViewAlpha(overlay, 0.05);
+  tap();
+  EXPECT_EQ(overlayTaps, 2);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +19,9 @@
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
 #include "localservice/DemoContent.h"
+#include "platform/media/VideoPlayer.h"
+#include "support/Mp4Boxes.h"
+#include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 
 namespace {
@@ -227,6 +233,68 @@ TEST(LocalServiceCatalogue, TemplatesAndToolsWithPicturesItServes) {
   }
   EXPECT_TRUE(ids.contains("baby_face_generator"));
   EXPECT_TRUE(ids.contains("ai_age_changer"));
+}
+
+TEST(LocalServiceCatalogue, EachToolHasADemoClipOfItsOwnAndOtherIdsNone) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  const QJsonObject tools = postJson(h.url("/i4/lensora/vorlix_tools/x"), {{"language", "en"}});
+  QStringList ids;
+  QSet<QByteArray> clips;
+  QNetworkAccessManager network;
+  const auto get = [&](const QString& url) {
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(url))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 15000));
+    return std::make_tuple(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                           reply->header(QNetworkRequest::ContentTypeHeader).toString(), reply->readAll());
+  };
+  for (const auto& t : tools["data"].toObject()["lists"].toArray()) {
+    const QString id = t.toObject()["id"].toString();
+    SCOPED_TRACE(id.toStdString());
+    ids << id;
+    const auto [status, type, clip] = get(t.toObject()["demo"].toString());
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(type, "video/mp4");
+    EXPECT_EQ(clip.mid(4, 4), "ftyp");
+    EXPECT_TRUE(clip.contains("avc1")) << "H.264";
+    EXPECT_NEAR(mp4Seconds(clip), 2.0, 0.1);
+    EXPECT_EQ(mp4TrackSize(clip), QSize(360, 304));
+    clips.insert(clip);
+  }
+  // The two it runs, one it knows as coming, and ids it does not know.
+  EXPECT_TRUE(ids.contains("baby_face_generator") && ids.contains("ai_age_changer"));
+  EXPECT_TRUE(ids.contains("ai_gender_swap"));
+  EXPECT_TRUE(ids.contains("ai_hairstyle"));
+  EXPECT_EQ(clips.size(), ids.size()) << "one clip per tool";
+
+  for (const QString path : {"/videos/nope.mp4", "/videos/AI_CARTOON.mp4", "/videos/..%2Fai_cartoon.mp4",
+                             "/videos/ai_cartoon.mp4/x", "/videos/"}) {
+    const auto [status, type, body] = get(h.url(path));
+    EXPECT_EQ(status, 404) << path.toStdString();
+  }
+}
+
+// The clips are real video: the machine's player shows their pictures, different per tool.
+TEST(LocalServiceCatalogue, DemoClipsPlay) {
+  const QList<QString> tools{"baby_face_generator", "ai_age_changer"};
+  QTemporaryDir dir;
+  QList<QImage> frames;
+  for (const QString& id : tools) {
+    const QString path = dir.filePath(id + ".mp4");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(localservice::DemoContent::demoVideo(id));
+    file.close();
+    auto player = platform::VideoPlayer::make(path);
+    QSignalSpy failures(player.get(), &platform::VideoPlayer::failed);
+    player->setMuted(true);
+    player->play();
+    ASSERT_TRUE(processEventsUntil([&] { return !player->currentFrame().isNull() || !failures.isEmpty(); }, 15000));
+    ASSERT_TRUE(failures.isEmpty()) << failures.first().first().toString().toStdString();
+    frames << player->currentFrame().convertToFormat(QImage::Format_RGB32);
+  }
+  EXPECT_EQ(frames[0].size(), QSize(360, 304));
+  EXPECT_NE(frames[0], frames[1]);
 }
 
 TEST(LocalServiceUploads, ConfirmsOnlyAHeadFollowedByRecords) {

@@ -21,7 +21,7 @@
 #include "platform/services/StoreReview.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/SettingsPage.h"
-#include "platform/ui/URLOpener.h"
+#include "platform/services/URLOpener.h"
 #include "support/DrainEvents.h"
 #include "support/RootWindowTest.h"
 #include "support/ScopedShared.h"

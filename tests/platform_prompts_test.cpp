@@ -26,7 +26,7 @@
 #include "platform/ui/SettingsPage.h"
 #include "platform/ui/SystemPrompt.h"
 #include "platform/ui/Toast.h"
-#include "platform/ui/URLOpener.h"
+#include "platform/services/URLOpener.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
 #include "support/RootWindowTest.h"

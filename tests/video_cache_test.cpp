@@ -39,6 +39,11 @@ QStringList leftoverDownloads() {
   return QDir(platform::Folders::caches()).entryList({"Download-*"}, QDir::Files);
 }
 
+// A tool's demo clip under an address of its own per test step (the service reads the
+// path; the cache keys on the whole address).
+const QString kTool = QStringLiteral("ai_cartoon");
+QString demo(int n) { return QStringLiteral("/videos/%1.mp4?copy=%2").arg(kTool).arg(n); }
+
 class VideoCacheTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(h.started); }
@@ -48,7 +53,7 @@ class VideoCacheTest : public ::testing::Test {
 };
 
 TEST_F(VideoCacheTest, DownloadsOnceThenHandsOutTheStoredFileBeforeReturning) {
-  const QUrl url(h.url("/videos/1.mp4"));
+  const QUrl url(h.url(demo(1)));
   auto first = loadVideo(cache, url);
   EXPECT_EQ(first->calls, 0);
   EXPECT_TRUE(cache.downloadingVideos().contains(url));
@@ -61,7 +66,7 @@ TEST_F(VideoCacheTest, DownloadsOnceThenHandsOutTheStoredFileBeforeReturning) {
   EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(cache.cacheDirectory()).absoluteFilePath());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_EQ(file.readAll(), localservice::DemoContent::demoVideo("1"));
+  EXPECT_EQ(file.readAll(), localservice::DemoContent::demoVideo(kTool));
   EXPECT_TRUE(cache.downloadingVideos().isEmpty());
   EXPECT_TRUE(leftoverDownloads().isEmpty());
 
@@ -86,7 +91,7 @@ TEST_F(VideoCacheTest, FailedDownloadsLeaveNoFileAndTheNextRequestDownloadsAgain
   };
   int n = 10;
   for (const auto& c : cases) {
-    const QString path = QStringLiteral("/videos/%1.mp4").arg(++n);
+    const QString path = demo(++n);
     const QUrl url(c.reply ? h.url(path) : refusedBaseUrl() + path);
     if (c.reply) h.service.scriptNext(Operation::Video, *c.reply);
     auto failed = loadVideo(cache, url);
@@ -108,7 +113,7 @@ TEST_F(VideoCacheTest, FailedDownloadsLeaveNoFileAndTheNextRequestDownloadsAgain
 TEST_F(VideoCacheTest, TwoAddressesDownloadInParallel) {
   h.service.scriptNext(Operation::Video, Reply::standard().delayed(300));
   h.service.scriptNext(Operation::Video, Reply::standard().delayed(300));
-  const QUrl a(h.url("/videos/21.mp4")), b(h.url("/videos/22.mp4"));
+  const QUrl a(h.url(demo(21))), b(h.url(demo(22)));
   auto first = loadVideo(cache, a);
   auto second = loadVideo(cache, b);
   EXPECT_EQ(cache.downloadingVideos(), QSet<QUrl>({a, b}));
@@ -145,7 +150,7 @@ TEST_F(VideoCacheTest, DownloadTaskKeepsItsFileOnlyUntilTheLastHandleUnlessMoved
   };
   // A 404 is a reply: its body is downloaded like any other.
   h.service.scriptNext(Operation::Video, Reply::raw("no such video", 404));
-  auto notFound = download(h.url("/videos/31.mp4"));
+  auto notFound = download(h.url(demo(31)));
   ASSERT_TRUE(notFound->file);
   EXPECT_EQ(notFound->status, 404);
   const QString tempPath = notFound->file->path();
@@ -156,7 +161,7 @@ TEST_F(VideoCacheTest, DownloadTaskKeepsItsFileOnlyUntilTheLastHandleUnlessMoved
   notFound->file.reset();
   EXPECT_FALSE(QFile::exists(tempPath));
 
-  auto ok = download(h.url("/videos/32.mp4"));
+  auto ok = download(h.url(demo(32)));
   ASSERT_TRUE(ok->file);
   const QString target = platform::Folders::caches() + "/moved.mp4";
   ASSERT_TRUE(ok->file->moveTo(target));
@@ -164,7 +169,7 @@ TEST_F(VideoCacheTest, DownloadTaskKeepsItsFileOnlyUntilTheLastHandleUnlessMoved
   EXPECT_TRUE(QFile::exists(target));
   QFile::remove(target);
 
-  auto refused = download(refusedBaseUrl() + "/videos/33.mp4");
+  auto refused = download(refusedBaseUrl() + demo(33));
   EXPECT_FALSE(refused->file);
   ASSERT_TRUE(refused->error);
   EXPECT_EQ(refused->error->code, platform::UrlError::CannotConnectToHost);

@@ -6,7 +6,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/ui/AlertController.h"
-#include "platform/ui/URLOpener.h"
+#include "platform/services/URLOpener.h"
 
 namespace UtilsAuth {
 

@@ -33,6 +33,8 @@ QString rgba(const QColor& c) {
 
 }  // namespace
 
+QString cssColor(const QColor& color) { return rgba(color); }
+
 QColor themeGreen() { return UtilsStore::themeGreenColor(); }
 QList<QColor> themeGradient() { return UtilsStore::themeGradientColors(); }
 QColor background() { return QColor(0, 0, 0); }
@@ -58,6 +60,17 @@ QColor cardBackground() { return UIColor::fromHex(QStringLiteral("#282828")); }
 QColor separatorColor() { return UIColor::fromHex(QStringLiteral("#3E3E3E")); }
 QColor rulerEndMarkColor() { return QColor(255, 0, 0); }
 QColor panelColor() { return QColor::fromRgbF(0.15f, 0.15f, 0.15f); }
+QColor fillColor(qreal alpha) { return textColor(alpha); }
+
+QColor accentColor(qreal alpha) {
+  QColor c = themeGreen();
+  c.setAlphaF(float(std::clamp<qreal>(alpha, 0, 1)));
+  return c;
+}
+
+QColor placeholderTextColor() { return QColor::fromRgbF(0.5f, 0.5f, 0.5f); }
+
+QColor popoverBackground() { return UIColor::fromHex(QStringLiteral("#1A1A1A")); }
 
 bool registerFonts() {
   bool all = true;

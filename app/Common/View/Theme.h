@@ -29,6 +29,13 @@ QColor cardBackground();           // a centred card: "#282828"
 QColor separatorColor();           // a hairline inside a card: "#3E3E3E"
 QColor rulerEndMarkColor();        // a ruler's end mark: red
 QColor panelColor();               // the chat's input bar: grey 0.15
+QColor fillColor(qreal alpha);     // a faint panel on the background: white at `alpha`
+QColor accentColor(qreal alpha);   // the accent at `alpha` (a chosen row, the counter's limit)
+QColor popoverBackground();        // a small pop-over list: "#1A1A1A"
+QColor placeholderTextColor();     // a text view's placeholder unless told otherwise: grey 0.5
+
+// The colour as style-sheet and rich-text markup write it: "rgba(r,g,b,a)", a from 0 to 255.
+QString cssColor(const QColor& color);
 
 // ---- Fonts ------------------------------------------------------------------------
 inline const QString kRegular = QStringLiteral("Roboto-Regular");

@@ -3,6 +3,7 @@
 // defaults as its raw value under "gender_index"; the result screen, the tool list and the
 // chat read it back to label their events. A user who never chose reads -1: no gender.
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 
@@ -17,6 +18,7 @@ inline const QString kGenderIndexKey = QStringLiteral("gender_index");
 inline const QList<Gender> kAllGenders{Gender::Male, Gender::Female, Gender::nonBinary, Gender::perferNotToSay};
 
 inline int rawValue(Gender gender) { return int(gender); }
+inline size_t qHash(Gender gender, size_t seed = 0) noexcept { return ::qHash(rawValue(gender), seed); }
 
 // 0 to 3; any other value is no gender.
 std::optional<Gender> genderFromRawValue(qint64 raw);
