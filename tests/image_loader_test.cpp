@@ -285,6 +285,11 @@ TEST_F(WebImageTest, CropThenRoundAndRoundOnlyAreTwoEntriesBesideTheOriginal) {
   EXPECT_EQ(cropped.image().size(), QSize(qRound(124 * scale), qRound(124 * scale)));
   EXPECT_EQ(cropped.image().deviceIndependentSize(), QSizeF(124, 124));
   EXPECT_EQ(cropped.image().pixelColor(0, 0).alpha(), 0);  // a rounded corner
+  // The outline is a rounded square: the middle of every edge keeps the picture.
+  const QImage& c = cropped.image();
+  const int w = c.width() - 1, half = c.width() / 2;
+  for (const QPoint& edge : {QPoint(half, 0), QPoint(w, half), QPoint(half, w), QPoint(0, half)})
+    EXPECT_GT(c.pixelColor(edge).alpha(), 200) << edge.x() << "," << edge.y();
   EXPECT_EQ(rounded.image().size(), QSize(720, 960));     // rounded only, at its own size
 
   EXPECT_FALSE(manager.fake.memoryImage(QUrl(url), cropId).isNull());

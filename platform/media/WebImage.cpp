@@ -92,7 +92,8 @@ QImage RoundCornerImageProcessor::process(const QImage& image, const ImageProces
   if (out.isNull()) return {};
   const QRectF r(QPointF(0, 0), QSizeF(out.size()));
   const qreal rad = std::min({radius_ * scale, r.width() / 2, r.height() / 2});
-  // The outline, corner by corner: a corner left square is a plain turn.
+  // The outline, clockwise on screen, corner by corner (each arc turns a quarter clockwise,
+  // which is a negative sweep): a corner left square is a plain turn.
   QPainterPath path;
   const auto arcOr = [&](unsigned corner, QPointF square, QRectF arcBox, qreal start) {
     if ((corners_ & corner) && rad > 0)
