@@ -67,7 +67,7 @@ GenerationResultViewController::GenerationResultViewController(const QImage& ima
 
 GenerationResultViewController::~GenerationResultViewController() {
   // Until the view takes it, the image view is the screen's own.
-  if (!imageView_->parent()) delete imageView_;
+  if (imageView_ && !imageView_->parent()) delete imageView_;
 }
 
 QFont GenerationResultViewController::watermarkFont(const QImage& picture) {

@@ -22,6 +22,7 @@
 #include "Common/Utils/SizeType.h"
 #include "Module/Custom/PhotoFeedbackBar.h"
 #include "Module/Custom/PhotoFeedbackPopupView.h"
+#include "platform/ui/AnimatedImageView.h"
 
 namespace platform {
 class AnimatedImageView;
@@ -98,7 +99,9 @@ class GenerationResultViewController : public ZTBaseViewController, public Photo
   // A prepared local file of several frames, shown in place of the still picture.
   std::optional<QString> animatedFile_;
 
-  platform::AnimatedImageView* imageView_;
+  // Made with the screen and adopted by its view when it loads; guarded because the view can go first
+  // (a window torn down with the screen still in its stack).
+  QPointer<platform::AnimatedImageView> imageView_;
   platform::ScrollView* scrollView_ = nullptr;
   platform::Button* titleButton_ = nullptr;
   platform::Button* saveButton_ = nullptr;

@@ -65,7 +65,7 @@ HistoryImageDetailViewController::HistoryImageDetailViewController(std::shared_p
 
 HistoryImageDetailViewController::~HistoryImageDetailViewController() {
   // Until the view takes it, the image view is the screen's own.
-  if (!imageView_->parent()) delete imageView_;
+  if (imageView_ && !imageView_->parent()) delete imageView_;
 }
 
 HistoryImageDetailViewController::PictureSource HistoryImageDetailViewController::pictureSource(

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "Common/Controller/ZTBaseViewController.h"
+#include "platform/ui/AnimatedImageView.h"
 #include "Common/Utils/ImageHistoryManager.h"
 #include "platform/media/MediaAuthorization.h"
 
@@ -83,7 +84,9 @@ class HistoryImageDetailViewController : public ZTBaseViewController {
   void saveAuthorized(platform::AuthorizationStatus status);
   void didFinishSaving(const std::optional<QString>& error);
 
-  platform::AnimatedImageView* imageView_;
+  // Made with the screen and adopted by its view when it loads; guarded because the view can go first
+  // (a window torn down with the screen still in its stack).
+  QPointer<platform::AnimatedImageView> imageView_;
   platform::ScrollView* scrollView_ = nullptr;
   platform::Button* titleButton_ = nullptr;
   platform::Button* saveButton_ = nullptr;

@@ -52,7 +52,7 @@ FeedbackViewController::FeedbackViewController(QObject* parent) : ZTBaseViewCont
 }
 
 FeedbackViewController::~FeedbackViewController() {
-  if (!email_->parent()) delete email_;
+  if (email_ && !email_->parent()) delete email_;
 }
 
 EWTextView* FeedbackViewController::etText() {

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QPointer>
 // The feedback screen: a message of at most 2000 user-perceived characters (a composition
 // not counted, Return inserts nothing and closes the keyboard), an optional e-mail address,
 // and a submit button enabled while there is text. Submitting logs "feedback"/"send" with
@@ -8,6 +10,7 @@
 #include <QLabel>
 
 #include "Common/Controller/ZTBaseViewController.h"
+#include "Module/Setting/view/EmailView.h"
 #include "platform/ui/TextView.h"
 
 class EWTextView;
@@ -59,7 +62,9 @@ class FeedbackViewController : public ZTBaseViewController, public platform::Tex
   void showCount(int count);
   EWTextView* etText_ = nullptr;
   platform::Button* btn_ = nullptr;
-  EmailView* email_ = nullptr;
+  // Made with the screen and adopted by its view when it loads; guarded because the view can go first
+  // (a window torn down with the screen still in its stack).
+  QPointer<EmailView> email_;
   QLabel* countLabel_ = nullptr;
   platform::Button* titleButton_ = nullptr;
   int count_ = 0;

@@ -50,8 +50,8 @@ SettingViewController::SettingViewController(QObject* parent) : ZTBaseViewContro
 
 SettingViewController::~SettingViewController() {
   // Made with the screen, adopted by its view when it loads.
-  if (!tvTitle_->parent()) delete tvTitle_;
-  if (!btClose_->parent()) delete btClose_;
+  if (tvTitle_ && !tvTitle_->parent()) delete tvTitle_;
+  if (btClose_ && !btClose_->parent()) delete btClose_;
   if (collectionView_ && !collectionView_->parent()) delete collectionView_;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QPointer>
 // The settings screen: one scrolling list of four sections, the profile card (gender and
 // occupation), the photos row that opens the history, the rows of rating, sharing and
 // feedback, and the foot with the terms, the privacy policy and the version. The close
@@ -12,6 +14,7 @@
 #include <optional>
 
 #include "Common/Controller/ZTBaseViewController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 
 class QLabel;
@@ -76,8 +79,10 @@ class SettingViewController : public ZTBaseViewController,
  private:
   std::optional<Section> sectionAt(int index) const;
   QList<Section> sections_;
-  platform::CollectionView* collectionView_ = nullptr;
-  QLabel* tvTitle_ = nullptr;
-  platform::Button* btClose_ = nullptr;
+  QPointer<platform::CollectionView> collectionView_;
+  // Made with the screen and adopted by its view when it loads; guarded because the view can go first
+  // (a window torn down with the screen still in its stack).
+  QPointer<QLabel> tvTitle_;
+  QPointer<platform::Button> btClose_;
   std::optional<QList<SettingItemBean>> dataList_;
 };
