@@ -21,6 +21,12 @@ namespace platform {
 
 void selectMediaBackend() {
   if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+  // Everything here paints with the raster engine. When Qt offers an OpenGL context on X11,
+  // the GStreamer backend hands it to the pipeline, which then decodes into GL memory; on a
+  // software GL (a virtual display) that pipeline stops at once with "Internal data stream
+  // error", and the clip freezes on its first frame. Without GL integration the frames come
+  // in system memory, which is what the player reads anyway.
+  if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
 namespace {

@@ -27,7 +27,9 @@
 namespace platform {
 
 // Chooses Qt Multimedia's GStreamer backend unless QT_MEDIA_BACKEND already names one:
-// the other backend of this Qt crashes on a machine without an audio device. Call before
+// the other backend of this Qt crashes on a machine without an audio device. It also keeps
+// OpenGL out of the X11 windows (QT_XCB_GL_INTEGRATION), so video frames never go through
+// GL memory, which fails on software GL. Call before
 // Qt Multimedia is first used (before the application object is made is safest).
 void selectMediaBackend();
 
