@@ -87,6 +87,33 @@ TEST(ImageViewTest, CornerRadiusClipsThePictureOnlyWhenTheViewClips) {
   EXPECT_EQ(clipped.pixelColor(20, 20), QColor(Qt::red));
 }
 
+TEST(ImageViewTest, ShrunkPicturesFollowTheirSourceAcrossViews) {
+  // Pictures larger than they are drawn are shrunk once and shared; each view must still draw
+  // its own picture, a picture changed in place, and the place it is drawn at.
+  ImageView a(solid(Qt::red, {60, 60})), b(solid(Qt::blue, {60, 60}));
+  a.resize(20, 20);
+  b.resize(20, 20);
+  EXPECT_EQ(grab(a).pixelColor(10, 10), QColor(Qt::red));
+  EXPECT_EQ(grab(b).pixelColor(10, 10), QColor(Qt::blue));
+  a.setImage(b.image());  // the other view's picture, already shrunk
+  EXPECT_EQ(grab(a).pixelColor(10, 10), QColor(Qt::blue));
+
+  QImage picture = solid(Qt::green, {60, 60});
+  b.setImage(picture);
+  EXPECT_EQ(grab(b).pixelColor(10, 10), QColor(Qt::green));
+  picture.fill(Qt::yellow);  // the same picture, its pixels changed
+  b.setImage(picture);
+  EXPECT_EQ(grab(b).pixelColor(10, 10), QColor(Qt::yellow));
+
+  // A centred picture at half a point keeps its place.
+  b.setContentMode(Mode::ScaleAspectFit);
+  b.resize(21, 30);
+  const QImage shot = grab(b);
+  EXPECT_EQ(shot.pixelColor(10, 15), QColor(Qt::yellow));
+  EXPECT_EQ(shot.pixelColor(10, 2).alpha(), 0);
+  EXPECT_EQ(shot.pixelColor(10, 27).alpha(), 0);
+}
+
 TEST(ImageViewTest, ANewPictureFadesInOverTheOld) {
   ScopedVirtualTime time;
   ImageView view(solid(Qt::red));

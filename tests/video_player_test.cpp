@@ -307,6 +307,19 @@ TEST(VideoPlayerViewTest, TheViewPaintsThePlayersNewestFrameCroppedToFill) {
   EXPECT_EQ(shot.pixel(90, 50), bands[2]);
   EXPECT_EQ(shot.pixel(10, 2), bands[1]);
 
+  // The next frame replaces the one painted, and a new size crops afresh.
+  QImage next(400, 100, QImage::Format_RGB32);
+  next.fill(bands[3]);
+  player.showFrame(next);
+  view.render(&shot);
+  EXPECT_EQ(shot.pixel(10, 50), bands[3]);
+  player.showFrame(frame);
+  view.resize(200, 100);
+  QImage wide(view.size(), QImage::Format_RGB32);
+  view.render(&wide);
+  EXPECT_EQ(wide.pixel(10, 50), bands[1]);
+  EXPECT_EQ(wide.pixel(190, 50), bands[2]);
+
   // A player that goes away leaves the view empty, not dangling.
   {
     FakeVideoPlayer gone;

@@ -292,6 +292,7 @@ QRectF VideoPlayerView::frameRect() const {
 void VideoPlayerView::setCornerRadius(qreal radius, unsigned corners) {
   cornerRadius_ = qMax<qreal>(0, radius);
   corners_ = corners & AllCorners;
+  shownFrom_ = 0;
   update();
 }
 
@@ -301,14 +302,27 @@ void VideoPlayerView::paintEvent(QPaintEvent*) {
   const QRectF target = aspectFillRect(frame.size(), rect());
   if (target.isEmpty()) return;
   QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (cornerRadius_ > 0 && corners_) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipPath(roundedRectPath(rect(), cornerRadius_, corners_));
-  } else {
-    p.setClipRect(rect());
+  const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (pixels.isEmpty()) return;
+  // The frame is scaled, cropped and rounded once, then painted as it is for as long as it
+  // shows: a scroll repaints the same frame many times.
+  if (shownFrom_ != frame.cacheKey() || shown_.size() != pixels || shown_.devicePixelRatio() != ratio) {
+    const bool rounded = cornerRadius_ > 0 && corners_;
+    shown_ = QImage(pixels, rounded || frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32);
+    shown_.setDevicePixelRatio(ratio);
+    shown_.fill(Qt::transparent);
+    QPainter s(&shown_);
+    s.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (rounded) {
+      s.setRenderHint(QPainter::Antialiasing);
+      s.setClipPath(roundedRectPath(rect(), cornerRadius_, corners_));
+    }
+    s.drawImage(target, frame);
+    shownFrom_ = frame.cacheKey();
   }
-  p.drawImage(target, frame);
+  p.drawImage(QPointF(0, 0), shown_);
 }
 
 QPainterPath roundedRectPath(const QRectF& r, qreal radius, unsigned corners) {

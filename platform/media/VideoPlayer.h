@@ -163,6 +163,9 @@ class VideoPlayerView : public QWidget {
   QMetaObject::Connection frameConnection_;
   qreal cornerRadius_ = 0;
   unsigned corners_ = AllCorners;
+  // The current frame as painted, and the frame it was made from.
+  QImage shown_;
+  qint64 shownFrom_ = 0;
 };
 
 // The outline of `rect` with `corners` (RectCorner flags) rounded by `radius`, each radius

@@ -1,5 +1,6 @@
 #include "platform/ui/ImageView.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,6 +13,24 @@
 namespace platform {
 namespace {
 qint64 now() { return Scheduler::shared().monotonicMs(); }
+
+// Pictures shrunk to the pixels they are drawn at, shared by every view on the main thread:
+// a list that hands its cells another picture as it scrolls finds it already shrunk. Keyed by
+// the source picture (a cache key is never reused) and the size; the cost is in KiB.
+QCache<QPair<qint64, quint64>, QImage>& shrunkPictures() {
+  static QCache<QPair<qint64, quint64>, QImage> cache(32 * 1024);
+  return cache;
+}
+
+QImage shrunk(const QImage& img, const QSize& pixels, qreal ratio) {
+  const QPair<qint64, quint64> key(img.cacheKey(), (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height()));
+  if (const QImage* hit = shrunkPictures().object(key); hit && hit->devicePixelRatio() == ratio) return *hit;
+  QImage out = img.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(ratio);
+  shrunkPictures().insert(key, new QImage(out), int(std::max<qsizetype>(1, out.sizeInBytes() / 1024)));
+  return out;
+}
 }  // namespace
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
@@ -148,6 +167,19 @@ QRectF ImageView::contentRect(const QSizeF& imagePoints, const QRectF& bounds, C
   return bounds;
 }
 
+void drawUnscaled(QPainter& p, const QPointF& at, const QImage& img) {
+  // Smoothing a picture drawn pixel for pixel changes nothing on screen, but it takes the
+  // raster engine off its plain blit onto a path that splits every picture over threads.
+  const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+  if (smooth && p.transform().type() <= QTransform::TxTranslate) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(at, img);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  } else {
+    p.drawImage(at, img);
+  }
+}
+
 QSize ImageView::sizeHint() const {
   const QSizeF s = image_.deviceIndependentSize();
   return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
@@ -158,7 +190,10 @@ void ImageView::drawPicture(QPainter& p, const QImage& img, qreal opacity) const
   const QRectF target = contentRect(img.deviceIndependentSize(), QRectF(rect()), contentMode_);
   if (target.isEmpty()) return;
   p.setOpacity(opacity);
-  p.drawImage(target, img);
+  if (target.size() == img.deviceIndependentSize())
+    drawUnscaled(p, target.topLeft(), img);
+  else
+    p.drawImage(target, img);
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
@@ -218,13 +253,11 @@ void ImageView::drawShownPicture(QPainter& p) {
     return;
   }
   if (scaledFrom_ != image_.cacheKey() || scaled_.size() != pixels) {
-    scaled_ = image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    scaled_.setDevicePixelRatio(ratio);
+    scaled_ = shrunk(image_, pixels, ratio);
     scaledFrom_ = image_.cacheKey();
   }
   p.setOpacity(1);
-  p.drawImage(target.topLeft(), scaled_);
+  drawUnscaled(p, target.topLeft(), scaled_);
 }
 
 }  // namespace platform

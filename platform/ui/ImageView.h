@@ -103,4 +103,8 @@ class ImageView : public QWidget {
   qint64 scaledFrom_ = 0;
 };
 
+// Draws `img` at `at` pixel for pixel (its own size in points). Under a smoothing painter with
+// no more than a translation the result is the same as QPainter::drawImage, only faster.
+void drawUnscaled(QPainter& p, const QPointF& at, const QImage& img);
+
 }  // namespace platform
