@@ -2,6 +2,7 @@
 // link that drives it on virtual time, and pictures by asset name.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "platform/foundation/DeviceProfile.h"
@@ -169,14 +170,21 @@ TEST(ImageViewTest, FramesPlayForTheirRepeatCountOrForEver) {
   EXPECT_EQ(time.scheduler.activeTimerCount(), 0);
 }
 
-TEST(ImageAssetsTest, AssetsComeAtTheScreenScaleAndAMissingOneIsNullWithALine) {
+TEST(ImageAssetsTest, AssetsComeAtTheDisplaysScaleAndAMissingOneIsNullWithALine) {
+  // Drawn for the display (the offscreen one has a density of 1), never above the phone's.
   DeviceProfile profile;
   profile.scale = 3;
   DeviceProfile::setCurrentForTesting(profile);
+  ASSERT_EQ(qGuiApp->devicePixelRatio(), 1.0);
   const QImage background = imageNamed("bg_common");
   ASSERT_FALSE(background.isNull());
-  EXPECT_EQ(background.devicePixelRatio(), 3.0);
-  EXPECT_EQ(background.size(), (background.deviceIndependentSize() * 3).toSize());
+  EXPECT_EQ(background.devicePixelRatio(), 1.0);
+  EXPECT_EQ(background.size(), background.deviceIndependentSize().toSize());
+  profile.scale = 0.5;  // a profile below the display's density
+  DeviceProfile::setCurrentForTesting(profile);
+  EXPECT_EQ(imageNamed("bg_common").devicePixelRatio(), 0.5);
+  profile.scale = 3;
+  DeviceProfile::setCurrentForTesting(profile);
 
   ConsoleCapture console;
   EXPECT_TRUE(imageNamed("noSuchPicture").isNull());

@@ -1,9 +1,13 @@
 #include "platform/ui/ImageAssets.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/foundation/DeviceProfile.h"
@@ -28,10 +32,20 @@ QImage renderSvg(const QString& path, qreal scale) {
   return image;
 }
 
+// The pixel density of the display, as last read on the main thread (0 before).
+std::atomic<double> g_displayScale{0};
+
 }  // namespace
 
+qreal assetScale() {
+  const qreal phone = DeviceProfile::current().scale;
+  if (qGuiApp && QThread::currentThread() == qGuiApp->thread()) g_displayScale = qGuiApp->devicePixelRatio();
+  const double display = g_displayScale;
+  return display > 0 ? std::min<qreal>(phone, display) : phone;
+}
+
 QImage imageNamed(const QString& name) {
-  const qreal scale = DeviceProfile::current().scale;
+  const qreal scale = assetScale();
   if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) {
     const QString base = QStringLiteral(":/images/") + name;
     if (QFile::exists(base + QStringLiteral(".svg"))) {
