@@ -235,8 +235,16 @@ QImage twoFaces() {
   return pair;
 }
 
+bool openCvLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libopencv_core");
+}
+
 TEST(FaceDetectorTest, FindsFacesInRealPicturesAndNotInTheCat) {
+  // OpenCV comes with the first check, never with the program.
+  EXPECT_FALSE(openCvLoaded());
   CascadeFaceDetector detector;
+  EXPECT_FALSE(openCvLoaded());
   struct Case {
     const char* what;
     QImage image;
@@ -257,6 +265,7 @@ TEST(FaceDetectorTest, FindsFacesInRealPicturesAndNotInTheCat) {
     EXPECT_EQ(r.hasFace(), c.face) << r.faces;
   }
   EXPECT_GE(detectNow(detector, twoFaces()).faces, 2);
+  EXPECT_TRUE(openCvLoaded());
 }
 
 TEST(FaceDetectorTest, ASidewaysPortraitIsFoundOnlyWhenReadUpright) {

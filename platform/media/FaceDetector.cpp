@@ -1,16 +1,16 @@
 #include "platform/media/FaceDetector.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QPointer>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#include <QStringList>
 
 #include <atomic>
 #include <vector>
 
 #include "PlatformSettings.h"
+#include "platform/media/FaceCascadeModule.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"
 
@@ -26,61 +26,61 @@ void deliver(const BoundContext& asker, FaceDetector::Completion completion, Fac
   Dispatch::main(asker, [completion = std::move(completion), result] { completion(result); });
 }
 
-// A view of the picture's pixels in an OpenCV layout, and the conversion to grey for
-// that layout. Formats OpenCV has no layout for get one converted copy.
-struct PixelView {
-  cv::Mat mat;
-  int toGrey;  // cv::COLOR_* code, or -1 when already grey
-  QImage keep;  // owns the pixels when a conversion was needed
-};
+namespace fc = facecascade;
 
-PixelView viewOf(const QImage& image) {
-  auto wrap = [](const QImage& img, int type) {
-    return cv::Mat(img.height(), img.width(), type, const_cast<uchar*>(img.constBits()), size_t(img.bytesPerLine()));
+// The module, loaded once on first use (from any thread); null with `error` when it cannot be.
+const fc::Module* cascadeModule(QString* error) {
+  static QString loadError;
+  static const fc::Module* module = [] () -> const fc::Module* {
+    QStringList tried;
+    for (const QString& path : {QString::fromUtf8(PELLORA_FACE_CASCADE_MODULE),
+                                QCoreApplication::applicationDirPath() + QStringLiteral("/") +
+                                    QFileInfo(QString::fromUtf8(PELLORA_FACE_CASCADE_MODULE)).fileName()}) {
+      if (!QFileInfo::exists(path)) continue;
+      auto* library = new QLibrary(path);  // kept loaded for the rest of the run
+      if (auto entry = reinterpret_cast<fc::EntryPoint>(library->resolve(fc::kEntryPoint)))
+        if (const fc::Module* m = entry()) return m;
+      tried << library->errorString();
+      delete library;
+    }
+    loadError = QStringLiteral("the face detector cannot be loaded: %1")
+                    .arg(tried.isEmpty() ? QStringLiteral("no module at %1").arg(QString::fromUtf8(PELLORA_FACE_CASCADE_MODULE))
+                                         : tried.join(QStringLiteral("; ")));
+    qWarning("platform: %s", qPrintable(loadError));
+    return nullptr;
+  }();
+  if (!module && error) *error = loadError;
+  return module;
+}
+
+// The picture's pixels in a layout the module reads; formats it has no layout for get one
+// converted copy, kept in `keep`.
+fc::Pixels pixelsOf(const QImage& image, QImage* keep) {
+  auto view = [](const QImage& img, fc::Layout layout) {
+    return fc::Pixels{img.constBits(), img.width(), img.height(), size_t(img.bytesPerLine()), layout};
   };
   switch (image.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
     case QImage::Format_ARGB32_Premultiplied:
       // 0xAARRGGBB words: B, G, R, A in memory on a little-endian machine.
-      if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) return {wrap(image, CV_8UC4), cv::COLOR_BGRA2GRAY, {}};
+      if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) return view(image, fc::Layout::Bgra);
       break;
     case QImage::Format_RGBX8888:
     case QImage::Format_RGBA8888:
     case QImage::Format_RGBA8888_Premultiplied:
-      return {wrap(image, CV_8UC4), cv::COLOR_RGBA2GRAY, {}};
+      return view(image, fc::Layout::Rgba);
     case QImage::Format_RGB888:
-      return {wrap(image, CV_8UC3), cv::COLOR_RGB2GRAY, {}};
+      return view(image, fc::Layout::Rgb);
     case QImage::Format_BGR888:
-      return {wrap(image, CV_8UC3), cv::COLOR_BGR2GRAY, {}};
+      return view(image, fc::Layout::Bgr);
     case QImage::Format_Grayscale8:
-      return {wrap(image, CV_8UC1), -1, {}};
+      return view(image, fc::Layout::Grey);
     default:
       break;
   }
-  QImage converted = image.convertToFormat(QImage::Format_RGBA8888);
-  PixelView v{wrap(converted, CV_8UC4), cv::COLOR_RGBA2GRAY, converted};
-  return v;
-}
-
-cv::Mat greyWorkingCopy(const QImage& image) {
-  PixelView view = viewOf(image);
-  const int longer = std::max(image.width(), image.height());
-  cv::Mat small;
-  if (longer > CascadeFaceDetector::kMaxSide) {
-    const double f = double(CascadeFaceDetector::kMaxSide) / longer;
-    const cv::Size size(std::max(1, int(image.width() * f + 0.5)), std::max(1, int(image.height() * f + 0.5)));
-    cv::resize(view.mat, small, size, 0, 0, cv::INTER_AREA);
-  } else {
-    small = view.mat;
-  }
-  cv::Mat grey;
-  if (view.toGrey >= 0)
-    cv::cvtColor(small, grey, view.toGrey);
-  else
-    grey = small.clone();
-  cv::equalizeHist(grey, grey);
-  return grey;
+  *keep = image.convertToFormat(QImage::Format_RGBA8888);
+  return view(*keep, fc::Layout::Rgba);
 }
 
 }  // namespace
@@ -98,19 +98,16 @@ struct CascadeFaceDetector::Engine {
   QString file;
   bool loadTried = false;
   QString loadError;
-  cv::CascadeClassifier classifier;
+  std::unique_ptr<fc::Cascade> cascade;
 
   bool ensureLoaded() {
     if (!loadTried) {
       loadTried = true;
-      try {
-        if (!QFileInfo::exists(file))
-          loadError = QStringLiteral("face cascade not found: %1").arg(file);
-        else if (!classifier.load(file.toStdString()) || classifier.empty())
-          loadError = QStringLiteral("face cascade cannot be loaded: %1").arg(file);
-      } catch (const cv::Exception& e) {
-        loadError = QStringLiteral("face cascade cannot be loaded: %1").arg(QString::fromStdString(e.what()));
-      }
+      std::string why;
+      if (!QFileInfo::exists(file))
+        loadError = QStringLiteral("face cascade not found: %1").arg(file);
+      else if (const fc::Module* module = cascadeModule(&loadError); module && !(cascade = module->open(file.toStdString(), &why)))
+        loadError = QStringLiteral("face cascade %1").arg(QString::fromStdString(why));
       if (!loadError.isEmpty()) qWarning("platform: %s", qPrintable(loadError));
     }
     return loadError.isEmpty();
@@ -119,16 +116,13 @@ struct CascadeFaceDetector::Engine {
   FaceDetection run(const QImage& image) {
     if (image.isNull()) return {0, QStringLiteral("no picture")};
     if (!ensureLoaded()) return {0, loadError};
-    try {
-      const cv::Mat grey = greyWorkingCopy(image);
-      std::vector<cv::Rect> faces;
-      classifier.detectMultiScale(grey, faces, kScaleStep, kMinNeighbours, 0, cv::Size(kMinFaceSide, kMinFaceSide));
-      return {int(faces.size()), {}};
-    } catch (const cv::Exception& e) {
-      const QString error = QStringLiteral("face detection failed: %1").arg(QString::fromStdString(e.what()));
-      qWarning("platform: %s", qPrintable(error));
-      return {0, error};
-    }
+    QImage keep;
+    std::string why;
+    const int faces = cascade->detect(pixelsOf(image, &keep), fc::Settings{kMaxSide, kScaleStep, kMinNeighbours, kMinFaceSide}, &why);
+    if (faces >= 0) return {faces, {}};
+    const QString error = QStringLiteral("face detection failed: %1").arg(QString::fromStdString(why));
+    qWarning("platform: %s", qPrintable(error));
+    return {0, error};
   }
 };
 
@@ -152,9 +146,17 @@ void CascadeFaceDetector::detect(const QImage& image, const QObject* context, Co
 
 QImage CascadeFaceDetector::workingCopy(const QImage& image) {
   if (image.isNull()) return {};
-  const cv::Mat grey = greyWorkingCopy(image);
-  QImage out(grey.cols, grey.rows, QImage::Format_Grayscale8);
-  for (int y = 0; y < grey.rows; ++y) memcpy(out.scanLine(y), grey.ptr(y), size_t(grey.cols));
+  const fc::Module* module = cascadeModule(nullptr);
+  if (!module) return {};
+  QImage keep;
+  fc::Grey grey;
+  std::string why;
+  if (!module->workingCopy(pixelsOf(image, &keep), kMaxSide, &grey, &why)) {
+    qWarning("platform: the face working copy cannot be made: %s", why.c_str());
+    return {};
+  }
+  QImage out(grey.width, grey.height, QImage::Format_Grayscale8);
+  for (int y = 0; y < grey.height; ++y) memcpy(out.scanLine(y), grey.pixels.data() + size_t(y) * grey.width, size_t(grey.width));
   return out;
 }
 
