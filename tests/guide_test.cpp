@@ -442,3 +442,19 @@ TEST_F(GuideController, TheWelcomeContinueShowsTheCarouselAndItsEndOpensTheMainS
 }
 
 }  // namespace
+
+TEST_F(Carousel, APageTextsSitAboveTheDotsAndTheButton) {
+  // The subtitle ends 230 points above the page's bottom, the title 20 above the subtitle; the
+  // dots end 40 above the button, which ends 67 above the bottom.
+  Guide2ItemCell* page = pageAt(0);
+  ASSERT_NE(page, nullptr);
+  const QRect cell(page->mapTo(view, QPoint(0, 0)), page->size());
+  EXPECT_EQ(cell, QRect(0, 0, 390, 844));
+  const QRect subtitle(page->subtitleLabel()->mapTo(view, QPoint(0, 0)), page->subtitleLabel()->size());
+  const QRect title(page->titleLabel()->mapTo(view, QPoint(0, 0)), page->titleLabel()->size());
+  EXPECT_EQ(subtitle.bottom() + 1, 844 - 230);
+  EXPECT_EQ(title.bottom() + 1, subtitle.top() - 20);
+  EXPECT_EQ(view->button()->geometry(), QRect(20, 844 - 67 - 65, 350, 65));
+  EXPECT_EQ(view->pageContor()->geometry().bottom() + 1, view->button()->geometry().top() - 40);
+  EXPECT_LT(subtitle.bottom(), view->pageContor()->geometry().top());
+}

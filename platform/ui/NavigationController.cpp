@@ -291,7 +291,6 @@ void NavigationController::loadView() {
 
   bar_ = new QWidget(root);
   bar_->setObjectName(QStringLiteral("navigationBar"));
-  bar_->setAutoFillBackground(true);
   auto* barLayout = new QHBoxLayout(bar_);
   barLayout->setContentsMargins(8, DeviceProfile::current().safeArea.top(), 8, 0);
   auto* back = new QToolButton(bar_);
@@ -308,6 +307,7 @@ void NavigationController::loadView() {
 
   content_ = new QWidget(root);
   content_->setObjectName(QStringLiteral("navigationContent"));
+  bar_->raise();
   setView(root);
 
   swipeFilter_ = new EdgeSwipeFilter(this);
@@ -328,9 +328,9 @@ void NavigationController::viewDidLayoutSubviews() {
 }
 
 QRect NavigationController::contentRect() const {
-  QRect r = viewIfLoaded() ? viewIfLoaded()->rect() : QRect();
-  if (!barHidden_) r.setTop(barHeight());
-  return r;
+  // As on the phone, the bar is translucent and the screens reach under it, to the top of the
+  // window: a screen that shows the bar lays itself out as one that hides it.
+  return viewIfLoaded() ? viewIfLoaded()->rect() : QRect();
 }
 
 void NavigationController::layoutTop() {
