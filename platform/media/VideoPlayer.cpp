@@ -13,9 +13,11 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/foundation/Folders.h"
 #include "platform/media/VideoFrameRelay.h"
+#include "platform/ui/LaunchPaint.h"
 
 namespace platform {
 
@@ -63,51 +65,52 @@ QString fileForResource(const QString& source, QString* why) {
 // Qt Multimedia's player. A resource clip plays from its copy in the caches folder; a file on
 // disk is handed over by its address. With sound off (muted or volume 0) no audio output is
 // attached at all (nor before the first play), so a machine without an audio device plays
-// the picture alone.
+// the picture alone. While the launch has not shown its first picture the backend is not made
+// yet (a pipeline costs tens of milliseconds and megabytes): what the player is told is kept
+// and handed over once it is.
 class QtVideoPlayer : public VideoPlayer {
  public:
-  explicit QtVideoPlayer(const QString& source)
-      : VideoPlayer(source), relay_(this, [this](const QImage& frame) { presentFrame(frame); }) {
-    player_.setVideoOutput(&sink_);
-    relay_.attach(sink_);
-    connect(&player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-      if (status == QMediaPlayer::EndOfMedia) {
-        playing_ = false;
-        emit playedToEnd();
-      } else if (status == QMediaPlayer::InvalidMedia) {
-        fail(QStringLiteral("the clip cannot be played"));
-      }
-    });
-    connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-      if (error != QMediaPlayer::NoError) fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
-    });
-    load(source);
+  explicit QtVideoPlayer(const QString& source) : VideoPlayer(source) {
+    LaunchPaint::afterFirstPaint(this, [this] { start(); });
   }
 
   ~QtVideoPlayer() override {
-    relay_.detach();
-    player_.disconnect(this);
-    player_.stop();
-    player_.setSource(QUrl());
+    if (!b_) return;
+    b_->relay.detach();
+    b_->player.disconnect(this);
+    b_->player.stop();
+    b_->player.setSource(QUrl());
   }
 
   void play() override {
     playing_ = true;
+    if (!b_) return;
     updateAudio();
-    player_.play();
+    b_->player.play();
   }
   void pause() override {
     playing_ = false;
-    player_.pause();
+    if (b_) b_->player.pause();
   }
-  void seek(qint64 positionMs) override { player_.setPosition(qMax<qint64>(0, positionMs)); }
-  qint64 position() const override { return player_.position(); }
+  void seek(qint64 positionMs) override {
+    positionMs = qMax<qint64>(0, positionMs);
+    // The backend drops a position given before the clip has buffered: it is kept until then.
+    if (b_ && !opening()) {
+      b_->player.setPosition(positionMs);
+      startAt_ = -1;
+    } else {
+      startAt_ = positionMs;
+    }
+  }
+  qint64 position() const override { return startAt_ >= 0 ? startAt_ : b_ ? b_->player.position() : 0; }
   void setSource(const QString& source) override {
     setSourceName(source);
+    startAt_ = -1;
+    if (!b_) return;
     // The sink keeps no frame of its own and the relay passes on only real pictures: what
     // is shown stays until the new clip's first frame.
     load(source);
-    if (playing_ && !source.isEmpty()) player_.play();
+    if (playing_ && !source.isEmpty()) b_->player.play();
   }
   void setMuted(bool muted) override {
     muted_ = muted;
@@ -122,11 +125,53 @@ class QtVideoPlayer : public VideoPlayer {
   bool isPlaying() const override { return playing_; }
 
  private:
+  // The player uses the sink and the audio output: they outlive it.
+  struct Backend {
+    explicit Backend(QtVideoPlayer* owner) : relay(owner, [owner](const QImage& frame) { owner->presentFrame(frame); }) {}
+    std::unique_ptr<QAudioOutput> audio;
+    QVideoSink sink;
+    QMediaPlayer player;
+    VideoFrameRelay relay;
+  };
+
+  void start() {
+    if (b_) return;
+    b_ = std::make_unique<Backend>(this);
+    QMediaPlayer& player = b_->player;
+    player.setVideoOutput(&b_->sink);
+    b_->relay.attach(b_->sink);
+    connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+      // (The pipeline takes a position once it has buffered, which a paused one does when
+      // it is first played.)
+      if (startAt_ >= 0 && status == QMediaPlayer::BufferedMedia) {
+        b_->player.setPosition(std::exchange(startAt_, -1));
+      } else if (status == QMediaPlayer::EndOfMedia) {
+        playing_ = false;
+        emit playedToEnd();
+      } else if (status == QMediaPlayer::InvalidMedia) {
+        fail(QStringLiteral("the clip cannot be played"));
+      }
+    });
+    connect(&player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
+      if (error != QMediaPlayer::NoError) fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
+    });
+    load(source());
+    if (playing_ && !source().isEmpty()) play();
+  }
+
+  // Whether the clip has not buffered since it was opened (it does once first played).
+  bool opening() const {
+    const QMediaPlayer::MediaStatus status = b_->player.mediaStatus();
+    return status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::LoadedMedia ||
+           (status == QMediaPlayer::NoMedia && !source().isEmpty());
+  }
+
   void load(const QString& source) {
     ++generation_;
     failed_ = false;
+    QMediaPlayer& player = b_->player;
     if (source.isEmpty()) {
-      player_.setSource(QUrl());
+      player.setSource(QUrl());
       return;
     }
     QString file = source;
@@ -134,29 +179,30 @@ class QtVideoPlayer : public VideoPlayer {
       QString why;
       file = fileForResource(source, &why);
       if (file.isEmpty()) {
-        player_.setSource(QUrl());
+        player.setSource(QUrl());
         failLater(why);
         return;
       }
     } else if (!QFile::exists(source)) {
-      player_.setSource(QUrl());
+      player.setSource(QUrl());
       failLater(QStringLiteral("no clip at %1").arg(source));
       return;
     }
-    player_.setSource(QUrl::fromLocalFile(file));
+    player.setSource(QUrl::fromLocalFile(file));
   }
 
   void updateAudio() {
+    if (!b_) return;
     if (muted_ || volume_ <= 0) {
-      player_.setAudioOutput(nullptr);
-      audio_.reset();
+      b_->player.setAudioOutput(nullptr);
+      b_->audio.reset();
       return;
     }
-    if (playing_ && !audio_) {
-      audio_ = std::make_unique<QAudioOutput>();
-      player_.setAudioOutput(audio_.get());
+    if (playing_ && !b_->audio) {
+      b_->audio = std::make_unique<QAudioOutput>();
+      b_->player.setAudioOutput(b_->audio.get());
     }
-    if (audio_) audio_->setVolume(volume_);
+    if (b_->audio) b_->audio->setVolume(volume_);
   }
 
   void fail(const QString& error) {
@@ -174,11 +220,8 @@ class QtVideoPlayer : public VideoPlayer {
         Qt::QueuedConnection);
   }
 
-  // The player uses the sink and the audio output: they outlive it.
-  std::unique_ptr<QAudioOutput> audio_;
-  QVideoSink sink_;
-  QMediaPlayer player_;
-  VideoFrameRelay relay_;
+  std::unique_ptr<Backend> b_;
+  qint64 startAt_ = -1;  // a seek asked for before the clip was open (-1: none)
   bool muted_ = false;
   float volume_ = 1;
   bool playing_ = false;

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/LaunchPaint.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -37,6 +38,8 @@ int Application::main(std::function<std::unique_ptr<ApplicationDelegate>()> dele
   Application app(delegateFactory ? delegateFactory() : nullptr,
                   sceneDelegateFactory ? sceneDelegateFactory() : nullptr);
   Keyboard::followInputMethod();
+  // What can wait (video pipelines among it) waits for the launch's first picture.
+  LaunchPaint::arm();
   app.launch();
   return QApplication::exec();
 }

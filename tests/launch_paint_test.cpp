@@ -1,0 +1,92 @@
+// Work held back until the launch's first picture: held while the launch is armed and
+// unpainted, run in order after the first paint (or the fall-back), dropped when its context
+// has gone; the machine's video player holds its pipeline back the same way and then plays
+// what it was told meanwhile.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMediaFormat>
+#include <QSignalSpy>
+#include <QWidget>
+
+#include <memory>
+
+#include "platform/media/VideoPlayer.h"
+#include "platform/ui/LaunchPaint.h"
+#include "support/ScopedShared.h"
+
+using namespace platform;
+
+TEST(LaunchPaintTest, WorkWaitsForTheFirstPaintRunsInOrderAndSkipsGoneContexts) {
+  QStringList ran;
+  LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "unarmed"; });
+  EXPECT_EQ(ran, QStringList{"unarmed"});  // nothing armed: at once
+
+  LaunchPaint::arm();
+  EXPECT_TRUE(LaunchPaint::isHolding());
+  auto gone = std::make_unique<QObject>();
+  QObject kept;
+  LaunchPaint::afterFirstPaint(&kept, [&] { ran << "first"; });
+  LaunchPaint::afterFirstPaint(gone.get(), [&] { ran << "gone"; });
+  LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "second"; });
+  gone.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ran.size(), 1);  // no window painted yet
+
+  QWidget window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(processEventsUntil([] { return !LaunchPaint::isHolding(); }, 1000));
+  EXPECT_EQ(ran, (QStringList{"unarmed", "first", "second"}));
+  LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "after"; });
+  EXPECT_EQ(ran.last(), "after");
+}
+
+TEST(LaunchPaintTest, WithoutAPaintTheFallBackReleasesTheWork) {
+  LaunchPaint::arm();
+  bool ran = false;
+  LaunchPaint::afterFirstPaint(nullptr, [&] { ran = true; });
+  ASSERT_TRUE(processEventsUntil([&] { return ran; }, LaunchPaint::kFallbackMs * 10));
+  EXPECT_FALSE(LaunchPaint::isHolding());
+}
+
+TEST(LaunchPaintTest, ThePlayerKeepsWhatItIsToldUntilThePaintThenPlaysFromThere) {
+  QMediaFormat format;
+  if (!format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264))
+    GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  LaunchPaint::arm();
+  std::unique_ptr<VideoPlayer> player = VideoPlayer::make(QStringLiteral(":/videos/index_banner1.mp4"));
+  QSignalSpy frames(player.get(), &VideoPlayer::frameChanged);
+  QSignalSpy failures(player.get(), &VideoPlayer::failed);
+  // A paused one keeps its place too.
+  std::unique_ptr<VideoPlayer> paused = VideoPlayer::make(QStringLiteral(":/videos/custom.mp4"));
+  QSignalSpy pausedFrames(paused.get(), &VideoPlayer::frameChanged);
+  paused->setMuted(true);
+  paused->seek(2000);
+  player->setMuted(true);
+  player->setSource(QStringLiteral(":/videos/custom.mp4"));
+  player->seek(1000);
+  player->play();
+  EXPECT_TRUE(player->isPlaying());
+  EXPECT_EQ(player->position(), 1000);
+  EXPECT_EQ(player->source(), QStringLiteral(":/videos/custom.mp4"));
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(frames.isEmpty());  // no pipeline yet
+
+  QWidget window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(processEventsUntil([&] { return frames.size() > 2 || !failures.isEmpty(); }, 60000));
+  EXPECT_TRUE(failures.isEmpty());
+  EXPECT_EQ(player->currentFrame().size(), QSize(360, 640));  // the clip set last (the banner is wider)
+  EXPECT_GE(player->position(), 1000);
+  player->pause();
+  QElapsedTimer opened;
+  opened.start();
+  while (opened.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  paused->play();
+  ASSERT_TRUE(processEventsUntil([&] { return pausedFrames.size() > 2; }, 60000));
+  EXPECT_GE(paused->position(), 2000);
+}
