@@ -1,78 +1,75 @@
 #include "platform/foundation/Keychain.h"
 
-// GLib's headers use the word "signals" as a field name, which Qt defines as a macro.
-#pragma push_macro("signals")
-#undef signals
-#include <libsecret/secret.h>
-#pragma pop_macro("signals")
-
 #include <QDebug>
 #include <QFileInfo>
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <string>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/KeychainModule.h"
+#include "platform/foundation/LoadableModule.h"
 
 namespace platform {
 namespace {
 
+namespace km = keychainmodule;
+
 std::atomic<Keychain*> g_installed{nullptr};
 
-const SecretSchema* schema() {
-  static const SecretSchema s = [] {
-    SecretSchema x{};
-    x.name = "org.pellora.GenericPassword";
-    x.flags = SECRET_SCHEMA_NONE;
-    x.attributes[0].name = "application";
-    x.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    x.attributes[1].name = "service";
-    x.attributes[1].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    x.attributes[2].name = "account";
-    x.attributes[2].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-    return x;
-  }();
-  return &s;
+// The identity code retries on every call while the keychain fails: say it once.
+void warnOnce(const QString& message) {
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) qWarning().noquote() << "keychain:" << message;
 }
 
-// A call into libsecret, run on the blocking pool so the caller can give up on it.
+// The Secret Service client, loaded on first use; null (and said once) when it cannot be.
+const km::Module* secretService() {
+  static const km::Module* module = [] () -> const km::Module* {
+    QString error;
+    auto entry = reinterpret_cast<km::EntryPoint>(
+        loadModuleEntry(QString::fromUtf8(PELLORA_KEYCHAIN_MODULE), km::kEntryPoint, &error));
+    if (const km::Module* m = entry ? entry() : nullptr) return m;
+    warnOnce(error);
+    return nullptr;
+  }();
+  return module;
+}
+
+// A call into the Secret Service, run on the blocking pool so the caller can give up on it.
 struct Call {
+  explicit Call(const km::Module* m) : module(m), cancellable(m->newCancellable()) {}
+  ~Call() { module->release(cancellable); }
+  const km::Module* module;
   std::mutex mutex;
   std::condition_variable cv;
   bool done = false;
-  GCancellable* cancellable = g_cancellable_new();
+  void* cancellable;
   Keychain::Status status = Keychain::Status::Failed;
   QByteArray data;
-  ~Call() { g_object_unref(cancellable); }
 };
 
-Keychain::Status statusOf(GError* error) {
-  // An error of the Secret Service itself is a refusal; anything on the way (no bus, no
-  // service on it, a cancelled call) means there is no keychain to talk to.
-  const bool serviceError = error->domain == SECRET_ERROR;
-  // The identity code retries on every call while the keychain fails: say it once.
-  static std::atomic<bool> warned{false};
-  if (!warned.exchange(true)) qWarning().noquote() << "keychain:" << error->message;
-  g_error_free(error);
-  return serviceError ? Keychain::Status::Failed : Keychain::Status::Unavailable;
+Keychain::Status statusOf(km::Result result, const std::string& message) {
+  switch (result) {
+    case km::Result::Success: return Keychain::Status::Success;
+    case km::Result::ItemNotFound: return Keychain::Status::ItemNotFound;
+    case km::Result::ServiceError: warnOnce(QString::fromStdString(message)); return Keychain::Status::Failed;
+    case km::Result::Unavailable: warnOnce(QString::fromStdString(message)); return Keychain::Status::Unavailable;
+  }
+  return Keychain::Status::Failed;
 }
 
 // Looks the item up; Success with its bytes, ItemNotFound, or an error status.
-Keychain::Status lookup(const QByteArray& app, const QByteArray& service, const QByteArray& account,
-                        GCancellable* cancellable, QByteArray* out) {
-  GError* error = nullptr;
-  SecretValue* value = secret_password_lookup_binary_sync(schema(), cancellable, &error, "application",
-                                                          app.constData(), "service", service.constData(),
-                                                          "account", account.constData(), nullptr);
-  if (error) return statusOf(error);
-  if (!value) return Keychain::Status::ItemNotFound;
-  gsize length = 0;
-  const gchar* bytes = secret_value_get(value, &length);
-  *out = QByteArray(bytes, qsizetype(length));
-  secret_value_unref(value);
-  return Keychain::Status::Success;
+Keychain::Status lookup(const km::Module* module, const QByteArray& app, const QByteArray& service,
+                        const QByteArray& account, void* cancellable, QByteArray* out) {
+  std::string data, message;
+  const km::Result result =
+      module->lookup(app.toStdString(), service.toStdString(), account.toStdString(), cancellable, &data, &message);
+  if (result == km::Result::Success) *out = QByteArray(data.data(), qsizetype(data.size()));
+  return statusOf(result, message);
 }
 
 }  // namespace
@@ -101,10 +98,12 @@ template <typename Work>
 Keychain::Status runBounded(int timeoutMs, std::atomic<bool>& broken, QByteArray* out, Work work) {
   if (broken.load()) return Keychain::Status::Unavailable;
   if (!SecretServiceKeychain::sessionBusConfigured()) return Keychain::Status::Unavailable;
-  auto call = std::make_shared<Call>();
+  const km::Module* module = secretService();
+  if (!module) return Keychain::Status::Unavailable;
+  auto call = std::make_shared<Call>(module);
   Dispatch::blocking([call, work] {
     QByteArray data;
-    const Keychain::Status status = work(call->cancellable, &data);
+    const Keychain::Status status = work(call->module, call->cancellable, &data);
     std::lock_guard lock(call->mutex);
     call->status = status;
     call->data = std::move(data);
@@ -118,7 +117,7 @@ Keychain::Status runBounded(int timeoutMs, std::atomic<bool>& broken, QByteArray
   }
   // The service does not answer: cancel, and stop asking it in this process. The job
   // keeps its own reference to the call, so it may finish whenever it can.
-  g_cancellable_cancel(call->cancellable);
+  module->cancel(call->cancellable);
   broken.store(true);
   qWarning() << "keychain: the Secret Service did not answer within" << timeoutMs << "ms";
   return Keychain::Status::Unavailable;
@@ -127,29 +126,25 @@ Keychain::Status runBounded(int timeoutMs, std::atomic<bool>& broken, QByteArray
 
 Keychain::Status SecretServiceKeychain::add(const QString& service, const QString& account, const QByteArray& data) {
   const QByteArray app = applicationId_.toUtf8(), s = service.toUtf8(), a = account.toUtf8();
-  return runBounded(timeoutMs_, broken_, nullptr, [app, s, a, data](GCancellable* cancellable, QByteArray*) {
+  return runBounded(timeoutMs_, broken_, nullptr,
+                    [app, s, a, data](const km::Module* module, void* cancellable, QByteArray*) {
     // The Secret Service replaces an item stored under the same attributes; a keychain add
     // never does, so look first.
     QByteArray existing;
-    const Status found = lookup(app, s, a, cancellable, &existing);
+    const Status found = lookup(module, app, s, a, cancellable, &existing);
     if (found == Status::Success) return Status::DuplicateItem;
     if (found != Status::ItemNotFound) return found;
-    SecretValue* value = secret_value_new(data.constData(), gssize(data.size()), "application/octet-stream");
-    const QByteArray label = s + " / " + a;
-    GError* error = nullptr;
-    const gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                          value, cancellable, &error, "application", app.constData(),
-                                                          "service", s.constData(), "account", a.constData(), nullptr);
-    secret_value_unref(value);
-    if (error) return statusOf(error);
-    return ok ? Status::Success : Status::Failed;
+    std::string message;
+    const km::Result stored = module->store(app.toStdString(), s.toStdString(), a.toStdString(),
+                                            (s + " / " + a).toStdString(), data.toStdString(), cancellable, &message);
+    return statusOf(stored, message);
   });
 }
 
 Keychain::Status SecretServiceKeychain::copyMatching(const QString& service, const QString& account, QByteArray* data) {
   const QByteArray app = applicationId_.toUtf8(), s = service.toUtf8(), a = account.toUtf8();
-  return runBounded(timeoutMs_, broken_, data, [app, s, a](GCancellable* cancellable, QByteArray* out) {
-    return lookup(app, s, a, cancellable, out);
+  return runBounded(timeoutMs_, broken_, data, [app, s, a](const km::Module* module, void* cancellable, QByteArray* out) {
+    return lookup(module, app, s, a, cancellable, out);
   });
 }
 

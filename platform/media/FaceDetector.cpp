@@ -1,10 +1,7 @@
 #include "platform/media/FaceDetector.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QPointer>
-#include <QStringList>
 
 #include <atomic>
 #include <vector>
@@ -12,6 +9,7 @@
 #include "PlatformSettings.h"
 #include "platform/media/FaceCascadeModule.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LoadableModule.h"
 #include "platform/foundation/Scheduler.h"
 
 namespace platform {
@@ -32,20 +30,10 @@ namespace fc = facecascade;
 const fc::Module* cascadeModule(QString* error) {
   static QString loadError;
   static const fc::Module* module = [] () -> const fc::Module* {
-    QStringList tried;
-    for (const QString& path : {QString::fromUtf8(PELLORA_FACE_CASCADE_MODULE),
-                                QCoreApplication::applicationDirPath() + QStringLiteral("/") +
-                                    QFileInfo(QString::fromUtf8(PELLORA_FACE_CASCADE_MODULE)).fileName()}) {
-      if (!QFileInfo::exists(path)) continue;
-      auto* library = new QLibrary(path);  // kept loaded for the rest of the run
-      if (auto entry = reinterpret_cast<fc::EntryPoint>(library->resolve(fc::kEntryPoint)))
-        if (const fc::Module* m = entry()) return m;
-      tried << library->errorString();
-      delete library;
-    }
-    loadError = QStringLiteral("the face detector cannot be loaded: %1")
-                    .arg(tried.isEmpty() ? QStringLiteral("no module at %1").arg(QString::fromUtf8(PELLORA_FACE_CASCADE_MODULE))
-                                         : tried.join(QStringLiteral("; ")));
+    auto entry = reinterpret_cast<fc::EntryPoint>(
+        loadModuleEntry(QString::fromUtf8(PELLORA_FACE_CASCADE_MODULE), fc::kEntryPoint, &loadError));
+    if (const fc::Module* m = entry ? entry() : nullptr) return m;
+    loadError = QStringLiteral("the face detector cannot be loaded: %1").arg(loadError);
     qWarning("platform: %s", qPrintable(loadError));
     return nullptr;
   }();
