@@ -12,7 +12,8 @@
 #include <memory>
 
 #include "platform/media/VideoPlayer.h"
-#include "platform/ui/LaunchPaint.h"
+#include "platform/foundation/LaunchPaint.h"
+#include "platform/ui/Application.h"
 #include "support/ScopedShared.h"
 
 using namespace platform;
@@ -22,7 +23,7 @@ TEST(LaunchPaintTest, WorkWaitsForTheFirstPaintRunsInOrderAndSkipsGoneContexts) 
   LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "unarmed"; });
   EXPECT_EQ(ran, QStringList{"unarmed"});  // nothing armed: at once
 
-  LaunchPaint::arm();
+  Application::holdWorkUntilFirstPaint();
   EXPECT_TRUE(LaunchPaint::isHolding());
   auto gone = std::make_unique<QObject>();
   QObject kept;
@@ -54,7 +55,7 @@ TEST(LaunchPaintTest, ThePlayerKeepsWhatItIsToldUntilThePaintThenPlaysFromThere)
   QMediaFormat format;
   if (!format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264))
     GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
-  LaunchPaint::arm();
+  Application::holdWorkUntilFirstPaint();
   std::unique_ptr<VideoPlayer> player = VideoPlayer::make(QStringLiteral(":/videos/index_banner1.mp4"));
   QSignalSpy frames(player.get(), &VideoPlayer::frameChanged);
   QSignalSpy failures(player.get(), &VideoPlayer::failed);

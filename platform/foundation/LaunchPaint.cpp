@@ -1,11 +1,9 @@
-#include "platform/ui/LaunchPaint.h"
+#include "platform/foundation/LaunchPaint.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include <utility>
 
@@ -18,59 +16,41 @@ struct Held {
   std::function<void()> fn;
 };
 
-class Watcher : public QObject {
- public:
-  using QObject::QObject;
+struct Hold : QObject {
   QList<Held> held;
-  bool released = false;
-
-  void release() {
-    if (released) return;
-    released = true;
-    qApp->removeEventFilter(this);
-    // Work may hand over more work; all of it runs now.
-    const QList<Held> work = std::exchange(held, {});
-    for (const Held& h : work)
-      if (!h.hadContext || h.context) h.fn();
-    deleteLater();
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!painted_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window()->isVisible()) {
-      painted_ = true;
-      // Once the paint in progress has reached the window, and after what else was waiting
-      // for it (a launch measurement reports the paint the same way, one turn of the loop later).
-      QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { release(); }); });
-    }
-    return false;
-  }
-
- private:
-  bool painted_ = false;
 };
 
-QPointer<Watcher> g_watcher;
+QPointer<Hold> g_hold;
 
 }  // namespace
 
 void arm() {
-  if (g_watcher || !qApp) return;
-  g_watcher = new Watcher(qApp);
-  qApp->installEventFilter(g_watcher);
-  QTimer::singleShot(kFallbackMs, g_watcher, [w = g_watcher.data()] { w->release(); });
+  if (g_hold || !QCoreApplication::instance()) return;
+  g_hold = new Hold;
+  g_hold->setParent(QCoreApplication::instance());
+  QTimer::singleShot(kFallbackMs, g_hold, [] { release(); });
 }
 
-bool isHolding() { return g_watcher && !g_watcher->released; }
+void release() {
+  if (!g_hold) return;
+  Hold* hold = g_hold;
+  g_hold = nullptr;
+  // Work may hand over more work; from here on it runs at once.
+  const QList<Held> work = std::exchange(hold->held, {});
+  hold->deleteLater();
+  for (const Held& h : work)
+    if (!h.hadContext || h.context) h.fn();
+}
+
+bool isHolding() { return !g_hold.isNull(); }
 
 void afterFirstPaint(const QObject* context, std::function<void()> fn) {
   if (!fn) return;
-  if (!isHolding()) {
+  if (!g_hold) {
     fn();
     return;
   }
-  g_watcher->held.append(Held{context, context != nullptr, std::move(fn)});
+  g_hold->held.append(Held{context, context != nullptr, std::move(fn)});
 }
 
 }  // namespace platform::LaunchPaint

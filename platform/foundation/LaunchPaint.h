@@ -1,7 +1,8 @@
 #pragma once
-// Work that the launch's first picture need not wait for. Until the first window has been
-// painted, such work is held back, then run in the order handed over; afterwards (and in
-// any program that never armed the hold, tests among them) it runs at once. Main thread.
+// Work that the launch's first picture need not wait for. While a launch holds it (armed,
+// and not yet released by the first paint of its window), such work is kept, then run in the
+// order handed over; otherwise (and in any program that never armed the hold, tests among
+// them) it runs at once. Main thread.
 
 #include <QObject>
 
@@ -9,12 +10,14 @@
 
 namespace platform::LaunchPaint {
 
-// Holds work back until the first paint of a visible window (or kFallbackMs at most).
+// Starts holding work back, until release() or kFallbackMs at most.
 void arm();
 inline constexpr int kFallbackMs = 2000;
+// Runs what was held back, and from now on everything at once.
+void release();
 // Whether work is being held back.
 bool isHolding();
-// Runs `fn` now, or after the first paint unless `context` has gone by then.
+// Runs `fn` now, or once released unless `context` has gone by then.
 void afterFirstPaint(const QObject* context, std::function<void()> fn);
 
 }  // namespace platform::LaunchPaint

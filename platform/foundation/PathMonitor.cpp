@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LaunchPaint.h"
 
 namespace platform {
 namespace {
@@ -40,11 +41,13 @@ NetworkPath pathOf(const QNetworkInformation* info) {
 // last path it reported is kept here so any thread can read it.
 class SystemPathSource : public PathSource {
  public:
+  // The backends load plugins and their libraries: a launch looks for the network only
+  // once it has shown its first picture (until then the path counts as satisfied).
   SystemPathSource() {
     if (Dispatch::isMainThread())
-      load();
+      LaunchPaint::afterFirstPaint(nullptr, [this] { load(); });
     else
-      Dispatch::main([this] { load(); });
+      Dispatch::main([this] { LaunchPaint::afterFirstPaint(nullptr, [this] { load(); }); });
   }
 
   NetworkPath currentPath() const override {

@@ -17,7 +17,7 @@
 
 #include "platform/foundation/Folders.h"
 #include "platform/media/VideoFrameRelay.h"
-#include "platform/ui/LaunchPaint.h"
+#include "platform/foundation/LaunchPaint.h"
 
 namespace platform {
 

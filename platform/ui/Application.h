@@ -62,6 +62,9 @@ class Application : public QObject {
   ~Application() override;
 
   static Application* shared();  // the one alive, or nullptr
+  // Holds back what can wait for the launch's first picture (LaunchPaint) until a visible
+  // window has been painted. main() does it; a test may too.
+  static void holdWorkUntilFirstPaint();
 
   ApplicationDelegate* delegate() const { return delegate_.get(); }
   SceneDelegate* sceneDelegate() const { return sceneDelegate_.get(); }
