@@ -3,7 +3,6 @@
 #include <QApplication>
 
 #include "AppDelegate.h"
-#include "Common/View/Theme.h"
 #include "Core/UtilsHttp.h"
 #include "SceneDelegate.h"
 #include "platform/media/VideoPlayer.h"
@@ -17,7 +16,6 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("pellora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));
   UtilsLogic::registerServiceAddresses();
-  Theme::registerFonts();
   platform::installFirstPaintReporterIfAsked();
   return platform::Application::main([] { return std::make_unique<AppDelegate>(); },
                                      [] { return std::make_unique<SceneDelegate>(); });

@@ -73,18 +73,24 @@ QColor placeholderTextColor() { return QColor::fromRgbF(0.5f, 0.5f, 0.5f); }
 QColor popoverBackground() { return UIColor::fromHex(QStringLiteral("#1A1A1A")); }
 
 bool registerFonts() {
-  bool all = true;
-  for (const QString& name : {kRegular, kMedium, kBold, kBlack}) {
-    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kRobotoDir) + name + QStringLiteral(".ttf"));
-    if (id < 0) {
-      qWarning("theme: the font %s is missing (fonts-roboto); DejaVu Sans stands in", qPrintable(name));
-      all = false;
+  // Once: the first face asked for registers them (a launch that shows no text before its
+  // first picture does not start the font database for nothing).
+  static const bool all = [] {
+    bool found = true;
+    for (const QString& name : {kRegular, kMedium, kBold, kBlack}) {
+      const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kRobotoDir) + name + QStringLiteral(".ttf"));
+      if (id < 0) {
+        qWarning("theme: the font %s is missing (fonts-roboto); DejaVu Sans stands in", qPrintable(name));
+        found = false;
+      }
     }
-  }
+    return found;
+  }();
   return all;
 }
 
 QFont font(const QString& name, qreal size) {
+  registerFonts();
   QFont f;
   if (const std::optional<QFont::Weight> weight = weightOf(name)) {
     f.setFamilies({QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});

@@ -43,8 +43,9 @@ inline const QString kMedium = QStringLiteral("Roboto-Medium");
 inline const QString kBold = QStringLiteral("Roboto-Bold");
 inline const QString kBlack = QStringLiteral("Roboto-Black");
 
-// Makes the four Roboto faces (from the system's fonts-roboto) the application's own.
-// Once, at start, after the application object exists; true when all four are there.
+// Makes the four Roboto faces (from the system's fonts-roboto) the application's own, once
+// (font() does it on its first call), after the application object exists; true when all
+// four are there.
 bool registerFonts();
 // The face named `name` (one of the four above) at `size` points, one point being one
 // pixel of the window. DejaVu Sans stands in where Roboto is missing, and for any other
