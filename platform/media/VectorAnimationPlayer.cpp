@@ -39,7 +39,11 @@ class LottiePlayer : public VectorAnimationPlayer {
 
   QImage renderFrame(const QSize& pixelSize) const override {
     if (pixelSize.isEmpty()) return {};
-    QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    // The last frame's pixels are drawn over when nobody holds that picture any more: a
+    // playing animation then allocates (and faults in) no new picture per frame.
+    if (buffer_.size() != pixelSize || !buffer_.isDetached())
+      buffer_ = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+    QImage& image = buffer_;
     image.fill(Qt::transparent);
     // rlottie writes premultiplied 0xAARRGGBB words, the layout of this QImage format.
     rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), size_t(image.width()),
@@ -52,6 +56,7 @@ class LottiePlayer : public VectorAnimationPlayer {
 
  private:
   std::unique_ptr<rlottie::Animation> animation_;
+  mutable QImage buffer_;
   QSize size_;
   double duration_ = 1;
 };

@@ -42,6 +42,7 @@ void VectorAnimationView::paintEvent(QPaintEvent*) {
   const QSize pixels(int(std::ceil(target.width() * dpr)), int(std::ceil(target.height() * dpr)));
   const int frame = player_->currentFrameIndex();
   if (picture_.size() != pixels || pictureFrame_ != frame) {
+    picture_ = QImage();  // let go first: the player may draw the new frame into the same pixels
     picture_ = player_->renderFrame(pixels);
     pictureFrame_ = frame;
   }
