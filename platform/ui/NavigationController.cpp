@@ -291,19 +291,6 @@ void NavigationController::loadView() {
 
   bar_ = new QWidget(root);
   bar_->setObjectName(QStringLiteral("navigationBar"));
-  auto* barLayout = new QHBoxLayout(bar_);
-  barLayout->setContentsMargins(8, DeviceProfile::current().safeArea.top(), 8, 0);
-  auto* back = new QToolButton(bar_);
-  back->setText(QStringLiteral("\u2039"));
-  back->setAutoRaise(true);
-  QObject::connect(back, &QToolButton::clicked, this, [this] { popViewController(true); });
-  barBack_ = back;
-  barTitle_ = new QLabel(bar_);
-  barTitle_->setTextFormat(Qt::PlainText);
-  barTitle_->setAlignment(Qt::AlignCenter);
-  barLayout->addWidget(back);
-  barLayout->addWidget(barTitle_, 1);
-  barLayout->addSpacing(back->sizeHint().width());
 
   content_ = new QWidget(root);
   content_->setObjectName(QStringLiteral("navigationContent"));
@@ -350,9 +337,28 @@ void NavigationController::layoutTop() {
 void NavigationController::updateBar() {
   if (!bar_) return;
   bar_->setVisible(!barHidden_);
-  barBack_->setVisible(stack_.size() > 1);
   ViewController* top = topViewController();
-  barTitle_->setText(top ? top->title() : QString());
+  const QString title = top ? top->title() : QString();
+  // An empty bar (one screen, no title) holds nothing: its button and title, and the font
+  // work they bring, are made the first time there is something to show.
+  if (!barBack_ && (stack_.size() > 1 || !title.isEmpty())) {
+    auto* barLayout = new QHBoxLayout(bar_);
+    barLayout->setContentsMargins(8, DeviceProfile::current().safeArea.top(), 8, 0);
+    auto* back = new QToolButton(bar_);
+    back->setText(QStringLiteral("\u2039"));
+    back->setAutoRaise(true);
+    QObject::connect(back, &QToolButton::clicked, this, [this] { popViewController(true); });
+    barBack_ = back;
+    barTitle_ = new QLabel(bar_);
+    barTitle_->setTextFormat(Qt::PlainText);
+    barTitle_->setAlignment(Qt::AlignCenter);
+    barLayout->addWidget(back);
+    barLayout->addWidget(barTitle_, 1);
+    barLayout->addSpacing(back->sizeHint().width());
+  }
+  if (!barBack_) return;
+  barBack_->setVisible(stack_.size() > 1);
+  barTitle_->setText(title);
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
