@@ -1,20 +1,13 @@
 #include "platform/media/Camera.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QImageCapture>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QPointer>
-#include <QTransform>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <atomic>
 #include <mutex>
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/CameraPickerController.h"
+#include "platform/media/MediaModule.h"
 #include "platform/media/VideoFrameRelay.h"
 
 namespace platform {
@@ -22,56 +15,51 @@ namespace {
 
 std::atomic<Camera*> g_override{nullptr};
 
-// The machine's default camera through Qt Multimedia; viewfinder frames reach the main
-// thread through a VideoFrameRelay.
+// The machine's default camera through Qt Multimedia (the media module); viewfinder frames
+// reach the main thread through a VideoFrameRelay.
 class QtCaptureSource : public CaptureSource {
  public:
-  QtCaptureSource() {
-    session_.setImageCapture(&imageCapture_);
-    session_.setVideoSink(&sink_);
-    connect(&imageCapture_, &QImageCapture::imageCaptured, this, [this](int, const QImage& image) {
-      emit captured(image);
-    });
-    connect(&imageCapture_, &QImageCapture::errorOccurred, this,
-            [this](int, QImageCapture::Error, const QString& text) { fail(text); });
-    connect(&imageCapture_, &QImageCapture::readyForCaptureChanged, this, [this](bool ready) {
-      if (ready && captureWanted_) {
-        captureWanted_ = false;
-        takeStill();
-      }
-    });
-    relay_.attach(sink_);
-  }
+  QtCaptureSource() = default;
 
   ~QtCaptureSource() override {
     relay_.detach();
-    if (camera_) camera_->stop();
+    capture_.reset();
   }
 
   void start() override {
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull()) {
-      failLater(QStringLiteral("no camera"));
+    QString why;
+    const mediamodule::Module* module = mediamodule::load(&why);
+    if (!module) {
+      failLater(why);
       return;
     }
-    camera_ = std::make_unique<QCamera>(device);
-    connect(camera_.get(), &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString& text) {
-      if (error != QCamera::NoError) fail(text.isEmpty() ? QStringLiteral("camera error") : text);
-    });
-    session_.setCamera(camera_.get());
-    camera_->start();
+    if (!capture_) {
+      mediamodule::CaptureEvents events;
+      events.frame = relay_.input();
+      events.captured = [this](const QImage& image) { emit captured(image); };
+      events.error = [this](const QString& text) { fail(text); };
+      events.readyForCapture = [this](bool ready) {
+        if (ready && captureWanted_) {
+          captureWanted_ = false;
+          takeStill();
+        }
+      };
+      capture_ = module->makeCapture(std::move(events));
+    }
+    if (!capture_->start()) failLater(QStringLiteral("no camera"));
+    else started_ = true;
   }
 
   void stop() override {
-    if (camera_) camera_->stop();
+    if (capture_) capture_->stop();
   }
 
   void capture() override {
-    if (!camera_) {
+    if (!capture_ || !started_) {
       failLater(QStringLiteral("camera not started"));
       return;
     }
-    if (imageCapture_.isReadyForCapture())
+    if (capture_->isReadyForCapture())
       takeStill();
     else
       captureWanted_ = true;
@@ -79,7 +67,7 @@ class QtCaptureSource : public CaptureSource {
 
  private:
   void takeStill() {
-    if (imageCapture_.capture() < 0) fail(imageCapture_.errorString());
+    if (!capture_->capture()) fail(capture_->errorString());
   }
 
   void fail(const QString& error) {
@@ -95,13 +83,11 @@ class QtCaptureSource : public CaptureSource {
     });
   }
 
-  QMediaCaptureSession session_;
-  QImageCapture imageCapture_;
-  QVideoSink sink_;
-  std::unique_ptr<QCamera> camera_;
+  VideoFrameRelay relay_{this, [this](const QImage& frame) { emit frameReady(frame); }};
+  std::unique_ptr<mediamodule::Capture> capture_;
+  bool started_ = false;
   bool captureWanted_ = false;
   bool failed_ = false;
-  VideoFrameRelay relay_{this, [this](const QImage& frame) { emit frameReady(frame); }};
 };
 
 class ScriptedCaptureSource : public CaptureSource {
@@ -141,7 +127,10 @@ Camera& Camera::shared() {
 
 void Camera::setSharedForTesting(Camera* c) { g_override.store(c); }
 
-bool Camera::isAvailable() const { return !QMediaDevices::videoInputs().isEmpty(); }
+bool Camera::isAvailable() const {
+  const mediamodule::Module* module = mediamodule::load(nullptr);
+  return module && module->hasVideoInput();
+}
 
 AuthorizationStatus Camera::authorizationStatus() { return MediaAuthorization::shared().status(MediaKind::Camera); }
 

@@ -1,9 +1,6 @@
 #include "platform/media/VideoFrameRelay.h"
 
 #include <QPointer>
-#include <QTransform>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <mutex>
 
@@ -20,16 +17,12 @@ struct VideoFrameRelay::State {
   QPointer<const QObject> owner;  // made and read on the main thread only
 
   // Any thread.
-  static void onFrame(const std::shared_ptr<State>& state, const QVideoFrame& frame) {
-    if (!frame.isValid()) return;
-    QImage image = frame.toImage();
+  static void onFrame(const std::shared_ptr<State>& state, const QImage& image) {
     if (image.isNull()) return;
-    if (frame.rotationAngle() != QVideoFrame::Rotation0)
-      image = image.transformed(QTransform().rotate(int(frame.rotationAngle())));
     {
       std::lock_guard lock(state->mutex);
       if (state->detached) return;
-      state->latest = std::move(image);
+      state->latest = image;
       if (state->posted) return;
       state->posted = true;
     }
@@ -53,15 +46,11 @@ VideoFrameRelay::VideoFrameRelay(const QObject* owner, std::function<void(const 
   state_->deliver = std::move(deliver);
 }
 
-void VideoFrameRelay::attach(QVideoSink& sink) {
-  // Direct: the picture is made on the decoder's thread, never on the main one.
-  connection_ = QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
-                   [state = state_](const QVideoFrame& frame) { State::onFrame(state, frame); },
-                   Qt::DirectConnection);
+std::function<void(const QImage&)> VideoFrameRelay::input() const {
+  return [state = state_](const QImage& image) { State::onFrame(state, image); };
 }
 
 void VideoFrameRelay::detach() {
-  QObject::disconnect(connection_);
   std::lock_guard lock(state_->mutex);
   state_->detached = true;
   state_->latest = QImage();

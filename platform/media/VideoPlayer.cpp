@@ -1,23 +1,21 @@
 #include "platform/media/VideoPlayer.h"
 
-#include <QAudioOutput>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QMutex>
 #include <QPainter>
 #include <QSaveFile>
 #include <QUrl>
-#include <QVideoSink>
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/foundation/Folders.h"
-#include "platform/media/VideoFrameRelay.h"
 #include "platform/foundation/LaunchPaint.h"
+#include "platform/media/MediaModule.h"
+#include "platform/media/VideoFrameRelay.h"
 
 namespace platform {
 
@@ -62,55 +60,57 @@ QString fileForResource(const QString& source, QString* why) {
   return path;
 }
 
-// Qt Multimedia's player. A resource clip plays from its copy in the caches folder; a file on
-// disk is handed over by its address. With sound off (muted or volume 0) no audio output is
-// attached at all (nor before the first play), so a machine without an audio device plays
-// the picture alone. While the launch has not shown its first picture the backend is not made
-// yet (a pipeline costs tens of milliseconds and megabytes): what the player is told is kept
-// and handed over once it is.
+// Qt Multimedia's player (through the media module). A resource clip plays from its copy in
+// the caches folder; a file on disk is handed over by its address. With sound off (muted or
+// volume 0) no audio output is attached at all (nor before the first play), so a machine
+// without an audio device plays the picture alone. While the launch has not shown its first
+// picture the pipeline is not made yet (one costs tens of milliseconds and megabytes): what
+// the player is told is kept and handed over once it is.
 class QtVideoPlayer : public VideoPlayer {
  public:
-  explicit QtVideoPlayer(const QString& source) : VideoPlayer(source) {
+  explicit QtVideoPlayer(const QString& source)
+      : VideoPlayer(source), relay_(this, [this](const QImage& frame) { presentFrame(frame); }) {
     LaunchPaint::afterFirstPaint(this, [this] { start(); });
   }
 
   ~QtVideoPlayer() override {
-    if (!b_) return;
-    b_->relay.detach();
-    b_->player.disconnect(this);
-    b_->player.stop();
-    b_->player.setSource(QUrl());
+    relay_.detach();
+    b_.reset();
   }
 
   void play() override {
     playing_ = true;
     if (!b_) return;
     updateAudio();
-    b_->player.play();
+    b_->play();
   }
   void pause() override {
     playing_ = false;
-    if (b_) b_->player.pause();
+    if (b_) b_->pause();
   }
   void seek(qint64 positionMs) override {
     positionMs = qMax<qint64>(0, positionMs);
     // The backend drops a position given before the clip has buffered: it is kept until then.
     if (b_ && !opening()) {
-      b_->player.setPosition(positionMs);
+      b_->setPosition(positionMs);
       startAt_ = -1;
     } else {
       startAt_ = positionMs;
     }
   }
-  qint64 position() const override { return startAt_ >= 0 ? startAt_ : b_ ? b_->player.position() : 0; }
+  qint64 position() const override { return startAt_ >= 0 ? startAt_ : b_ ? b_->position() : 0; }
   void setSource(const QString& source) override {
     setSourceName(source);
     startAt_ = -1;
-    if (!b_) return;
-    // The sink keeps no frame of its own and the relay passes on only real pictures: what
-    // is shown stays until the new clip's first frame.
+    if (!b_) {
+      QString why;
+      if (started_ && !source.isEmpty() && !mediamodule::load(&why)) failLater(why);
+      return;
+    }
+    // The relay passes on only real pictures: what is shown stays until the new clip's
+    // first frame.
     load(source);
-    if (playing_ && !source.isEmpty()) b_->player.play();
+    if (playing_ && !source.isEmpty()) b_->play();
   }
   void setMuted(bool muted) override {
     muted_ = muted;
@@ -125,53 +125,50 @@ class QtVideoPlayer : public VideoPlayer {
   bool isPlaying() const override { return playing_; }
 
  private:
-  // The player uses the sink and the audio output: they outlive it.
-  struct Backend {
-    explicit Backend(QtVideoPlayer* owner) : relay(owner, [owner](const QImage& frame) { owner->presentFrame(frame); }) {}
-    std::unique_ptr<QAudioOutput> audio;
-    QVideoSink sink;
-    QMediaPlayer player;
-    VideoFrameRelay relay;
-  };
+  using Status = mediamodule::Status;
 
   void start() {
-    if (b_) return;
-    b_ = std::make_unique<Backend>(this);
-    QMediaPlayer& player = b_->player;
-    player.setVideoOutput(&b_->sink);
-    b_->relay.attach(b_->sink);
-    connect(&player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    if (b_ || started_) return;
+    started_ = true;
+    QString why;
+    const mediamodule::Module* module = mediamodule::load(&why);
+    if (!module) {
+      if (!source().isEmpty()) failLater(why);
+      return;
+    }
+    mediamodule::PlaybackEvents events;
+    events.frame = relay_.input();
+    events.status = [this](Status status) {
       // (The pipeline takes a position once it has buffered, which a paused one does when
       // it is first played.)
-      if (startAt_ >= 0 && status == QMediaPlayer::BufferedMedia) {
-        b_->player.setPosition(std::exchange(startAt_, -1));
-      } else if (status == QMediaPlayer::EndOfMedia) {
+      if (startAt_ >= 0 && status == Status::Buffered) {
+        b_->setPosition(std::exchange(startAt_, -1));
+      } else if (status == Status::Ended) {
         playing_ = false;
         emit playedToEnd();
-      } else if (status == QMediaPlayer::InvalidMedia) {
+      } else if (status == Status::Invalid) {
         fail(QStringLiteral("the clip cannot be played"));
       }
-    });
-    connect(&player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-      if (error != QMediaPlayer::NoError) fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
-    });
+    };
+    events.error = [this](const QString& text) {
+      fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
+    };
+    b_ = module->makePlayback(std::move(events));
     load(source());
     if (playing_ && !source().isEmpty()) play();
   }
 
   // Whether the clip has not buffered since it was opened (it does once first played).
   bool opening() const {
-    const QMediaPlayer::MediaStatus status = b_->player.mediaStatus();
-    return status == QMediaPlayer::LoadingMedia || status == QMediaPlayer::LoadedMedia ||
-           (status == QMediaPlayer::NoMedia && !source().isEmpty());
+    const Status status = b_->status();
+    return status == Status::Loading || status == Status::Loaded || (status == Status::NoMedia && !source().isEmpty());
   }
 
   void load(const QString& source) {
     ++generation_;
     failed_ = false;
-    QMediaPlayer& player = b_->player;
     if (source.isEmpty()) {
-      player.setSource(QUrl());
+      b_->setSource(QUrl());
       return;
     }
     QString file = source;
@@ -179,30 +176,30 @@ class QtVideoPlayer : public VideoPlayer {
       QString why;
       file = fileForResource(source, &why);
       if (file.isEmpty()) {
-        player.setSource(QUrl());
+        b_->setSource(QUrl());
         failLater(why);
         return;
       }
     } else if (!QFile::exists(source)) {
-      player.setSource(QUrl());
+      b_->setSource(QUrl());
       failLater(QStringLiteral("no clip at %1").arg(source));
       return;
     }
-    player.setSource(QUrl::fromLocalFile(file));
+    b_->setSource(QUrl::fromLocalFile(file));
   }
 
   void updateAudio() {
     if (!b_) return;
     if (muted_ || volume_ <= 0) {
-      b_->player.setAudioOutput(nullptr);
-      b_->audio.reset();
+      b_->setSound(false, 0);
+      soundOn_ = false;
       return;
     }
-    if (playing_ && !b_->audio) {
-      b_->audio = std::make_unique<QAudioOutput>();
-      b_->player.setAudioOutput(b_->audio.get());
+    // An output is attached at the first play with sound, then follows the volume.
+    if (playing_ || soundOn_) {
+      b_->setSound(true, volume_);
+      soundOn_ = true;
     }
-    if (b_->audio) b_->audio->setVolume(volume_);
   }
 
   void fail(const QString& error) {
@@ -220,11 +217,14 @@ class QtVideoPlayer : public VideoPlayer {
         Qt::QueuedConnection);
   }
 
-  std::unique_ptr<Backend> b_;
-  qint64 startAt_ = -1;  // a seek asked for before the clip was open (-1: none)
+  VideoFrameRelay relay_;
+  std::unique_ptr<mediamodule::Playback> b_;
+  bool started_ = false;
+  qint64 startAt_ = -1;  // a seek asked for before the clip had buffered (-1: none)
   bool muted_ = false;
   float volume_ = 1;
   bool playing_ = false;
+  bool soundOn_ = false;
   bool failed_ = false;
   quint64 generation_ = 0;
 };
