@@ -9,14 +9,16 @@
 #include "Common/View/GradientLabel.h"
 #include "Common/View/Theme.h"
 #include "Core/UtilsStore.h"
+#include "platform/ui/ImageAssets.h"
 
 namespace UIImage {
 
 namespace {
 
+// Drawn pictures (button faces, fills) are for the display: at its density, like the assets.
 QImage blankImage(const QSizeF& size) {
   if (!(size.width() > 0) || !(size.height() > 0)) return {};
-  const qreal scale = UtilsStore::screenScale();
+  const qreal scale = platform::assetScale();
   QImage img(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale)),
              QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) return {};
