@@ -135,3 +135,19 @@ TEST(GradientLabelTest, WithoutColoursNoTextIsDrawn) {
 }
 
 }  // namespace
+
+TEST(DrawnPictureTest, FillsComeAtTheDisplaysDensityInTheSizeAskedFor) {
+  // The phone profile says 3; the offscreen display has a density of 1: a button face drawn
+  // at 3 would cost nine times its pixels and be shrunk again at every paint.
+  platform::DeviceProfile profile;
+  profile.scale = 3;
+  platform::DeviceProfile::setCurrentForTesting(profile);
+  const QImage face = UIImage::gradientImage(QList<QColor>{Qt::red, Qt::blue}, QSizeF(350, 65), 16, {0, 0.5}, {1, 0.5});
+  const QImage fill = UIImage::imageWithColor(Qt::green, QSizeF(20.5, 10));
+  EXPECT_EQ(face.devicePixelRatio(), 1.0);
+  EXPECT_EQ(face.size(), QSize(350, 65));
+  EXPECT_EQ(fill.size(), QSize(21, 10));
+  EXPECT_EQ(face.pixelColor(0, 0).alpha(), 0);  // the rounded corner
+  EXPECT_EQ(face.pixelColor(175, 32).alpha(), 255);
+  platform::DeviceProfile::resetForTesting();
+}
