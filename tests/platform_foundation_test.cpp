@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LoadableModule.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -320,4 +321,20 @@ TEST(SerialQueue, MayBeReleasedByOneOfItsOwnJobsAndStillDrains) {
   q->async([&laterJobRan] { laterJobRan.set_value(); });
   go.set_value();
   EXPECT_EQ(laterJobRan.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST(LoadableModuleTest, AModuleLoadsByItsEntryAndAMissingOneSaysWhy) {
+  const QString built = QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora_keychain.so");
+  ASSERT_TRUE(QFile::exists(built));
+  QString error;
+  EXPECT_NE(platform::loadModuleEntry(built, "pellora_keychain_module", &error), nullptr);
+  EXPECT_TRUE(error.isEmpty());
+
+  EXPECT_EQ(platform::loadModuleEntry(built, "no_such_entry", &error), nullptr);
+  EXPECT_TRUE(error.contains(QStringLiteral("pellora_keychain.so"))) << error.toStdString();
+
+  error.clear();
+  EXPECT_EQ(platform::loadModuleEntry(QStringLiteral("/nonexistent/pellora_gone.so"), "pellora_gone", &error), nullptr);
+  EXPECT_TRUE(error.contains(QStringLiteral("pellora_gone.so"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(QStringLiteral("not found"))) << error.toStdString();
 }
