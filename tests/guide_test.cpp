@@ -36,6 +36,7 @@
 #include "platform/services/WebPages.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "support/ConfigTestSupport.h"
@@ -410,10 +411,12 @@ TEST_F(GuideController, TheWelcomeContinueShowsTheCarouselAndItsEndOpensTheMainS
   launch();
   for (Guide2ItemCell* cell : guide->contentView2->findChildren<Guide2ItemCell*>())
     EXPECT_FALSE(cell->avPlayer()->isPlaying());  // hidden, the carousel plays nothing
+  EXPECT_TRUE(guide->contentView2->bgImage()->image().isNull());  // nor draws its picture yet
   guide->contentView1->originGuideView->onContinue();
   tick(0);
   EXPECT_TRUE(guide->contentView1->isHidden());
   EXPECT_FALSE(guide->contentView2->isHidden());
+  EXPECT_FALSE(guide->contentView2->bgImage()->image().isNull());
   EXPECT_TRUE(guide->contentView2->startToPlay);
   EXPECT_TRUE(guide->netWorkListener->isCancelled());
   const auto click = events.named("welcome", "button_click");
@@ -457,4 +460,7 @@ TEST_F(Carousel, APageTextsSitAboveTheDotsAndTheButton) {
   EXPECT_EQ(view->button()->geometry(), QRect(20, 844 - 67 - 65, 350, 65));
   EXPECT_EQ(view->pageContor()->geometry().bottom() + 1, view->button()->geometry().top() - 40);
   EXPECT_LT(subtitle.bottom(), view->pageContor()->geometry().top());
+  // Shown, the carousel has its background picture, over the whole view.
+  EXPECT_FALSE(view->bgImage()->image().isNull());
+  EXPECT_EQ(view->bgImage()->geometry(), QRect(0, 0, 390, 844));
 }

@@ -30,7 +30,9 @@ Guide2View::Guide2View(QWidget* parent) : QWidget(parent) {
   setPalette(p);
   setAutoFillBackground(true);
 
-  bgImage_ = new platform::ImageView(platform::imageNamed(QStringLiteral("guide_bg")), this);
+  // Its picture is drawn when the carousel is first shown: at launch it waits hidden behind
+  // the welcome page, and drawing the picture then would only delay the first frame.
+  bgImage_ = new platform::ImageView(this);
   bgImage_->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
 
   auto* layout = new platform::CollectionViewFlowLayout;
@@ -54,6 +56,11 @@ Guide2View::Guide2View(QWidget* parent) : QWidget(parent) {
 
 Guide2View::~Guide2View() {
   if (countTimer) countTimer->invalidate();
+}
+
+void Guide2View::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (bgImage_->image().isNull()) bgImage_->setImage(platform::imageNamed(QStringLiteral("guide_bg")));
 }
 
 void Guide2View::resizeEvent(QResizeEvent* event) {

@@ -53,6 +53,7 @@ class Guide2View : public QWidget,
   void scrollViewDidEndDecelerating(platform::ScrollView* scrollView) override;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
