@@ -128,7 +128,7 @@ class QtVideoPlayer : public VideoPlayer {
   using Status = mediamodule::Status;
 
   void start() {
-    if (b_ || started_) return;
+    if (started_) return;
     started_ = true;
     QString why;
     const mediamodule::Module* module = mediamodule::load(&why);

@@ -1,14 +1,12 @@
 #include "platform/ui/Application.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/FirstPaint.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Window.h"
 
@@ -19,40 +17,14 @@ Application* g_shared = nullptr;
 void post(const QString& name, const Application* app, const QVariantMap& info = {}) {
   NotificationCenter::defaultCenter().post(name, app, info);
 }
-
-// Releases the launch's held-back work once a visible window has been painted.
-class FirstPaintWatch : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window()->isVisible()) {
-      seen_ = true;
-      qApp->removeEventFilter(this);
-      // Once the paint in progress has reached the window, and after what else was waiting
-      // for it (a launch measurement reports the paint the same way, one turn of the loop
-      // earlier).
-      QTimer::singleShot(0, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-          LaunchPaint::release();
-          deleteLater();
-        });
-      });
-    }
-    return false;
-  }
-
- private:
-  bool seen_ = false;
-};
 }  // namespace
 
 void Application::holdWorkUntilFirstPaint() {
   if (!qApp || LaunchPaint::isHolding()) return;
   LaunchPaint::arm();
-  qApp->installEventFilter(new FirstPaintWatch(qApp));
+  // One more turn of the loop than the paint takes: what else waits for the first paint (a
+  // launch measurement) comes first.
+  FirstPaintWatch::install([] { QTimer::singleShot(0, qApp, [] { LaunchPaint::release(); }); });
 }
 
 QList<Window*> Scene::windows() const {
