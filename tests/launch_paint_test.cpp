@@ -9,10 +9,12 @@
 #include <QSignalSpy>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 #include "platform/media/VideoPlayer.h"
 #include "platform/foundation/LaunchPaint.h"
+#include "platform/foundation/PathMonitor.h"
 #include "platform/ui/Application.h"
 #include "support/ScopedShared.h"
 
@@ -41,6 +43,50 @@ TEST(LaunchPaintTest, WorkWaitsForTheFirstPaintRunsInOrderAndSkipsGoneContexts) 
   EXPECT_EQ(ran, (QStringList{"unarmed", "first", "second"}));
   LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "after"; });
   EXPECT_EQ(ran.last(), "after");
+}
+
+TEST(LaunchPaintTest, AMonitorStartedAtLaunchHearsOfThePathOnceAfterThePaint) {
+  Application::holdWorkUntilFirstPaint();
+  // The machine's own source, made during the launch (as the application's first monitors
+  // make it).
+  PathSource& scripted = PathSource::shared();
+  PathSource::setSharedForTesting(nullptr);
+  PathSource& source = PathSource::shared();
+  struct Restore {
+    PathSource* s;
+    ~Restore() { PathSource::setSharedForTesting(s); }
+  } restore{&scripted};
+  EXPECT_FALSE(source.isPathKnown());
+  std::atomic<int> updates{0};
+  PathMonitor monitor(source);
+  monitor.setUpdateHandler([&](const NetworkPath&) { ++updates; });
+  monitor.start(QStringLiteral("launch"));
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  monitor.drainForTesting();
+  EXPECT_EQ(updates, 0);  // nothing painted yet: nothing heard
+
+  QWidget window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(processEventsUntil([] { return !LaunchPaint::isHolding(); }, 1000));
+  EXPECT_TRUE(source.isPathKnown());
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        monitor.drainForTesting();
+        return updates > 0;
+      },
+      1000));
+  monitor.drainForTesting();
+  EXPECT_EQ(updates, 1);
+  // A monitor started now hears of the path at once.
+  std::atomic<int> later{0};
+  PathMonitor second(source);
+  second.setUpdateHandler([&](const NetworkPath&) { ++later; });
+  second.start(QStringLiteral("later"));
+  second.drainForTesting();
+  EXPECT_EQ(later, 1);
 }
 
 TEST(LaunchPaintTest, WithoutAPaintTheFallBackReleasesTheWork) {

@@ -42,12 +42,14 @@ NetworkPath pathOf(const QNetworkInformation* info) {
 class SystemPathSource : public PathSource {
  public:
   // The backends load plugins and their libraries: a launch looks for the network only
-  // once it has shown its first picture (until then the path counts as satisfied).
+  // once it has shown its first picture, and its monitors hear of the path then.
   SystemPathSource() {
-    if (Dispatch::isMainThread())
+    if (Dispatch::isMainThread()) {
+      if (LaunchPaint::isHolding()) known_ = false;
       LaunchPaint::afterFirstPaint(nullptr, [this] { load(); });
-    else
+    } else {
       Dispatch::main([this] { LaunchPaint::afterFirstPaint(nullptr, [this] { load(); }); });
+    }
   }
 
   NetworkPath currentPath() const override {
@@ -55,28 +57,37 @@ class SystemPathSource : public PathSource {
     return path_;
   }
 
+  bool isPathKnown() const override { return known_; }
+
  private:
   void load() {
-    if (!QNetworkInformation::loadDefaultBackend()) return;  // no backend: stays usable
-    QNetworkInformation* info = QNetworkInformation::instance();
-    if (!info) return;
-    auto changed = [this, info] { update(pathOf(info)); };
-    QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, changed);
-    QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, changed);
-    update(pathOf(info));
+    const bool wasKnown = known_;
+    if (QNetworkInformation::loadDefaultBackend()) {  // no backend: stays usable
+      if (QNetworkInformation* info = QNetworkInformation::instance()) {
+        auto changed = [this, info] { update(pathOf(info)); };
+        QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, changed);
+        QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, changed);
+        update(pathOf(info), wasKnown);
+      }
+    }
+    if (!wasKnown) {
+      known_ = true;
+      publish(currentPath());
+    }
   }
 
-  void update(const NetworkPath& p) {
+  void update(const NetworkPath& p, bool tell = true) {
     {
       std::lock_guard lock(pathMutex_);
       if (p == path_) return;
       path_ = p;
     }
-    publish(p);
+    if (tell) publish(p);
   }
 
   mutable std::mutex pathMutex_;
   NetworkPath path_;
+  std::atomic<bool> known_{true};
 };
 
 }  // namespace
@@ -215,7 +226,7 @@ void PathMonitor::start(const QString& queueLabel) {
     return;
   }
   // The current path first; a change racing with this is reported again, never lost.
-  State::enqueue(state_, source_.currentPath());
+  if (source_.isPathKnown()) State::enqueue(state_, source_.currentPath());
 }
 
 void PathMonitor::cancel() {

@@ -34,6 +34,9 @@ class PathSource {
 
   // The path now. Any thread.
   virtual NetworkPath currentPath() const = 0;
+  // Whether the source has learnt the path yet; until then a monitor reports nothing, and
+  // the source tells every observer the path once it knows it. Any thread.
+  virtual bool isPathKnown() const { return true; }
   // `fn` is called at every change, on the thread that makes the change. Any thread may
   // add or remove an observer; an observer removed during a change may still see it.
   ObserverId addObserver(Observer fn);

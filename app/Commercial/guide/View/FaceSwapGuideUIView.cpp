@@ -13,6 +13,7 @@
 #include "Core/Localized.h"
 #include "Core/UtilsStore.h"
 #include "Core/UtilsWindow.h"
+#include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/VectorAnimationView.h"
 #include "platform/media/VideoPlayer.h"
@@ -47,13 +48,32 @@ FaceSwapGuideUIView::FaceSwapGuideUIView(QWidget* parent) : QWidget(parent) {
 
   titleLabel_ = new QLabel(this);
   titleLabel_->setWordWrap(true);
-  platform::AttributedString title = styled(localized("enhance"), Theme::font(Theme::kBold, 32), Theme::themeGreen());
-  title.append(styled(localized("your_social_influence"), Theme::font(Theme::kBold, 32), Theme::textColor()));
-  platform::setAttributedText(titleLabel_, title);
   titleLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
 
   termsLabel_ = new QLabel(this);
   termsLabel_->setWordWrap(true);
+  termsLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  termsLabel_->installEventFilter(this);
+
+  button_ = new platform::Button(this);
+  button_->hide();
+  connect(button_, &QAbstractButton::clicked, this, [this] { onContinue(); });
+
+  loading_ = new platform::VectorAnimationView(QStringLiteral("guide_loading"), this);
+  loading_->setContentMode(platform::VectorAnimationView::ContentMode::AspectFit);
+  loading_->hide();
+
+  playerLayer_->lower();
+  // The overlay starts out invisible: at launch its texts and button are set once the
+  // welcome page has shown its first picture.
+  platform::LaunchPaint::afterFirstPaint(this, [this] { dress(); });
+}
+
+void FaceSwapGuideUIView::dress() {
+  platform::AttributedString title = styled(localized("enhance"), Theme::font(Theme::kBold, 32), Theme::themeGreen());
+  title.append(styled(localized("your_social_influence"), Theme::font(Theme::kBold, 32), Theme::textColor()));
+  platform::setAttributedText(titleLabel_, title);
+
   const QFont regular = Theme::font(Theme::kRegular, 12), bold = Theme::font(Theme::kBold, 12);
   const QString part1 = localized("face_guide_part1"), part2 = localized("face_guide_part2"),
                 part3 = localized("face_guide_part3"), part4 = localized("face_guide_part4");
@@ -66,19 +86,9 @@ FaceSwapGuideUIView::FaceSwapGuideUIView(QWidget* parent) : QWidget(parent) {
   const qsizetype privacyStart = part1.size() + part2.size() + part3.size();
   privacyRange_ = {privacyStart, privacyStart + part4.size()};
   platform::setAttributedText(termsLabel_, terms);
-  termsLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  termsLabel_->installEventFilter(this);
 
-  button_ = new platform::Button(this);
   styleContinueButton(button_);
-  button_->hide();
-  connect(button_, &QAbstractButton::clicked, this, [this] { onContinue(); });
-
-  loading_ = new platform::VectorAnimationView(QStringLiteral("guide_loading"), this);
-  loading_->setContentMode(platform::VectorAnimationView::ContentMode::AspectFit);
-  loading_->hide();
-
-  playerLayer_->lower();
+  dressed_ = true;
   layoutParts();
 }
 
@@ -102,6 +112,7 @@ void FaceSwapGuideUIView::resizeEvent(QResizeEvent* event) {
 }
 
 void FaceSwapGuideUIView::layoutParts() {
+  if (!dressed_) return;
   const int w = width(), h = height();
   const QRect buttonFrame(20, h - 67 - 65, std::max(0, w - 40), 65);
   button_->setGeometry(buttonFrame);

@@ -55,8 +55,11 @@ class FaceSwapGuideUIView : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Texts, links and the button's look.
+  void dress();
   void layoutParts();
 
+  bool dressed_ = false;
   std::unique_ptr<platform::VideoPlayer> avPlayer_;
   platform::VideoPlayerView* playerLayer_ = nullptr;
   QWidget* maskView_ = nullptr;

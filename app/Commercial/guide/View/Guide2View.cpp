@@ -12,6 +12,7 @@
 #include "Common/View/Theme.h"
 #include "Core/UtilsLog.h"
 #include "Core/UtilsStore.h"
+#include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/ui/Button.h"
@@ -43,13 +44,17 @@ Guide2View::Guide2View(QWidget* parent) : QWidget(parent) {
   collectionView_->setGeometry(0, 0, int(screenWidth()), int(screenHeight()));
   collectionView_->setPagingEnabled(true);
   collectionView_->registerCell<Guide2ItemCell>(kCell);
-  collectionView_->setDataSource(this);
-  collectionView_->setDelegate(this);
 
   pageContor_ = new CustomPageContorl(this);
 
   button_ = new platform::Button(this);
-  FaceSwapGuideUIView::styleContinueButton(button_);
+  // Hidden behind the welcome page at launch, the carousel makes its pages and draws its
+  // button once the welcome page has shown its first picture.
+  platform::LaunchPaint::afterFirstPaint(this, [this] {
+    collectionView_->setDataSource(this);
+    collectionView_->setDelegate(this);
+    FaceSwapGuideUIView::styleContinueButton(button_);
+  });
   connect(button_, &QAbstractButton::clicked, this, [this] { btnClick(); });
   layoutParts();
 }

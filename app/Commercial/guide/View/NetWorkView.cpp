@@ -6,6 +6,7 @@
 
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
+#include "platform/foundation/LaunchPaint.h"
 
 namespace {
 
@@ -30,9 +31,12 @@ NetWorkView::NetWorkView(QWidget* parent) : QWidget(parent) {
   box_ = new NoticeBox(this);
   tvText_ = new QLabel(box_);
   tvText_->setTextFormat(Qt::PlainText);
-  tvText_->setText(localized("no_net_work"));
-  tvText_->setFont(Theme::font(Theme::kBold, 15));
   tvText_->setAlignment(Qt::AlignCenter);
+  // The notice starts out invisible: at launch its text is set after the first picture.
+  platform::LaunchPaint::afterFirstPaint(this, [this] {
+    tvText_->setText(localized("no_net_work"));
+    tvText_->setFont(Theme::font(Theme::kBold, 15));
+  });
   QPalette p = tvText_->palette();
   p.setColor(QPalette::WindowText, Theme::textColor());
   tvText_->setPalette(p);
