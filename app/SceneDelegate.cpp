@@ -1,6 +1,7 @@
 #include "SceneDelegate.h"
 
 #include "Commercial/SplashVC.h"
+#include "Commercial/SplashView.h"
 #include "Commercial/guide/GuidePageVC.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Core/UtilsKV.h"
@@ -9,15 +10,21 @@ SceneDelegate::~SceneDelegate() {
   if (window_) window_->deleteLater();
 }
 
+bool SceneDelegate::opensWithGuide() { return !UtilsStore::getBool("hasShowGuide", false); }
+
+void SceneDelegate::prefetchFirstScreen() {
+  if (!opensWithGuide()) SplashView::prefetchLaunchPicture();
+}
+
 void SceneDelegate::willConnect(platform::Scene& scene) {
   if (!scene.isWindowScene()) return;
   auto* window = new platform::Window();
   scene.addWindow(window);
   platform::ViewController* first = nullptr;
-  if (UtilsStore::getBool("hasShowGuide", false))
-    first = new SplashVC();
-  else
+  if (opensWithGuide())
     first = new GuidePageVC();
+  else
+    first = new SplashVC();
   window->setRootViewController(new ZTNavgationViewController(first));
   window_ = window;
   window->makeKeyAndVisible();

@@ -13,6 +13,12 @@ class SceneDelegate : public platform::SceneDelegate {
   void willConnect(platform::Scene& scene) override;
   platform::Window* window() const { return window_; }
 
+  // Whether the first screen is the first-run guide (else the splash screen).
+  static bool opensWithGuide();
+  // Starts the first screen's costly pictures on a worker thread, for a launch to call
+  // before the application delegate sets up.
+  static void prefetchFirstScreen();
+
  private:
   QPointer<platform::Window> window_;
 };

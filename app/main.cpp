@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("pellora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));
   UtilsLogic::registerServiceAddresses();
+  // What can wait (video pipelines among it) waits for the launch's first picture, and the
+  // first screen's launch picture draws on a worker thread while the delegate sets up.
+  platform::Application::holdWorkUntilFirstPaint();
+  SceneDelegate::prefetchFirstScreen();
   platform::installFirstPaintReporterIfAsked();
   return platform::Application::main([] { return std::make_unique<AppDelegate>(); },
                                      [] { return std::make_unique<SceneDelegate>(); });

@@ -194,4 +194,28 @@ TEST(ImageAssetsTest, AssetsComeAtTheDisplaysScaleAndAMissingOneIsNullWithALine)
   DeviceProfile::resetForTesting();
 }
 
+TEST(ImageAssetsTest, APrefetchedPictureIsTheDrawnOneTakenOnceAtItsScale) {
+  const QImage drawn = imageNamed("launchBg");
+  ASSERT_FALSE(drawn.isNull());
+  prefetchImage("launchBg");
+  const QImage first = imageNamed("launchBg");
+  EXPECT_EQ(first, drawn);
+  const QImage second = imageNamed("launchBg");  // the prefetch was taken: drawn anew
+  EXPECT_EQ(second, drawn);
+  EXPECT_NE(second.cacheKey(), first.cacheKey());
+
+  // Made for another scale, it is not the picture asked for now.
+  DeviceProfile profile;
+  profile.scale = 0.5;
+  DeviceProfile::setCurrentForTesting(profile);
+  prefetchImage("launchBg");
+  DeviceProfile::resetForTesting();
+  EXPECT_EQ(imageNamed("launchBg").devicePixelRatio(), 1.0);
+
+  ConsoleCapture console;
+  prefetchImage("noSuchPicture");
+  prefetchImage("../images/launchBg");
+  EXPECT_TRUE(console.lines().isEmpty());
+}
+
 }  // namespace

@@ -11,8 +11,14 @@
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
 
+namespace {
+const QString kLaunchPicture = QStringLiteral("launchBg");
+}  // namespace
+
+void SplashView::prefetchLaunchPicture() { platform::prefetchImage(kLaunchPicture); }
+
 SplashView::SplashView(QWidget* parent) : QWidget(parent) {
-  launchImage_ = new platform::ImageView(platform::imageNamed(QStringLiteral("launchBg")), this);
+  launchImage_ = new platform::ImageView(platform::imageNamed(kLaunchPicture), this);
   launchImage_->setContentMode(platform::ImageView::ContentMode::ScaleAspectFill);
   launchImage_->setClipsToBounds(true);
   logoAnimationView();

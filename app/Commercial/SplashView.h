@@ -34,6 +34,9 @@ class SplashView : public QWidget {
   explicit SplashView(QWidget* parent = nullptr);
   ~SplashView() override;
 
+  // Starts drawing the launch picture ahead of the first splash view.
+  static void prefetchLaunchPicture();
+
   // Both created on first use.
   ProgressView* progressView();
   platform::VectorAnimationView* logoAnimationView();

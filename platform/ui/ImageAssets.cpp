@@ -9,8 +9,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LaunchPaint.h"
 
 namespace platform {
 namespace {
@@ -35,6 +41,28 @@ QImage renderSvg(const QString& path, qreal scale) {
 // The pixel density of the display, as last read on the main thread (0 before).
 std::atomic<double> g_displayScale{0};
 
+QString svgPath(const QString& name) { return QStringLiteral(":/images/") + name + QStringLiteral(".svg"); }
+
+// Pictures being drawn ahead of their first use.
+struct Prefetch {
+  QString name;
+  qreal scale;
+  std::shared_future<QImage> image;
+};
+std::mutex g_prefetchMutex;
+std::vector<Prefetch> g_prefetches;
+
+std::optional<std::shared_future<QImage>> takePrefetch(const QString& name, qreal scale) {
+  std::lock_guard lock(g_prefetchMutex);
+  for (auto it = g_prefetches.begin(); it != g_prefetches.end(); ++it) {
+    if (it->name != name || it->scale != scale) continue;
+    std::shared_future<QImage> image = it->image;
+    g_prefetches.erase(it);
+    return image;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 qreal assetScale() {
@@ -48,8 +76,12 @@ QImage imageNamed(const QString& name) {
   const qreal scale = assetScale();
   if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) {
     const QString base = QStringLiteral(":/images/") + name;
-    if (QFile::exists(base + QStringLiteral(".svg"))) {
-      QImage image = renderSvg(base + QStringLiteral(".svg"), scale);
+    if (const auto prefetched = takePrefetch(name, scale)) {
+      QImage image = prefetched->get();
+      if (!image.isNull()) return image;
+    }
+    if (QFile::exists(svgPath(name))) {
+      QImage image = renderSvg(svgPath(name), scale);
       if (!image.isNull()) return image;
     }
     const struct {
@@ -65,6 +97,18 @@ QImage imageNamed(const QString& name) {
   }
   qWarning("image asset \"%s\" not found", qPrintable(name));
   return {};
+}
+
+void prefetchImage(const QString& name) {
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || !QFile::exists(svgPath(name))) return;
+  const qreal scale = assetScale();
+  auto draw = std::make_shared<std::packaged_task<QImage()>>([path = svgPath(name), scale] { return renderSvg(path, scale); });
+  {
+    std::lock_guard lock(g_prefetchMutex);
+    g_prefetches.push_back({name, scale, draw->get_future().share()});
+  }
+  Dispatch::global([draw] { (*draw)(); });
+  if (LaunchPaint::isHolding()) LaunchPaint::afterFirstPaint(nullptr, [name, scale] { takePrefetch(name, scale); });
 }
 
 }  // namespace platform

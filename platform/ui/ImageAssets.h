@@ -17,4 +17,10 @@ qreal assetScale();
 // The asset's picture; a null picture, and one console line, when there is none.
 QImage imageNamed(const QString& name);
 
+// Starts drawing the vector asset `name` at assetScale() on a worker thread, for the next
+// imageNamed(name) at the same scale to take (waiting for it if need be) instead of
+// drawing it then: a launch draws its first screen's picture while it sets up. A picture
+// made during a launch and not taken by its first picture is let go then. Main thread.
+void prefetchImage(const QString& name);
+
 }  // namespace platform
