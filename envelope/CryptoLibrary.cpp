@@ -7,7 +7,12 @@
 #define PELLORA_STRINGIFY_(x) #x
 #define PELLORA_STRINGIFY(x) PELLORA_STRINGIFY_(x)
 
-const char* cryptoLibraryName() { return "libcrypto.so." PELLORA_STRINGIFY(OPENSSL_VERSION_MAJOR); }
+// A test build may name another library to see the envelope without one.
+#ifndef PELLORA_CRYPTO_LIBRARY_NAME
+#define PELLORA_CRYPTO_LIBRARY_NAME "libcrypto.so." PELLORA_STRINGIFY(OPENSSL_VERSION_MAJOR)
+#endif
+
+const char* cryptoLibraryName() { return PELLORA_CRYPTO_LIBRARY_NAME; }
 
 std::optional<CryptoLibrary> loadCryptoLibrary(const char* libraryName, QString* error) {
   // RTLD_LOCAL: nothing loaded later binds to these symbols by accident.

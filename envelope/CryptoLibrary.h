@@ -34,7 +34,8 @@ struct CryptoLibrary {
 #undef PELLORA_CRYPTO_FIELD
 };
 
-// The libcrypto of the major version the program was built against, "libcrypto.so.3".
+// The libcrypto of the major version the program was built against, "libcrypto.so.3"
+// (a test build names a missing one to see the envelope without it).
 const char* cryptoLibraryName();
 
 // The functions of the library, loaded on the first call and kept for the rest of the run;
