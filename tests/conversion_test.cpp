@@ -11,6 +11,8 @@
 #include "QN/QNConfigMgr.h"
 #include "QN/QNConversionMgr.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Folders.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/Attribution.h"
 #include "platform/services/Consent.h"
@@ -142,6 +144,10 @@ TEST_F(Attribution, SetUpConfiguresTheServiceOnce) {
   const QString id = extendParams().value("attribution_id").toString();
   EXPECT_FALSE(id.isEmpty());
   EXPECT_EQ(id, platform::Attribution::shared().attributionUserId());  // kept for the install
+  // What a quit (or the background) writes holds it for the next run.
+  platform::UserDefaults::synchronizeAll();
+  platform::UserDefaults nextRun(platform::Folders::settings() + QStringLiteral("/services.json"));
+  EXPECT_EQ(nextRun.stringForKey(QStringLiteral("attributionUserId")), id);
 }
 
 TEST_F(Attribution, EachActivationWithAPathStartsTheService) {

@@ -345,7 +345,7 @@ TEST_F(ParamsTest, BuildNumberIsADecimalIntegerOrZero) {
     qint64 expected;
   } cases[] = {
       {"12", 12}, {"1.2", 0}, {"+7", 7}, {"-3", -3}, {"", 0}, {" 12", 0}, {"12\n", 0}, {"99999999999999999999", 0},
-      {QJsonValue::Undefined, 0},
+      {"+", 0}, {"-", 0}, {"1a", 0}, {"+-1", 0}, {QString::fromUtf8("\u0663"), 0}, {QJsonValue::Undefined, 0},
   };
   for (const Case& c : cases) {
     platform::Bundle::main().setInfoValueForTesting("CFBundleVersion", c.text);

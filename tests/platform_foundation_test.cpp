@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -15,6 +19,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LoadableModule.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ProxySettings.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -280,6 +285,36 @@ TEST(SerialQueue, RunsJobsInOrderAndDrainsAtShutdown) {
   ASSERT_EQ(seen.size(), 51);
   EXPECT_EQ(seen.first(), "0");
   EXPECT_EQ(seen.last(), "last");
+}
+
+TEST(SerialQueue, StartsItsThreadWithItsFirstJobAndKnowsItsOwnThread) {
+  auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+  const qsizetype before = threads();
+  {
+    std::vector<std::unique_ptr<SerialQueue>> idle;
+    for (int i = 0; i < 8; ++i) idle.push_back(std::make_unique<SerialQueue>(QStringLiteral("idle")));
+    EXPECT_EQ(threads(), before);
+    EXPECT_FALSE(idle.front()->isCurrent());
+    idle.front()->shutdown();  // never started: nothing to join
+  }
+  SerialQueue q("busy");
+  bool onItsThread = false;
+  q.sync([&] { onItsThread = q.isCurrent(); });
+  EXPECT_TRUE(onItsThread);
+  EXPECT_FALSE(q.isCurrent());
+  EXPECT_EQ(threads(), before + 1);
+}
+
+TEST(ProxySettingsTest, InterfacesAreTheUpOnesBesideLoopbackEachOnce) {
+  QStringList expected;
+  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+    if (i.flags().testFlag(QNetworkInterface::IsUp) && !i.flags().testFlag(QNetworkInterface::IsLoopBack))
+      expected << i.name();
+  QStringList names = platform::ProxySettings::scopedInterfaceNames();
+  EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size());
+  std::sort(expected.begin(), expected.end());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, expected);
 }
 
 TEST(NotificationCenter, DeliversByNameSenderAndContextLifetime) {

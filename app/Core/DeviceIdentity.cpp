@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -174,9 +173,12 @@ QString simCountryCode() {
 }
 
 qint64 appBuildNumber() {
-  static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
   const QString text = platform::Bundle::main().buildVersion();
-  if (!decimal.match(text).hasMatch()) return 0;
+  // A whole decimal number, an optional sign before it, nothing else.
+  const qsizetype digitsFrom = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+  if (text.size() == digitsFrom) return 0;
+  for (qsizetype i = digitsFrom; i < text.size(); ++i)
+    if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return 0;
   bool ok = false;
   const qint64 n = text.toLongLong(&ok);
   return ok ? n : 0;

@@ -73,8 +73,12 @@ bool Dispatch::isMainThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-SerialQueue::SerialQueue(QString label) : label_(std::move(label)), state_(std::make_shared<State>()) {
+SerialQueue::SerialQueue(QString label) : label_(std::move(label)), state_(std::make_shared<State>()) {}
+
+void SerialQueue::startLocked() {
+  if (thread_.joinable()) return;
   thread_ = std::thread(&SerialQueue::run, state_);
+  threadId_ = thread_.get_id();
 }
 
 SerialQueue::~SerialQueue() { shutdown(); }
@@ -83,6 +87,7 @@ void SerialQueue::async(std::function<void()> fn) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return;
+    startLocked();
     state_->jobs.push_back(std::move(fn));
   }
   state_->cv.notify_one();
@@ -95,6 +100,7 @@ void SerialQueue::sync(std::function<void()> fn) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return;
+    startLocked();
     state_->jobs.push_back([&] {
       fn();
       std::lock_guard l(m);
@@ -113,6 +119,7 @@ void SerialQueue::shutdown() {
     state_->stopping = true;
   }
   state_->cv.notify_all();
+  // No job can start the thread any more: it is read without the lock from here on.
   if (!thread_.joinable()) return;
   if (std::this_thread::get_id() == thread_.get_id())
     thread_.detach();  // the thread owns its state and ends once the jobs are drained
@@ -120,7 +127,7 @@ void SerialQueue::shutdown() {
     thread_.join();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == threadId_.load(); }
 
 void SerialQueue::run(std::shared_ptr<State> state) {
   for (;;) {

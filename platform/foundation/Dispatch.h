@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -42,7 +43,8 @@ void after(qint64 ms, std::function<void()> fn, const QObject* context = nullptr
 bool isMainThread();
 }  // namespace Dispatch
 
-// A dedicated thread running its jobs one at a time in FIFO order.
+// A dedicated thread running its jobs one at a time in FIFO order. The thread starts with
+// the first job: a queue that is never given one costs no thread.
 class SerialQueue {
  public:
   explicit SerialQueue(QString label);
@@ -69,9 +71,12 @@ class SerialQueue {
     bool stopping = false;
   };
   static void run(std::shared_ptr<State> state);
+  // Starts the thread unless it runs already; with state_->mutex held.
+  void startLocked();
   QString label_;
   std::shared_ptr<State> state_;
-  std::thread thread_;
+  std::thread thread_;  // set once, under state_->mutex
+  std::atomic<std::thread::id> threadId_{};
 };
 
 }  // namespace platform

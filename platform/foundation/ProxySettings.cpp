@@ -1,7 +1,9 @@
 #include "platform/foundation/ProxySettings.h"
 
 #include <QMutex>
-#include <QNetworkInterface>
+
+#include <ifaddrs.h>
+#include <net/if.h>
 
 namespace platform::ProxySettings {
 namespace {
@@ -14,12 +16,17 @@ QStringList scopedInterfaceNames() {
     QMutexLocker lock(&g_mutex);
     if (g_override) return *g_override;
   }
+  // Asked with every log line: the kernel's list as it is, without the per-interface
+  // detail (addresses, hardware, MTU) a full interface listing gathers.
   QStringList names;
-  for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
-    const auto flags = i.flags();
-    if (flags.testFlag(QNetworkInterface::IsUp) && !flags.testFlag(QNetworkInterface::IsLoopBack))
-      names << i.name();
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return names;
+  for (const ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_name || !(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    const QString name = QString::fromLocal8Bit(i->ifa_name);
+    if (!names.contains(name)) names << name;  // one entry per address
   }
+  freeifaddrs(list);
   return names;
 }
 
