@@ -13,7 +13,7 @@ SceneDelegate::~SceneDelegate() {
 bool SceneDelegate::opensWithGuide() { return !UtilsStore::getBool("hasShowGuide", false); }
 
 void SceneDelegate::prefetchFirstScreen() {
-  if (!opensWithGuide()) SplashView::prefetchLaunchPicture();
+  if (!opensWithGuide()) SplashView::prefetchLaunchPictures();
 }
 
 void SceneDelegate::willConnect(platform::Scene& scene) {
