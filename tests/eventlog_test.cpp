@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -17,6 +18,8 @@
 #include "Core/UtilsLog.h"
 #include "QN/QNLog.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/LaunchPaint.h"
+#include "platform/ui/Application.h"
 #include "support/FakePoster.h"
 #include "support/LogFiles.h"
 
@@ -274,6 +277,30 @@ TEST(UtilsLogTest, EventsReachTheSharedLogAndTheTestSink) {
   EXPECT_EQ(QNLog::shared().logFileURL(), path);
   ASSERT_TRUE(QTest::qWaitFor([&] { return fileHasRecords(path, 1); }, 5000));
   EXPECT_EQ(recordsOf(path).first()["key2"], "application");
+}
+
+TEST_F(EventLogTest, NothingIsSentBeforeTheLaunchsFirstPictureAndAGoneLogSendsNothing) {
+  log->log("alive", "application");
+  ASSERT_TRUE(waitForRecords(logPath(), 1));
+  platform::Application::holdWorkUntilFirstPaint();
+  log->uploadLog();
+  auto gone = std::make_unique<QNLog>(dir.path() + "/Gone");
+  FakePoster goneServer;
+  gone->setPosterForTesting(goneServer.poster());
+  gone->log("a", "b");
+  ASSERT_TRUE(waitForRecords(gone->logFileURL(), 1));
+  gone->uploadLog();
+  gone.reset();
+  QTest::qWait(200);
+  EXPECT_EQ(server.count(), 0);  // nothing painted yet
+
+  QWidget window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !platform::LaunchPaint::isHolding(); }, 5000));
+  ASSERT_TRUE(waitForRequests(1));
+  server.reply(0, R"({"code":1})");
+  EXPECT_EQ(goneServer.count(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,7 @@
 #include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/LaunchPaint.h"
 
 namespace {
 
@@ -325,7 +327,15 @@ void QNLog::queueUpload(Channel& ch) {
   // One waiting upload sends everything written before it starts; a second would only
   // send the same file again.
   if (ch.uploadQueued.exchange(true)) return;
-  ch.queue.async([this, &ch] { runUpload(ch); });
+  auto start = [this, &ch] { ch.queue.async([this, &ch] { runUpload(ch); }); };
+  // Nothing is sent before the launch's first picture: an upload seals its file and makes a
+  // request, neither of which that picture waits for.
+  if (platform::Dispatch::isMainThread() && platform::LaunchPaint::isHolding())
+    platform::LaunchPaint::afterFirstPaint(nullptr, [alive = std::weak_ptr<void>(alive_), start] {
+      if (!alive.expired()) start();
+    });
+  else
+    start();
 }
 
 void QNLog::runUpload(Channel& ch) {

@@ -96,4 +96,6 @@ class QNLog {
   Poster poster_;
   std::chrono::milliseconds replyTimeout_;
   std::atomic<int> uploadRequests_{0};
+  // Lets an upload held back until the launch's first picture know the log is still here.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
