@@ -3,6 +3,7 @@
 #include "Commercial/SplashVC.h"
 #include "Commercial/SplashView.h"
 #include "Commercial/guide/GuidePageVC.h"
+#include "Commercial/guide/View/FaceSwapGuideUIView.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Core/UtilsKV.h"
 
@@ -13,7 +14,10 @@ SceneDelegate::~SceneDelegate() {
 bool SceneDelegate::opensWithGuide() { return !UtilsStore::getBool("hasShowGuide", false); }
 
 void SceneDelegate::prefetchFirstScreen() {
-  if (!opensWithGuide()) SplashView::prefetchLaunchPicture();
+  if (opensWithGuide())
+    FaceSwapGuideUIView::prefetchAnimation();
+  else
+    SplashView::prefetchLaunchPictures();
 }
 
 void SceneDelegate::willConnect(platform::Scene& scene) {

@@ -204,6 +204,30 @@ TEST(VectorAnimationPlayer, PaintsThePictureAtItsCurrentPoint) {
   EXPECT_TRUE(player->renderFrame(QSize()).isNull());
 }
 
+TEST(VectorAnimationPlayer, APrefetchedAnimationIsTakenByTheNextPlayerAndDrawsAsAFreshOne) {
+  auto fresh = VectorAnimationPlayer::make("logo");
+  ASSERT_TRUE(fresh->hasAnimation());
+  const QSize size = fresh->animationSize();
+  VectorAnimationPlayer::prefetch("logo", 1);
+  auto prefetched = VectorAnimationPlayer::make("logo");
+  ASSERT_TRUE(prefetched->hasAnimation());
+  EXPECT_EQ(prefetched->renderFrame(size), fresh->renderFrame(size));  // its first frame, drawn ahead
+  for (double progress : {0.5, 0.0}) {
+    prefetched->setCurrentProgress(progress);
+    fresh->setCurrentProgress(progress);
+    EXPECT_EQ(prefetched->renderFrame(size), fresh->renderFrame(size)) << progress;
+  }
+  // Drawn ahead at another scale, the frame asked for is drawn at its own size.
+  VectorAnimationPlayer::prefetch("logo", 2);
+  auto other = VectorAnimationPlayer::make("logo");
+  fresh->setCurrentProgress(0);
+  EXPECT_EQ(other->renderFrame(size), fresh->renderFrame(size));
+  // Taken once: the next player reads the animation itself.
+  EXPECT_TRUE(VectorAnimationPlayer::make("logo")->hasAnimation());
+  VectorAnimationPlayer::prefetch("noSuchAnimation", 1);
+  EXPECT_FALSE(VectorAnimationPlayer::make("noSuchAnimation")->hasAnimation());
+}
+
 TEST(VectorAnimationPlayer, WithoutDataItKeepsTimeOverOneSecondAndDrawsNothing) {
   ScopedVirtualTime time;
   std::unique_ptr<VectorAnimationPlayer> players[] = {

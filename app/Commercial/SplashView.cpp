@@ -1,5 +1,6 @@
 #include "Commercial/SplashView.h"
 
+#include <QGuiApplication>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -13,9 +14,14 @@
 
 namespace {
 const QString kLaunchPicture = QStringLiteral("launchBg");
+const QString kLogo = QStringLiteral("logo");
 }  // namespace
 
-void SplashView::prefetchLaunchPicture() { platform::prefetchImage(kLaunchPicture); }
+void SplashView::prefetchLaunchPictures() {
+  platform::prefetchImage(kLaunchPicture);
+  // The logo fills the screen's width at its own size.
+  platform::VectorAnimationPlayer::prefetch(kLogo, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+}
 
 SplashView::SplashView(QWidget* parent) : QWidget(parent) {
   launchImage_ = new platform::ImageView(platform::imageNamed(kLaunchPicture), this);
@@ -38,7 +44,7 @@ SplashView::ProgressView* SplashView::progressView() {
 
 platform::VectorAnimationView* SplashView::logoAnimationView() {
   if (!logo_) {
-    logo_ = new platform::VectorAnimationView(QStringLiteral("logo"), this);
+    logo_ = new platform::VectorAnimationView(kLogo, this);
     logo_->player()->setLoopMode(platform::VectorAnimationPlayer::LoopMode::Loop);
     logo_->show();
   }

@@ -34,8 +34,9 @@ class SplashView : public QWidget {
   explicit SplashView(QWidget* parent = nullptr);
   ~SplashView() override;
 
-  // Starts drawing the launch picture ahead of the first splash view.
-  static void prefetchLaunchPicture();
+  // Starts drawing the launch picture and the logo's first frame ahead of the first splash
+  // view.
+  static void prefetchLaunchPictures();
 
   // Both created on first use.
   ProgressView* progressView();

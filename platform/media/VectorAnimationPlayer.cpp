@@ -7,8 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <utility>
+#include <vector>
 
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Scheduler.h"
 
 namespace platform {
@@ -21,9 +26,57 @@ constexpr double kEmptyFrameRate = 60;
 
 double clampProgress(double p) { return std::isfinite(p) ? std::clamp(p, 0.0, 1.0) : 0.0; }
 
+// Draws `frame` of `animation` into `image` (`pixelSize` large), reusing its pixels when
+// nobody else holds them.
+void drawFrame(rlottie::Animation& animation, size_t frame, const QSize& pixelSize, QImage& image) {
+  if (image.size() != pixelSize || !image.isDetached()) image = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  // rlottie writes premultiplied 0xAARRGGBB words, the layout of this QImage format.
+  rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), size_t(image.width()), size_t(image.height()),
+                           size_t(image.bytesPerLine()));
+  animation.renderSync(frame, surface, false);
+}
+
+std::unique_ptr<rlottie::Animation> parse(const QByteArray& json, const QString& key) {
+  return rlottie::Animation::loadFromData(json.toStdString(), key.toStdString(), "", true);
+}
+
+QString bundlePath(const QString& name) { return QStringLiteral(":/animations/%1.json").arg(name); }
+
+// An animation read, and its first frame drawn, ahead of its player.
+struct Prepared {
+  std::unique_ptr<rlottie::Animation> animation;
+  QImage firstFrame;  // frame 0, or null
+};
+
+struct Prefetch {
+  QString name;
+  std::shared_future<std::shared_ptr<Prepared>> prepared;
+};
+std::mutex g_prefetchMutex;
+std::vector<Prefetch> g_prefetches;
+
+void dropPrefetch(const QString& name) {
+  std::lock_guard lock(g_prefetchMutex);
+  std::erase_if(g_prefetches, [&](const Prefetch& p) { return p.name == name; });
+}
+
+std::shared_ptr<Prepared> takePrefetch(const QString& name) {
+  std::shared_future<std::shared_ptr<Prepared>> prepared;
+  {
+    std::lock_guard lock(g_prefetchMutex);
+    auto it = std::find_if(g_prefetches.begin(), g_prefetches.end(), [&](const Prefetch& p) { return p.name == name; });
+    if (it == g_prefetches.end()) return nullptr;
+    prepared = it->prepared;
+    g_prefetches.erase(it);
+  }
+  return prepared.get();
+}
+
 class LottiePlayer : public VectorAnimationPlayer {
  public:
-  explicit LottiePlayer(std::unique_ptr<rlottie::Animation> animation) : animation_(std::move(animation)) {
+  explicit LottiePlayer(std::unique_ptr<rlottie::Animation> animation, QImage firstFrame = {})
+      : animation_(std::move(animation)), buffer_(std::move(firstFrame)), bufferFrame_(buffer_.isNull() ? -1 : 0) {
     size_t w = 0, h = 0;
     animation_->size(w, h);
     size_ = QSize(int(w), int(h));
@@ -39,24 +92,25 @@ class LottiePlayer : public VectorAnimationPlayer {
 
   QImage renderFrame(const QSize& pixelSize) const override {
     if (pixelSize.isEmpty()) return {};
-    // The last frame's pixels are drawn over when nobody holds that picture any more: a
-    // playing animation then allocates (and faults in) no new picture per frame.
-    if (buffer_.size() != pixelSize || !buffer_.isDetached())
-      buffer_ = QImage(pixelSize, QImage::Format_ARGB32_Premultiplied);
-    QImage& image = buffer_;
-    image.fill(Qt::transparent);
-    // rlottie writes premultiplied 0xAARRGGBB words, the layout of this QImage format.
-    rlottie::Surface surface(reinterpret_cast<uint32_t*>(image.bits()), size_t(image.width()),
-                             size_t(image.height()), size_t(image.bytesPerLine()));
     // The frame number counts from the composition's start frame; its last valid value is
     // what the end of the timeline maps to (past it rlottie keeps its previous picture).
-    animation_->renderSync(animation_->frameAtPos(currentProgress()), surface, false);
-    return image;
+    const size_t frame = animation_->frameAtPos(currentProgress());
+    // A frame drawn ahead (the first, by a prefetch) is shown as it is, once.
+    if (bufferFrame_ >= 0 && size_t(bufferFrame_) == frame && buffer_.size() == pixelSize) {
+      bufferFrame_ = -1;
+      return buffer_;
+    }
+    bufferFrame_ = -1;
+    // The last frame's pixels are drawn over when nobody holds that picture any more: a
+    // playing animation then allocates (and faults in) no new picture per frame.
+    drawFrame(*animation_, frame, pixelSize, buffer_);
+    return buffer_;
   }
 
  private:
   std::unique_ptr<rlottie::Animation> animation_;
   mutable QImage buffer_;
+  mutable int bufferFrame_ = -1;  // the frame buffer_ holds, drawn ahead and not yet shown
   QSize size_;
   double duration_ = 1;
 };
@@ -72,7 +126,9 @@ VectorAnimationPlayer::Factory& installedFactory() {
 
 std::unique_ptr<VectorAnimationPlayer> VectorAnimationPlayer::make(const QString& name) {
   if (const Factory& factory = installedFactory()) return factory(name);
-  const QString path = QStringLiteral(":/animations/%1.json").arg(name);
+  if (const std::shared_ptr<Prepared> prepared = takePrefetch(name); prepared && prepared->animation)
+    return std::make_unique<LottiePlayer>(std::move(prepared->animation), std::move(prepared->firstFrame));
+  const QString path = bundlePath(name);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     qWarning().noquote() << "vector animation" << name << "is not in the bundle";
@@ -82,7 +138,7 @@ std::unique_ptr<VectorAnimationPlayer> VectorAnimationPlayer::make(const QString
 }
 
 std::unique_ptr<VectorAnimationPlayer> VectorAnimationPlayer::fromData(const QByteArray& json, const QString& key) {
-  auto animation = rlottie::Animation::loadFromData(json.toStdString(), key.toStdString(), "", true);
+  auto animation = parse(json, key);
   if (!animation) {
     qWarning().noquote() << "vector animation" << key << "is not a readable Lottie document";
     return std::make_unique<EmptyPlayer>();
@@ -91,6 +147,30 @@ std::unique_ptr<VectorAnimationPlayer> VectorAnimationPlayer::fromData(const QBy
 }
 
 void VectorAnimationPlayer::setFactoryForTesting(Factory factory) { installedFactory() = std::move(factory); }
+
+void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
+  if (installedFactory()) return;
+  auto prepare = std::make_shared<std::packaged_task<std::shared_ptr<Prepared>()>>([name, scale] {
+    auto prepared = std::make_shared<Prepared>();
+    const QString path = bundlePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return prepared;  // make() says so
+    prepared->animation = parse(file.readAll(), path);
+    if (!prepared->animation) return prepared;
+    size_t w = 0, h = 0;
+    prepared->animation->size(w, h);
+    const QSize pixels(int(std::ceil(double(w) * scale)), int(std::ceil(double(h) * scale)));
+    if (!pixels.isEmpty()) drawFrame(*prepared->animation, 0, pixels, prepared->firstFrame);
+    return prepared;
+  });
+  {
+    std::lock_guard lock(g_prefetchMutex);
+    g_prefetches.push_back({name, prepare->get_future().share()});
+  }
+  Dispatch::global([prepare] { (*prepare)(); });
+  // One the launch did not take by its first picture is let go then.
+  if (LaunchPaint::isHolding()) LaunchPaint::afterFirstPaint(nullptr, [name] { dropPrefetch(name); });
+}
 
 VectorAnimationPlayer::~VectorAnimationPlayer() {
   if (ticker_) ticker_->invalidate();

@@ -41,6 +41,11 @@ class VectorAnimationPlayer : public QObject {
   static std::unique_ptr<VectorAnimationPlayer> fromData(const QByteArray& json, const QString& key);
   // Installs the factory `make` uses; an empty one restores the machine's.
   static void setFactoryForTesting(Factory factory);
+  // Starts reading the bundle's animation `name` and drawing its first frame `scale` times
+  // its size on a worker thread, for the next machine-made player of `name` to take (waiting
+  // for it if need be): a launch prepares its first screen's animation while it sets up.
+  // Main thread.
+  static void prefetch(const QString& name, qreal scale);
 
   ~VectorAnimationPlayer() override;
 

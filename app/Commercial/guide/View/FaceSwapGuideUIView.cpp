@@ -1,5 +1,6 @@
 #include "Commercial/guide/View/FaceSwapGuideUIView.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -15,6 +16,7 @@
 #include "Core/UtilsWindow.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/media/VectorAnimationPlayer.h"
 #include "platform/media/VectorAnimationView.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/ui/AttributedString.h"
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr qint64 kAutoContinueMs = 5000;
+const QString kLoadingAnimation = QStringLiteral("guide_loading");
 
 platform::AttributedString styled(const QString& text, const QFont& font, const QColor& color) {
   return NSAttributedString::withLineSpacing(platform::AttributedString(text), font, color, Qt::AlignHCenter);
@@ -59,7 +62,7 @@ FaceSwapGuideUIView::FaceSwapGuideUIView(QWidget* parent) : QWidget(parent) {
   button_->hide();
   connect(button_, &QAbstractButton::clicked, this, [this] { onContinue(); });
 
-  loading_ = new platform::VectorAnimationView(QStringLiteral("guide_loading"), this);
+  loading_ = new platform::VectorAnimationView(kLoadingAnimation, this);
   loading_->setContentMode(platform::VectorAnimationView::ContentMode::AspectFit);
   loading_->hide();
 
@@ -94,6 +97,10 @@ void FaceSwapGuideUIView::dress() {
 
 FaceSwapGuideUIView::~FaceSwapGuideUIView() {
   if (countTimer) countTimer->invalidate();
+}
+
+void FaceSwapGuideUIView::prefetchAnimation() {
+  platform::VectorAnimationPlayer::prefetch(kLoadingAnimation, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
 }
 
 void FaceSwapGuideUIView::styleContinueButton(platform::Button* button) {

@@ -49,6 +49,8 @@ class FaceSwapGuideUIView : public QWidget {
   // The continue button's look, shared with the carousel's: the theme gradient with a
   // light rim, rounded, the localised "continue" in black.
   static void styleContinueButton(platform::Button* button);
+  // Starts reading the loading animation ahead of the first overlay.
+  static void prefetchAnimation();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

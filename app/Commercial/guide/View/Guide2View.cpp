@@ -45,12 +45,13 @@ Guide2View::Guide2View(QWidget* parent) : QWidget(parent) {
   collectionView_->setPagingEnabled(true);
   collectionView_->registerCell<Guide2ItemCell>(kCell);
 
-  pageContor_ = new CustomPageContorl(this);
-
   button_ = new platform::Button(this);
-  // Hidden behind the welcome page at launch, the carousel makes its pages and draws its
-  // button once the welcome page has shown its first picture.
+  // Hidden behind the welcome page at launch, the carousel makes its dots and pages and draws
+  // its button once the welcome page has shown its first picture.
   platform::LaunchPaint::afterFirstPaint(this, [this] {
+    pageContor_ = new CustomPageContorl(this);
+    pageContor_->show();
+    layoutParts();
     collectionView_->setDataSource(this);
     collectionView_->setDelegate(this);
     FaceSwapGuideUIView::styleContinueButton(button_);
@@ -78,7 +79,7 @@ void Guide2View::layoutParts() {
   bgImage_->setGeometry(rect());
   const QRect buttonFrame(20, h - 67 - 65, std::max(0, w - 40), 65);
   button_->setGeometry(buttonFrame);
-  pageContor_->setGeometry((w - 64) / 2, buttonFrame.top() - 40 - 8, 64, 8);
+  if (pageContor_) pageContor_->setGeometry((w - 64) / 2, buttonFrame.top() - 40 - 8, 64, 8);
 }
 
 int Guide2View::numberOfItemsInSection(platform::CollectionView*, int) { return std::numeric_limits<int>::max(); }
