@@ -6,14 +6,13 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include "envelope/Base64.h"
+#include "envelope/CryptoLibrary.h"
 #include "envelope/UtilsEncrypt.h"
 #include "envelope/Utf8.h"
 
@@ -24,7 +23,7 @@ constexpr QByteArrayView kEscapedBreak("\\r\\n");
 constexpr int kLineLength = 64;
 
 struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+  void operator()(EVP_CIPHER_CTX* c) const { cryptoLibrary()->EVP_CIPHER_CTX_free(c); }
 };
 
 // Writes "d" straight into `out`: the body is encrypted a slice at a time and each slice
@@ -32,9 +31,11 @@ struct CipherCtxFree {
 // once. Returns the end of what was written, or nullptr when encryption failed.
 char* writeSealedBody(QByteArrayView plain, QByteArrayView key, char* out) {
   if (key.size() != 16) return nullptr;
-  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr,
-                                 reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1)
+  const CryptoLibrary* crypto = cryptoLibrary();
+  if (!crypto) return nullptr;
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(crypto->EVP_CIPHER_CTX_new());
+  if (!ctx || crypto->EVP_EncryptInit_ex(ctx.get(), crypto->EVP_aes_128_ecb(), nullptr,
+                                         reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1)
     return nullptr;
   constexpr qsizetype kSlice = 48 * 1024;  // whole AES blocks and whole Base64 groups
   unsigned char buf[kSlice + 32];
@@ -43,14 +44,15 @@ char* writeSealedBody(QByteArrayView plain, QByteArrayView key, char* out) {
   int column = 0;
   while (left > kSlice) {
     int n = 0;
-    if (EVP_EncryptUpdate(ctx.get(), buf, &n, in, int(kSlice)) != 1) return nullptr;
+    if (crypto->EVP_EncryptUpdate(ctx.get(), buf, &n, in, int(kSlice)) != 1) return nullptr;
     out = Base64::encodeLinesTo(buf, std::size_t(n), out, kLineLength, kEscapedBreak, column);
     in += kSlice;
     left -= kSlice;
   }
   int n = 0;
   int tail = 0;
-  if (EVP_EncryptUpdate(ctx.get(), buf, &n, in, int(left)) != 1 || EVP_EncryptFinal_ex(ctx.get(), buf + n, &tail) != 1)
+  if (crypto->EVP_EncryptUpdate(ctx.get(), buf, &n, in, int(left)) != 1 ||
+      crypto->EVP_EncryptFinal_ex(ctx.get(), buf + n, &tail) != 1)
     return nullptr;
   return Base64::encodeLinesTo(buf, std::size_t(n + tail), out, kLineLength, kEscapedBreak, column);
 }

@@ -2,17 +2,12 @@
 
 #include <QDebug>
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/rsa.h>
-#include <openssl/x509.h>
-
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "envelope/Base64.h"
+#include "envelope/CryptoLibrary.h"
 #include "envelope/Utf8.h"
 
 namespace {
@@ -21,29 +16,30 @@ std::mutex g_keyMutex;
 QString g_serverPublicKey;
 QString g_appPrivateKey;
 
+// Something to free was made by the library, so the library is loaded.
 struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+  void operator()(EVP_PKEY* k) const { cryptoLibrary()->EVP_PKEY_free(k); }
 };
 struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+  void operator()(EVP_PKEY_CTX* c) const { cryptoLibrary()->EVP_PKEY_CTX_free(c); }
 };
 struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+  void operator()(EVP_CIPHER_CTX* c) const { cryptoLibrary()->EVP_CIPHER_CTX_free(c); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 // The most recent OpenSSL error as text (and the queue emptied), for the console line.
-QString opensslError() {
-  unsigned long code = ERR_get_error();
+QString opensslError(const CryptoLibrary& crypto) {
+  unsigned long code = crypto.ERR_get_error();
   QString text;
   if (code != 0) {
     char buf[256];
-    ERR_error_string_n(code, buf, sizeof buf);
+    crypto.ERR_error_string_n(code, buf, sizeof buf);
     text = QString::fromLatin1(buf);
   }
-  ERR_clear_error();
+  crypto.ERR_clear_error();
   return text.isEmpty() ? QStringLiteral("unknown error") : text;
 }
 
@@ -52,28 +48,32 @@ void fail(const char* what, const QString& detail = {}) {
 }
 
 Pkey parsePublicKey(const QString& pem) {
+  const CryptoLibrary* crypto = cryptoLibrary();
+  if (!crypto) return nullptr;
   const QByteArray der = UtilsEncrypt::pemToDer(pem);
   if (der.isEmpty()) return nullptr;
   // X.509 SubjectPublicKeyInfo, or a bare PKCS#1 RSAPublicKey.
   const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-  Pkey key(d2i_PUBKEY(nullptr, &p, der.size()));
+  Pkey key(crypto->d2i_PUBKEY(nullptr, &p, der.size()));
   if (!key) {
     p = reinterpret_cast<const unsigned char*>(der.constData());
-    key.reset(d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, der.size()));
+    key.reset(crypto->d2i_PublicKey(EVP_PKEY_RSA, nullptr, &p, der.size()));
   }
-  if (key && !EVP_PKEY_is_a(key.get(), "RSA")) key.reset();
-  ERR_clear_error();
+  if (key && !crypto->EVP_PKEY_is_a(key.get(), "RSA")) key.reset();
+  crypto->ERR_clear_error();
   return key;
 }
 
 Pkey parsePrivateKey(const QString& pem) {
+  const CryptoLibrary* crypto = cryptoLibrary();
+  if (!crypto) return nullptr;
   const QByteArray der = UtilsEncrypt::pemToDer(pem);
   if (der.isEmpty()) return nullptr;
   // PKCS#8, or a traditional PKCS#1 RSAPrivateKey.
   const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
-  Pkey key(d2i_AutoPrivateKey(nullptr, &p, der.size()));
-  if (key && !EVP_PKEY_is_a(key.get(), "RSA")) key.reset();
-  ERR_clear_error();
+  Pkey key(crypto->d2i_AutoPrivateKey(nullptr, &p, der.size()));
+  if (key && !crypto->EVP_PKEY_is_a(key.get(), "RSA")) key.reset();
+  crypto->ERR_clear_error();
   return key;
 }
 
@@ -109,7 +109,7 @@ class KeyCache {
     Pkey key;
   };
   static Pkey share(EVP_PKEY* key) {
-    EVP_PKEY_up_ref(key);
+    cryptoLibrary()->EVP_PKEY_up_ref(key);
     return Pkey(key);
   }
 
@@ -128,11 +128,11 @@ Pkey privateKeyFromPem(const QString& pem) {
   return cache.get(pem);
 }
 
-const EVP_CIPHER* aesCipherFor(qsizetype keyBytes) {
+const EVP_CIPHER* aesCipherFor(const CryptoLibrary& crypto, qsizetype keyBytes) {
   switch (keyBytes) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    case 32: return EVP_aes_256_ecb();
+    case 16: return crypto.EVP_aes_128_ecb();
+    case 24: return crypto.EVP_aes_192_ecb();
+    case 32: return crypto.EVP_aes_256_ecb();
     default: return nullptr;
   }
 }
@@ -140,22 +140,27 @@ const EVP_CIPHER* aesCipherFor(qsizetype keyBytes) {
 // Runs the cipher over `input` into `out` (room for input.size() + 16 bytes; may be the
 // input itself). The number of bytes written, or -1 on failure.
 qsizetype aesRun(QByteArrayView input, QByteArrayView key, bool encrypt, unsigned char* out) {
-  const EVP_CIPHER* cipher = aesCipherFor(key.size());
+  const CryptoLibrary* crypto = cryptoLibrary();
+  if (!crypto) {
+    fail(encrypt ? "aesEncrypt" : "aesDecrypt", QStringLiteral("no cryptography library"));
+    return -1;
+  }
+  const EVP_CIPHER* cipher = aesCipherFor(*crypto, key.size());
   if (!cipher) {
     fail(encrypt ? "aesEncrypt" : "aesDecrypt", QStringLiteral("key of %1 bytes").arg(key.size()));
     return -1;
   }
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr,
-                                reinterpret_cast<const unsigned char*>(key.data()), nullptr, encrypt ? 1 : 0) != 1) {
-    fail(encrypt ? "aesEncrypt" : "aesDecrypt", opensslError());
+  CipherCtx ctx(crypto->EVP_CIPHER_CTX_new());
+  if (!ctx || crypto->EVP_CipherInit_ex(ctx.get(), cipher, nullptr,
+                                        reinterpret_cast<const unsigned char*>(key.data()), nullptr, encrypt ? 1 : 0) != 1) {
+    fail(encrypt ? "aesEncrypt" : "aesDecrypt", opensslError(*crypto));
     return -1;
   }
   int n = 0;
   int tail = 0;
-  if (EVP_CipherUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(input.data()), int(input.size())) != 1 ||
-      EVP_CipherFinal_ex(ctx.get(), out + n, &tail) != 1) {
-    fail(encrypt ? "aesEncrypt" : "aesDecrypt", opensslError());
+  if (crypto->EVP_CipherUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(input.data()), int(input.size())) != 1 ||
+      crypto->EVP_CipherFinal_ex(ctx.get(), out + n, &tail) != 1) {
+    fail(encrypt ? "aesEncrypt" : "aesDecrypt", opensslError(*crypto));
     return -1;
   }
   return n + tail;
@@ -190,14 +195,19 @@ QString UtilsEncrypt::randomKey() {
   // Rejection sampling keeps every index equally likely: bytes at or above the largest
   // multiple of 72 below 256 are drawn again.
   const int limit = 256 / n * n;
+  const CryptoLibrary* crypto = cryptoLibrary();
+  if (!crypto) {
+    fail("randomKey", QStringLiteral("no cryptography library"));
+    return {};
+  }
   QString key;
   key.reserve(16);
   unsigned char buf[64];
   while (key.size() < 16) {
-    if (RAND_bytes(buf, sizeof buf) != 1) {
+    if (crypto->RAND_bytes(buf, sizeof buf) != 1) {
       // The system generator failing leaves no safe key to make; an empty key makes
       // the AES step fail visibly rather than use a guessable one.
-      fail("randomKey", opensslError());
+      fail("randomKey", opensslError(*crypto));
       return {};
     }
     for (unsigned char b : buf) {
@@ -229,19 +239,21 @@ QByteArray UtilsEncrypt::rsaEncryptBytes(QByteArrayView plain, const QString& pu
     fail("rsaEncrypt", QStringLiteral("unusable public key"));
     return {};
   }
-  PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+  // A key was parsed, so the library is loaded.
+  const CryptoLibrary& crypto = *cryptoLibrary();
+  PkeyCtx ctx(crypto.EVP_PKEY_CTX_new(key.get(), nullptr));
   size_t len = 0;
-  if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) <= 0 ||
-      EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
-      EVP_PKEY_encrypt(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(plain.data()),
-                       plain.size()) <= 0) {
-    fail("rsaEncrypt", opensslError());
+  if (!ctx || crypto.EVP_PKEY_encrypt_init(ctx.get()) <= 0 ||
+      crypto.EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
+      crypto.EVP_PKEY_encrypt(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+                              plain.size()) <= 0) {
+    fail("rsaEncrypt", opensslError(crypto));
     return {};
   }
   QByteArray out(qsizetype(len), Qt::Uninitialized);
-  if (EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                       reinterpret_cast<const unsigned char*>(plain.data()), plain.size()) <= 0) {
-    fail("rsaEncrypt", opensslError());
+  if (crypto.EVP_PKEY_encrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                              reinterpret_cast<const unsigned char*>(plain.data()), plain.size()) <= 0) {
+    fail("rsaEncrypt", opensslError(crypto));
     return {};
   }
   out.truncate(qsizetype(len));
@@ -258,19 +270,21 @@ QByteArray UtilsEncrypt::rsaDecryptBytes(QByteArrayView cipher, const QString& p
     fail("rsaDecrypt", QStringLiteral("nothing to decrypt"));
     return {};
   }
-  PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
+  // A key was parsed, so the library is loaded.
+  const CryptoLibrary& crypto = *cryptoLibrary();
+  PkeyCtx ctx(crypto.EVP_PKEY_CTX_new(key.get(), nullptr));
   size_t len = 0;
-  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) <= 0 ||
-      EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
-      EVP_PKEY_decrypt(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(cipher.data()),
-                       cipher.size()) <= 0) {
-    fail("rsaDecrypt", opensslError());
+  if (!ctx || crypto.EVP_PKEY_decrypt_init(ctx.get()) <= 0 ||
+      crypto.EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0 ||
+      crypto.EVP_PKEY_decrypt(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(cipher.data()),
+                              cipher.size()) <= 0) {
+    fail("rsaDecrypt", opensslError(crypto));
     return {};
   }
   QByteArray out(qsizetype(len), Qt::Uninitialized);
-  if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                       reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size()) <= 0) {
-    fail("rsaDecrypt", opensslError());
+  if (crypto.EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                              reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size()) <= 0) {
+    fail("rsaDecrypt", opensslError(crypto));
     return {};
   }
   out.truncate(qsizetype(len));

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "envelope/Base64.h"
+#include "envelope/CryptoLibrary.h"
 #include "envelope/Envelope.h"
 #include "envelope/UtilsEncrypt.h"
 #include "envelope/Utf8.h"
@@ -99,6 +100,30 @@ TEST(FixedVectors, OurSealedKeyOpensWithTheOtherHalfAndDIsTheAesOfTheText) {
   // AES-ECB under a known key is deterministic: "d" must be exactly the reference.
   EXPECT_EQ(body["d"].toString(), UtilsEncrypt::aesEncrypt(json, key));
   EXPECT_EQ(body["d"].toString(), referenceLines(UtilsEncrypt::aesEncryptBytes(json.toUtf8(), key.toUtf8())));
+}
+
+// libcrypto is loaded by the envelope's first operation, and it is the very library the tests
+// link; a library that is missing, or one without the functions, is named in the failure.
+TEST(CryptoLibrary, LoadedByTheFirstOperationAndAFailureSaysWhatIsMissing) {
+  const QByteArray sealed = sealEnvelope(QStringLiteral("{}"), TestKeys::server().publicPem);
+  EXPECT_EQ(openEnvelope(QString::fromUtf8(sealed), TestKeys::server().privatePem), QStringLiteral("{}"));
+  const CryptoLibrary* crypto = cryptoLibrary();
+  ASSERT_NE(crypto, nullptr);
+  EXPECT_EQ(crypto->EVP_PKEY_encrypt, &EVP_PKEY_encrypt);
+  EXPECT_EQ(crypto->EVP_aes_128_ecb(), EVP_aes_128_ecb());
+
+  const struct {
+    const char* library;
+    const char* named;
+  } failures[] = {
+      {"libcrypto-absent.so.3", "libcrypto-absent.so.3"},
+      {"libc.so.6", "ERR_get_error"},  // loads, but has none of the functions
+  };
+  for (const auto& f : failures) {
+    QString error;
+    EXPECT_FALSE(loadCryptoLibrary(f.library, &error).has_value()) << f.library;
+    EXPECT_TRUE(error.contains(QLatin1String(f.named))) << error.toStdString();
+  }
 }
 
 TEST(Envelope, LineTableOfD) {
