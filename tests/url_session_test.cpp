@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QJsonDocument>
 
+#include <future>
 #include <mutex>
 
 #include "envelope/Envelope.h"
+#include "platform/foundation/NetworkModule.h"
 #include "support/ServiceHarness.h"
 
 namespace {
@@ -169,6 +171,41 @@ TEST(UrlSessionData, StatusIsAReplyAndTransportFailuresAreErrors) {
   ASSERT_TRUE(slow.error.has_value());
   EXPECT_EQ(slow.error->code, UrlError::TimedOut);
   EXPECT_EQ(slow.statusCode, 0);
+}
+
+TEST(UrlSessionModule, WithoutTheNetworkModuleEveryRequestFailsSayingWhy) {
+  struct MissingModule {
+    MissingModule() { platform::networkmodule::setModulePathForTesting(QStringLiteral("/nonexistent/pellora_network_gone.so")); }
+    ~MissingModule() { platform::networkmodule::setModulePathForTesting(QString()); }
+  } missing;
+  {
+    platform::UrlSession session;  // its own thread: the shared one may have loaded the module
+    platform::UrlRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:9/pictures/cover/101.jpg"));
+    std::promise<platform::UrlResult> data;
+    session.dataTask(request, [&data](const platform::UrlResult& r) { data.set_value(r); });
+    std::promise<std::optional<UrlError>> stream;
+    int pieces = 0;
+    session.streamTask(
+        request, [&pieces](const QByteArray&) { ++pieces; },
+        [&stream](int, const std::optional<UrlError>& error) { stream.set_value(error); });
+
+    auto dataDone = data.get_future();
+    auto streamDone = stream.get_future();
+    ASSERT_EQ(dataDone.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(streamDone.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const platform::UrlResult result = dataDone.get();
+    EXPECT_FALSE(result.hasResponse);
+    for (const std::optional<UrlError>& error : {result.error, streamDone.get()}) {
+      ASSERT_TRUE(error.has_value());
+      EXPECT_EQ(error->code, UrlError::Unknown);
+      EXPECT_TRUE(error->localizedDescription.contains(QStringLiteral("network is unavailable")))
+          << error->localizedDescription.toStdString();
+      EXPECT_TRUE(error->localizedDescription.contains(QStringLiteral("pellora_network_gone.so")))
+          << error->localizedDescription.toStdString();
+    }
+    EXPECT_EQ(pieces, 0);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ void* loadModuleEntry(const QString& builtPath, const char* entryPoint, QString*
   const QString name = QFileInfo(builtPath).fileName();
   QStringList places{builtPath};
   if (QCoreApplication::instance()) places << QCoreApplication::applicationDirPath() + QStringLiteral("/") + name;
+  places.removeDuplicates();  // the program may sit where the build put the module
   for (const QString& path : places) {
     if (!QFileInfo::exists(path)) continue;
     QLibrary library(path);

@@ -1,48 +1,24 @@
 #include "platform/foundation/PathMonitor.h"
 
-#include <QCoreApplication>
-#include <QNetworkInformation>
-#include <QObject>
-
 #include <atomic>
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LaunchPaint.h"
+#include "platform/foundation/NetworkModule.h"
 
 namespace platform {
 namespace {
 
 std::atomic<PathSource*> g_installed{nullptr};
 
-NetworkPath pathOf(const QNetworkInformation* info) {
-  NetworkPath p;  // no backend: usable, interface unknown
-  if (!info) return p;
-  p.status = info->reachability() == QNetworkInformation::Reachability::Disconnected
-                 ? NetworkPath::Status::Unsatisfied
-                 : NetworkPath::Status::Satisfied;
-  switch (info->transportMedium()) {
-    case QNetworkInformation::TransportMedium::WiFi:
-      p.interface = NetworkPath::Interface::WiFi;
-      break;
-    case QNetworkInformation::TransportMedium::Cellular:
-      p.interface = NetworkPath::Interface::Cellular;
-      break;
-    case QNetworkInformation::TransportMedium::Ethernet:
-      p.interface = NetworkPath::Interface::Wired;
-      break;
-    default:
-      p.interface = NetworkPath::Interface::Other;
-      break;
-  }
-  return p;
-}
-
-// The system's path, from QNetworkInformation. The backend lives on the main thread; the
-// last path it reported is kept here so any thread can read it.
+// The system's path, from the network module's reader of the default network-information
+// backend. The backend lives on the main thread; the last path it reported is kept here so
+// any thread can read it.
 class SystemPathSource : public PathSource {
  public:
-  // The backends load plugins and their libraries: a launch looks for the network only
-  // once it has shown its first picture, and its monitors hear of the path then.
+  // The backends load the network module, plugins and their libraries: a launch looks for
+  // the network only once it has shown its first picture, and its monitors hear of the
+  // path then.
   SystemPathSource() {
     if (Dispatch::isMainThread()) {
       if (LaunchPaint::isHolding()) known_ = false;
@@ -60,15 +36,13 @@ class SystemPathSource : public PathSource {
   bool isPathKnown() const override { return known_; }
 
  private:
+  // Main thread. Without the module or a backend the path stays usable, its interface
+  // unknown (the module's loader says once why it is missing).
   void load() {
     const bool wasKnown = known_;
-    if (QNetworkInformation::loadDefaultBackend()) {  // no backend: stays usable
-      if (QNetworkInformation* info = QNetworkInformation::instance()) {
-        auto changed = [this, info] { update(pathOf(info)); };
-        QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, changed);
-        QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, changed);
-        update(pathOf(info), wasKnown);
-      }
+    if (const networkmodule::Module* module = networkmodule::load(nullptr)) {
+      reader_ = module->readPath({[this](const NetworkPath& p) { update(p); }});
+      if (reader_) update(reader_->path(), wasKnown);
     }
     if (!wasKnown) {
       known_ = true;
@@ -88,6 +62,7 @@ class SystemPathSource : public PathSource {
   mutable std::mutex pathMutex_;
   NetworkPath path_;
   std::atomic<bool> known_{true};
+  std::unique_ptr<networkmodule::PathReader> reader_;  // main thread
 };
 
 }  // namespace

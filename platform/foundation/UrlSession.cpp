@@ -3,17 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QThread>
 
 #include <mutex>
-#include <set>
 
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/NetworkModule.h"
 
 namespace platform {
 
@@ -27,21 +24,20 @@ void UrlRequest::setHeader(const QByteArray& name, const QByteArray& value) {
   headers.append({name, value});
 }
 
-// Lives on the network thread; owns the access manager and the replies in flight.
+// Lives on the network thread; owns the transport and so the requests in flight.
 struct UrlSession::Worker : QObject {
-  QNetworkAccessManager* manager = nullptr;
-  std::set<QNetworkReply*> running;
+  std::unique_ptr<networkmodule::Transport> transport_;
 
-  QNetworkAccessManager* nam() {
-    if (!manager) manager = new QNetworkAccessManager(this);
-    return manager;
+  // The transport, made when first needed (loading the network module); null, with
+  // `error` saying why, when the module cannot be loaded.
+  networkmodule::Transport* transport(QString* error) {
+    if (!transport_) {
+      if (const networkmodule::Module* module = networkmodule::load(error)) transport_ = module->makeTransport();
+    }
+    return transport_.get();
   }
-  void abortAll() {
-    const auto replies = running;  // aborting finishes and removes them
-    for (QNetworkReply* r : replies) r->abort();
-    delete manager;
-    manager = nullptr;
-  }
+  // What is still running ends as aborted.
+  void abortAll() { transport_.reset(); }
 };
 
 class UrlSession::Task : public UrlTask {
@@ -64,7 +60,7 @@ class UrlSession::Task : public UrlTask {
     QMetaObject::invokeMethod(
         worker,
         [self] {
-          if (self->reply_) self->reply_->abort();
+          if (self->exchange_) self->exchange_->abort();
         },
         Qt::QueuedConnection);
   }
@@ -77,8 +73,8 @@ class UrlSession::Task : public UrlTask {
 
  private:
   void finish(UrlResult result);
-  void reportStatus(QNetworkReply* reply);
-  static std::optional<UrlError> classify(QNetworkReply* reply, bool cancelled, bool hasStatus);
+  void reportStatus(std::optional<int> statusCode);
+  static std::optional<UrlError> classify(const networkmodule::Ending& ending, bool cancelled);
 
   UrlSession::Worker* worker_;
   QPointer<QObject> workerGuard_;
@@ -89,47 +85,45 @@ class UrlSession::Task : public UrlTask {
   StatusHandler onStatus_;
   std::atomic<bool> cancelled_{false};
   bool finished_ = false;
-  QPointer<QNetworkReply> reply_;
+  std::unique_ptr<networkmodule::Exchange> exchange_;
 };
 
 namespace {
 UrlError makeError(int code, const char* text) { return UrlError{code, QString::fromUtf8(text)}; }
 }  // namespace
 
-std::optional<UrlError> UrlSession::Task::classify(QNetworkReply* reply, bool cancelled, bool hasStatus) {
-  const QNetworkReply::NetworkError e = reply->error();
-  if (e == QNetworkReply::NoError) return std::nullopt;
-  // Errors that only restate the HTTP status: the reply is the answer, not a failure.
-  const bool statusError = (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-                           e == QNetworkReply::ProtocolInvalidOperationError ||
-                           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-  if (hasStatus && statusError) return std::nullopt;
-  switch (e) {
-    case QNetworkReply::OperationCanceledError:
+std::optional<UrlError> UrlSession::Task::classify(const networkmodule::Ending& ending, bool cancelled) {
+  using networkmodule::Failure;
+  switch (ending.failure) {
+    case Failure::None:
+      return std::nullopt;
+    case Failure::RestatesStatus:
+      // With a status, the reply is the answer, not a failure.
+      if (ending.statusCode) return std::nullopt;
+      break;
+    case Failure::Aborted:
       // Our own transfer time-out aborts the reply the same way a cancel does.
       return cancelled ? makeError(UrlError::Cancelled, "cancelled")
                        : makeError(UrlError::TimedOut, "The request timed out.");
-    case QNetworkReply::TimeoutError:
+    case Failure::TimedOut:
       return makeError(UrlError::TimedOut, "The request timed out.");
-    case QNetworkReply::ConnectionRefusedError:
+    case Failure::ConnectionRefused:
       return makeError(UrlError::CannotConnectToHost, "Could not connect to the server.");
-    case QNetworkReply::HostNotFoundError:
+    case Failure::HostNotFound:
       return makeError(UrlError::CannotFindHost, "A server with the specified hostname could not be found.");
-    case QNetworkReply::RemoteHostClosedError:
+    case Failure::ConnectionClosed:
       return makeError(UrlError::NetworkConnectionLost, "The network connection was lost.");
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case Failure::Offline:
       return makeError(UrlError::NotConnectedToInternet, "The Internet connection appears to be offline.");
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::InsecureRedirectError:
+    case Failure::Insecure:
       return makeError(UrlError::SecureConnectionFailed,
                        "An SSL error has occurred and a secure connection to the server cannot be made.");
-    case QNetworkReply::ProtocolUnknownError:
+    case Failure::UnknownProtocol:
       return makeError(UrlError::UnsupportedUrl, "unsupported URL");
-    default:
-      return UrlError{UrlError::Unknown, reply->errorString()};
+    case Failure::Other:
+      break;
   }
+  return UrlError{UrlError::Unknown, ending.errorText};
 }
 
 void UrlSession::Task::finish(UrlResult result) {
@@ -146,13 +140,11 @@ void UrlSession::Task::finish(UrlResult result) {
   onStatus_ = nullptr;
 }
 
-void UrlSession::Task::reportStatus(QNetworkReply* reply) {
-  if (!onStatus_) return;
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!status.isValid()) return;
+void UrlSession::Task::reportStatus(std::optional<int> statusCode) {
+  if (!onStatus_ || !statusCode) return;
   auto report = std::move(onStatus_);
   onStatus_ = nullptr;
-  report(status.toInt());
+  report(*statusCode);
 }
 
 void UrlSession::Task::run(const UrlRequest& request) {
@@ -164,44 +156,36 @@ void UrlSession::Task::run(const UrlRequest& request) {
     finish(UrlResult{false, 0, {}, makeError(UrlError::BadUrl, "bad URL")});
     return;
   }
-  QNetworkRequest req(url_);
-  req.setTransferTimeout(request.timeoutMs);
-  for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
-
-  QNetworkAccessManager* nam = worker_->nam();
-  QNetworkReply* reply = nullptr;
-  if (request.method == "GET" && request.body.isEmpty())
-    reply = nam->get(req);
-  else
-    reply = nam->sendCustomRequest(req, request.method, request.body);
-  reply_ = reply;
-  worker_->running.insert(reply);
-  auto self = weak_.lock();
-
-  if (onChunk_) {
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [self, reply] {
-      self->reportStatus(reply);
-      const QByteArray chunk = reply->readAll();
-      if (!chunk.isEmpty() && self->onChunk_) self->onChunk_(chunk);
-    });
+  QString unavailable;
+  networkmodule::Transport* transport = worker_->transport(&unavailable);
+  if (!transport) {
+    finish(UrlResult{false, 0, {}, UrlError{UrlError::Unknown, unavailable}});
+    return;
   }
-  QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, worker = worker_] {
-    worker->running.erase(reply);
+  auto self = weak_.lock();
+  networkmodule::ExchangeEvents events;
+  if (onChunk_) {
+    events.received = [self](std::optional<int> statusCode, const QByteArray& chunk) {
+      self->reportStatus(statusCode);
+      if (!chunk.isEmpty() && self->onChunk_) self->onChunk_(chunk);
+    };
+  }
+  events.finished = [self](const networkmodule::Ending& ending) {
     UrlResult result;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.hasResponse = status.isValid();
-    result.error = classify(reply, self->cancelled_, result.hasResponse);
-    if (result.hasResponse) result.statusCode = status.toInt();
-    const QByteArray rest = reply->readAll();
-    if (result.hasResponse) self->reportStatus(reply);
+    result.hasResponse = ending.statusCode.has_value();
+    result.error = classify(ending, self->cancelled_);
+    if (result.hasResponse) result.statusCode = *ending.statusCode;
+    if (result.hasResponse) self->reportStatus(ending.statusCode);
     if (self->onChunk_) {
-      if (!rest.isEmpty()) self->onChunk_(rest);
+      if (!ending.rest.isEmpty()) self->onChunk_(ending.rest);
     } else {
-      result.data = rest;
+      result.data = ending.rest;
     }
-    reply->deleteLater();
     self->finish(std::move(result));
-  });
+  };
+  exchange_ = transport->start(
+      networkmodule::Request{url_, request.method, request.headers, request.body, request.timeoutMs},
+      std::move(events));
 }
 
 UrlSession::UrlSession() : thread_(new QThread), worker_(new Worker) {

@@ -1,0 +1,157 @@
+// Qt Network's HTTP client and network information, built as a module the application loads
+// when it first sends a request or looks for the network (see platform/foundation/NetworkModule.h).
+#include "platform/foundation/NetworkModule.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <set>
+
+namespace platform::networkmodule {
+namespace {
+
+std::optional<int> statusOf(const QNetworkReply* reply) {
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return std::nullopt;
+  return status.toInt();
+}
+
+Failure failureOf(QNetworkReply::NetworkError e) {
+  if (e == QNetworkReply::NoError) return Failure::None;
+  if ((e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+      e == QNetworkReply::ProtocolInvalidOperationError ||
+      (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError))
+    return Failure::RestatesStatus;
+  switch (e) {
+    case QNetworkReply::OperationCanceledError: return Failure::Aborted;
+    case QNetworkReply::TimeoutError: return Failure::TimedOut;
+    case QNetworkReply::ConnectionRefusedError: return Failure::ConnectionRefused;
+    case QNetworkReply::HostNotFoundError: return Failure::HostNotFound;
+    case QNetworkReply::RemoteHostClosedError: return Failure::ConnectionClosed;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::BackgroundRequestNotAllowedError: return Failure::Offline;
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError: return Failure::Insecure;
+    case QNetworkReply::ProtocolUnknownError: return Failure::UnknownProtocol;
+    default: return Failure::Other;
+  }
+}
+
+class QtExchange : public Exchange {
+ public:
+  explicit QtExchange(QNetworkReply* reply) : reply_(reply) {}
+  void abort() override {
+    if (reply_) reply_->abort();
+  }
+
+ private:
+  QPointer<QNetworkReply> reply_;  // the reply deletes itself once it has ended
+};
+
+class QtTransport : public Transport {
+ public:
+  ~QtTransport() override {
+    const auto replies = running_;  // aborting ends and removes them
+    for (QNetworkReply* r : replies) r->abort();
+  }
+
+  std::unique_ptr<Exchange> start(const Request& request, ExchangeEvents events) override {
+    QNetworkRequest req(request.url);
+    req.setTransferTimeout(request.transferTimeoutMs);
+    for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+    QNetworkReply* reply = request.method == "GET" && request.body.isEmpty()
+                               ? manager_.get(req)
+                               : manager_.sendCustomRequest(req, request.method, request.body);
+    running_.insert(reply);
+    auto ev = std::make_shared<ExchangeEvents>(std::move(events));
+    if (ev->received) {
+      QObject::connect(reply, &QNetworkReply::readyRead, reply, [ev, reply] {
+        const std::optional<int> status = statusOf(reply);
+        ev->received(status, reply->readAll());
+      });
+    }
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, ev, reply] {
+      running_.erase(reply);
+      Ending ending;
+      ending.statusCode = statusOf(reply);
+      ending.failure = failureOf(reply->error());
+      ending.errorText = reply->errorString();
+      ending.rest = reply->readAll();
+      reply->deleteLater();
+      if (auto done = std::move(ev->finished)) done(ending);
+      ev->received = nullptr;
+    });
+    return std::make_unique<QtExchange>(reply);
+  }
+
+ private:
+  std::set<QNetworkReply*> running_;
+  // Owns the replies; destroyed before the set that lists them.
+  QNetworkAccessManager manager_;
+};
+
+NetworkPath pathOf(const QNetworkInformation* info) {
+  NetworkPath p;
+  p.status = info->reachability() == QNetworkInformation::Reachability::Disconnected
+                 ? NetworkPath::Status::Unsatisfied
+                 : NetworkPath::Status::Satisfied;
+  switch (info->transportMedium()) {
+    case QNetworkInformation::TransportMedium::WiFi:
+      p.interface = NetworkPath::Interface::WiFi;
+      break;
+    case QNetworkInformation::TransportMedium::Cellular:
+      p.interface = NetworkPath::Interface::Cellular;
+      break;
+    case QNetworkInformation::TransportMedium::Ethernet:
+      p.interface = NetworkPath::Interface::Wired;
+      break;
+    default:
+      p.interface = NetworkPath::Interface::Other;
+      break;
+  }
+  return p;
+}
+
+class QtPathReader : public PathReader {
+ public:
+  QtPathReader(QNetworkInformation* info, PathEvents events) : info_(info), events_(std::move(events)) {
+    auto changed = [this] {
+      if (events_.changed) events_.changed(pathOf(info_));
+    };
+    reachability_ = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info, changed);
+    medium_ = QObject::connect(info, &QNetworkInformation::transportMediumChanged, info, changed);
+  }
+  ~QtPathReader() override {
+    QObject::disconnect(reachability_);
+    QObject::disconnect(medium_);
+  }
+  NetworkPath path() const override { return pathOf(info_); }
+
+ private:
+  QNetworkInformation* info_;
+  PathEvents events_;
+  QMetaObject::Connection reachability_;
+  QMetaObject::Connection medium_;
+};
+
+std::unique_ptr<Transport> makeTransport() { return std::make_unique<QtTransport>(); }
+
+std::unique_ptr<PathReader> readPath(PathEvents events) {
+  if (!QNetworkInformation::loadDefaultBackend()) return nullptr;
+  QNetworkInformation* info = QNetworkInformation::instance();
+  if (!info) return nullptr;
+  return std::make_unique<QtPathReader>(info, std::move(events));
+}
+
+const Module kModule{&makeTransport, &readPath};
+
+}  // namespace
+}  // namespace platform::networkmodule
+
+extern "C" __attribute__((visibility("default"))) const platform::networkmodule::Module* pellora_network_module() {
+  return &platform::networkmodule::kModule;
+}
