@@ -67,6 +67,7 @@ FaceSwapGuideUIView::FaceSwapGuideUIView(QWidget* parent) : QWidget(parent) {
   loading_->hide();
 
   playerLayer_->lower();
+  layoutParts();
   // The overlay starts out invisible: at launch its texts and button are set once the
   // welcome page has shown its first picture.
   platform::LaunchPaint::afterFirstPaint(this, [this] { dress(); });
@@ -119,21 +120,24 @@ void FaceSwapGuideUIView::resizeEvent(QResizeEvent* event) {
 }
 
 void FaceSwapGuideUIView::layoutParts() {
-  if (!dressed_) return;
   const int w = width(), h = height();
   const QRect buttonFrame(20, h - 67 - 65, std::max(0, w - 40), 65);
   button_->setGeometry(buttonFrame);
+  // Until the texts are set the labels lie empty in their places (every part has its frame,
+  // so showing the overlay measures nothing).
   const int titleWidth = std::max(0, w - 40);
-  const int titleHeight = titleLabel_->heightForWidth(titleWidth);
+  const int titleHeight = dressed_ ? titleLabel_->heightForWidth(titleWidth) : 0;
   const int titleTop = buttonFrame.top() - 40 - titleHeight;
   titleLabel_->setGeometry(20, titleTop, titleWidth, titleHeight);
   const int termsWidth = std::max(0, w - 62);
-  termsLabel_->setGeometry(31, buttonFrame.bottom() + 1 + 17, termsWidth, termsLabel_->heightForWidth(termsWidth));
+  termsLabel_->setGeometry(31, buttonFrame.bottom() + 1 + 17, termsWidth,
+                           dressed_ ? termsLabel_->heightForWidth(termsWidth) : 0);
   maskView_->setGeometry(0, 0, w, std::max(0, titleTop));
   loading_->setGeometry((w - 230) / 2, h - 100 - 46, 230, 46);
   playerLayer_->setGeometry(0, 0, int(screenWidth()), std::max(0, titleTop));
-  UIView::setGradientBackground(maskView_, Theme::guideOverlayFade(), std::nullopt, std::nullopt, std::nullopt, 0,
-                                {0.5, 0}, {0.5, 1});
+  if (dressed_)
+    UIView::setGradientBackground(maskView_, Theme::guideOverlayFade(), std::nullopt, std::nullopt, std::nullopt, 0,
+                                  {0.5, 0}, {0.5, 1});
 }
 
 void FaceSwapGuideUIView::onPlayEnd() {
