@@ -24,7 +24,9 @@ void SplashView::prefetchLaunchPictures() {
 }
 
 SplashView::SplashView(QWidget* parent) : QWidget(parent) {
-  launchImage_ = new platform::ImageView(platform::imageNamed(kLaunchPicture), this);
+  // The picture is taken when the view is first painted: at launch it is still being drawn
+  // elsewhere while the screen is put together.
+  launchImage_ = new platform::ImageView(this);
   launchImage_->setContentMode(platform::ImageView::ContentMode::ScaleAspectFill);
   launchImage_->setClipsToBounds(true);
   logoAnimationView();
@@ -49,6 +51,13 @@ platform::VectorAnimationView* SplashView::logoAnimationView() {
     logo_->show();
   }
   return logo_;
+}
+
+void SplashView::paintEvent(QPaintEvent*) {
+  if (launchImage_->image().isNull() && !launchPictureTaken_) {
+    launchPictureTaken_ = true;
+    launchImage_->setImage(platform::imageNamed(kLaunchPicture));
+  }
 }
 
 void SplashView::resizeEvent(QResizeEvent* event) {

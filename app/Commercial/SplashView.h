@@ -41,6 +41,7 @@ class SplashView : public QWidget {
   // Both created on first use.
   ProgressView* progressView();
   platform::VectorAnimationView* logoAnimationView();
+  // Its picture is set when the view is first painted.
   platform::ImageView* launchImageView() const { return launchImage_; }
 
   // Runs the bar from where it stands to its end within `duration` seconds, then calls
@@ -53,6 +54,7 @@ class SplashView : public QWidget {
   float step = 0.001f;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -60,5 +62,6 @@ class SplashView : public QWidget {
 
   std::unique_ptr<ProgressView> progressView_;
   platform::ImageView* launchImage_ = nullptr;
+  bool launchPictureTaken_ = false;
   platform::VectorAnimationView* logo_ = nullptr;
 };

@@ -43,10 +43,12 @@ std::unique_ptr<rlottie::Animation> parse(const QByteArray& json, const QString&
 
 QString bundlePath(const QString& name) { return QStringLiteral(":/animations/%1.json").arg(name); }
 
-// An animation read, and its first frame drawn, ahead of its player.
+// An animation read ahead of its player, and its first frame being drawn on the same worker:
+// the player may start as soon as the animation is read, and waits for that drawing before
+// it draws itself (or goes).
 struct Prepared {
   std::unique_ptr<rlottie::Animation> animation;
-  QImage firstFrame;  // frame 0, or null
+  std::shared_future<QImage> firstFrame;  // frame 0 (null when not drawn); invalid: none
 };
 
 struct Prefetch {
@@ -75,8 +77,8 @@ std::shared_ptr<Prepared> takePrefetch(const QString& name) {
 
 class LottiePlayer : public VectorAnimationPlayer {
  public:
-  explicit LottiePlayer(std::unique_ptr<rlottie::Animation> animation, QImage firstFrame = {})
-      : animation_(std::move(animation)), buffer_(std::move(firstFrame)), bufferFrame_(buffer_.isNull() ? -1 : 0) {
+  explicit LottiePlayer(std::unique_ptr<rlottie::Animation> animation, std::shared_future<QImage> firstFrame = {})
+      : animation_(std::move(animation)), firstFrame_(std::move(firstFrame)) {
     size_t w = 0, h = 0;
     animation_->size(w, h);
     size_ = QSize(int(w), int(h));
@@ -84,6 +86,8 @@ class LottiePlayer : public VectorAnimationPlayer {
     const double rate = animation_->frameRate();
     duration_ = frames > 0 && rate > 0 ? frames / rate : 1;
   }
+
+  ~LottiePlayer() override { takeFirstFrame(); }
 
   bool hasAnimation() const override { return true; }
   double duration() const override { return duration_; }
@@ -95,6 +99,7 @@ class LottiePlayer : public VectorAnimationPlayer {
     // The frame number counts from the composition's start frame; its last valid value is
     // what the end of the timeline maps to (past it rlottie keeps its previous picture).
     const size_t frame = animation_->frameAtPos(currentProgress());
+    takeFirstFrame();
     // A frame drawn ahead (the first, by a prefetch) is shown as it is, once.
     if (bufferFrame_ >= 0 && size_t(bufferFrame_) == frame && buffer_.size() == pixelSize) {
       bufferFrame_ = -1;
@@ -108,7 +113,18 @@ class LottiePlayer : public VectorAnimationPlayer {
   }
 
  private:
+  // Waits for a first frame being drawn ahead with this animation, and keeps it.
+  void takeFirstFrame() const {
+    if (!firstFrame_.valid()) return;
+    QImage frame = firstFrame_.get();
+    firstFrame_ = {};
+    if (frame.isNull()) return;
+    buffer_ = std::move(frame);
+    bufferFrame_ = 0;
+  }
+
   std::unique_ptr<rlottie::Animation> animation_;
+  mutable std::shared_future<QImage> firstFrame_;
   mutable QImage buffer_;
   mutable int bufferFrame_ = -1;  // the frame buffer_ holds, drawn ahead and not yet shown
   QSize size_;
@@ -150,24 +166,33 @@ void VectorAnimationPlayer::setFactoryForTesting(Factory factory) { installedFac
 
 void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
   if (installedFactory()) return;
-  auto prepare = std::make_shared<std::packaged_task<std::shared_ptr<Prepared>()>>([name, scale] {
+  auto read = std::make_shared<std::promise<std::shared_ptr<Prepared>>>();
+  {
+    std::lock_guard lock(g_prefetchMutex);
+    g_prefetches.push_back({name, read->get_future().share()});
+  }
+  Dispatch::global([name, scale, read] {
     auto prepared = std::make_shared<Prepared>();
     const QString path = bundlePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return prepared;  // make() says so
-    prepared->animation = parse(file.readAll(), path);
-    if (!prepared->animation) return prepared;
+    if (file.open(QIODevice::ReadOnly)) prepared->animation = parse(file.readAll(), path);  // else make() says so
+    if (!prepared->animation) {
+      read->set_value(prepared);
+      return;
+    }
+    std::promise<QImage> drawn;
+    prepared->firstFrame = drawn.get_future().share();
+    // A player that takes the animation waits for this drawing before it draws with it or
+    // lets it go; untaken, it stays with `prepared` until the drawing is done.
+    rlottie::Animation* animation = prepared->animation.get();
+    read->set_value(prepared);
     size_t w = 0, h = 0;
-    prepared->animation->size(w, h);
+    animation->size(w, h);
     const QSize pixels(int(std::ceil(double(w) * scale)), int(std::ceil(double(h) * scale)));
-    if (!pixels.isEmpty()) drawFrame(*prepared->animation, 0, pixels, prepared->firstFrame);
-    return prepared;
+    QImage frame;
+    if (!pixels.isEmpty()) drawFrame(*animation, 0, pixels, frame);
+    drawn.set_value(std::move(frame));
   });
-  {
-    std::lock_guard lock(g_prefetchMutex);
-    g_prefetches.push_back({name, prepare->get_future().share()});
-  }
-  Dispatch::global([prepare] { (*prepare)(); });
   // One the launch did not take by its first picture is let go then.
   if (LaunchPaint::isHolding()) LaunchPaint::afterFirstPaint(nullptr, [name] { dropPrefetch(name); });
 }
