@@ -20,6 +20,8 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ImageAssets.h"
+#include "platform/ui/ImageView.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/ui/Window.h"
 #include "support/ConfigTestSupport.h"
@@ -102,6 +104,21 @@ TEST(SplashClock, AStartFromAnotherThreadBeginsOnTheMainThread) {
   ASSERT_TRUE(view.mTimer);
   time.scheduler.advance(110);
   EXPECT_TRUE(done);
+}
+
+TEST(SplashViewPicture, TheLaunchPictureIsShownFromTheFirstPaintDrawnAheadOrNot) {
+  for (const bool ahead : {true, false}) {
+    if (ahead) SplashView::prefetchLaunchPictures();
+    SplashView view;
+    view.resize(390, 844);
+    EXPECT_TRUE(view.launchImageView()->image().isNull());  // taken when first painted
+    const QImage shown = view.grab().toImage();
+    const QImage picture = platform::imageNamed(QStringLiteral("launchBg"));
+    ASSERT_FALSE(view.launchImageView()->image().isNull()) << ahead;
+    EXPECT_EQ(view.launchImageView()->image(), picture) << ahead;
+    // Below the logo the screen is the picture itself.
+    EXPECT_EQ(shown.pixel(195, 800), picture.pixel(195, 800)) << ahead;
+  }
 }
 
 // ---- the splash screen --------------------------------------------------------------

@@ -54,7 +54,7 @@ platform::VectorAnimationView* SplashView::logoAnimationView() {
 }
 
 void SplashView::paintEvent(QPaintEvent*) {
-  if (launchImage_->image().isNull() && !launchPictureTaken_) {
+  if (!launchPictureTaken_) {
     launchPictureTaken_ = true;
     launchImage_->setImage(platform::imageNamed(kLaunchPicture));
   }
