@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QImage>
 #include <QTimer>
+#include <QLabel>
 
 #include <opencv2/core.hpp>
 #include <opencv2/objdetect.hpp>
@@ -32,6 +33,7 @@
 #include "platform/media/MediaAuthorization.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ImageAssets.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "Common/View/Theme.h"
@@ -223,7 +225,16 @@ double idleGapMs(int ms) {
 int main(int argc, char** argv) {
   TemporaryHome home;
   QApplication app(argc, argv);
-  Theme::registerFonts();  // as the application does at start
+  // By the time a user opens the picker the application's main screen is up: its texts laid
+  // out in the theme's fonts and its vector assets drawn. The first of each in the process
+  // (font matching, the vector renderer) belongs to that screen, not to the picker.
+  {
+    QLabel title;
+    title.setFont(Theme::font(Theme::kBold, 17));
+    title.setText(QStringLiteral("Trending"));
+    title.adjustSize();
+    platform::imageNamed(QStringLiteral("user"));
+  }
   MediaAuthorization authorization(home.filePath("privacy.json"));
   authorization.setStatus(MediaKind::Photos, AuthorizationStatus::Authorized);
   MediaAuthorization::setSharedForTesting(&authorization);
