@@ -32,6 +32,7 @@ class Guide2View : public QWidget,
   platform::ImageView* bgImage() const { return bgImage_; }
   platform::Button* button() const { return button_; }
   platform::CollectionView* mCollectionView() const { return collectionView_; }
+  // Made with the pages, once a launch has shown its first picture (at once otherwise).
   CustomPageContorl* pageContor() const { return pageContor_; }
   int curIndex = 0;
   int realRow = 0;
