@@ -164,7 +164,10 @@ TEST_F(GenerationFlows, EveryFailureEndsWithItsMessageAndLeavesTheChoicesForASec
       {"no-url", [&] { h_.service.setJobOutcomes({JobOutcome::NoUrl}); }, {timedOut}, {}, true, -1},
       {"bad-url", [&] { h_.service.setJobOutcomes({JobOutcome::BadUrl}); }, {timedOut}, {}, true, -1},
       {"never", [&] { h_.service.setJobOutcomes({JobOutcome::Never}); }, {timedOut}, {}, true, 31},
-      {"query cut off", [&] { h_.service.scriptNext(Operation::TaskInfo, Reply::cutOff()); }, {timedOut}, {}, true, 1},
+      // The custom flow asks at once after the push: the cut-off waits a little, so the
+      // result screen is up long enough to be seen before it is taken back.
+      {"query cut off", [&] { h_.service.scriptNext(Operation::TaskInfo, Reply::cutOff().delayed(100)); }, {timedOut},
+       {}, true, 1},
       {"picture-missing", [&] { h_.service.setJobOutcomes({JobOutcome::PictureMissing}); }, {unknown}, {}, true, -1},
       {"picture-not-image", [&] { h_.service.setJobOutcomes({JobOutcome::PictureNotImage}); }, {unknown}, {}, true,
        -1},

@@ -373,11 +373,12 @@ TEST_F(ToolList, OfflineWithoutAStoredAnswerShowsTwoEmptySectionsUntilASuccess) 
   EXPECT_TRUE(API::cachedReply(API::vorlix_tools).isEmpty());
 
   // With nothing stored a pull refreshes until the service's answer, failed or not.
-  h_.service.scriptNext(Operation::VorlixTools, Reply::cutOff());
+  // (The failure is held back a little so the refreshing can be seen before it ends.)
+  h_.service.scriptNext(Operation::VorlixTools, Reply::cutOff().delayed(300));
   pullToRefresh();
   EXPECT_TRUE(screen_->refreshControl()->isRefreshing());
-  ASSERT_TRUE(waitForAnswer(2));
-  EXPECT_FALSE(screen_->refreshControl()->isRefreshing());
+  ASSERT_TRUE(processEventsUntil([&] { return !screen_->refreshControl()->isRefreshing(); }, 10000));
+  EXPECT_EQ(toolRequests(), 2);
   EXPECT_EQ(table->numberOfItemsInSection(1), 0);
 
   scriptTools({"ai_age_changer", "ai_cartoon_generator"});
