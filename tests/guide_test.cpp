@@ -3,6 +3,7 @@
 // controller's notice, pause and finish.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -386,6 +387,36 @@ TEST_F(GuideController, EveryOfflineUpdateShowsTheNoticeUntilTheCarousel) {
   pathUpdate(false);
   tick(3000);
   EXPECT_EQ(platform::viewAlpha(guide->netWorkView), 0);
+}
+
+// The box reaches below the notice's 100 points and the English text is wider than the box:
+// neither may be cut.
+TEST_F(GuideController, TheOfflineNoticeShowsItsWholeBoxAndText) {
+  launch();
+  NetWorkView* notice = guide->netWorkView;
+  EXPECT_TRUE(notice->rect().contains(notice->box()->geometry()));
+  QLabel* text = notice->tvText();
+  ASSERT_FALSE(text->text().isEmpty());
+  EXPECT_EQ(text->width(), notice->box()->width() - 20);
+  EXPECT_LE(text->heightForWidth(text->width()), text->height());
+  EXPECT_TRUE(notice->box()->rect().contains(text->geometry()));
+  // A text that fits on one line keeps the 20 points under it.
+  text->setText("Offline");
+  notice->resize(notice->size() + QSize(0, 1));
+  EXPECT_EQ(text->geometry(), QRect(10, 0, notice->box()->width() - 20, 36));
+}
+
+// A picture of the welcome page with the no-network notice fully shown, for a person to look
+// at (this machine's path never goes offline in the running application). Written only when
+// PELLORA_SHOT_DIR names a folder.
+TEST_F(GuideController, ShotOfTheOfflineNotice) {
+  if (qEnvironmentVariableIsEmpty("PELLORA_SHOT_DIR")) GTEST_SKIP() << "PELLORA_SHOT_DIR not set";
+  launch();
+  pathUpdate(false);
+  tick(1000);
+  ASSERT_EQ(platform::viewAlpha(guide->netWorkView), 1);
+  const QDir dir(qEnvironmentVariable("PELLORA_SHOT_DIR"));
+  EXPECT_TRUE(guide->view()->grab().save(dir.filePath("guide-offline-notice.png")));
 }
 
 TEST_F(GuideController, InactiveAtLoadTheWelcomePageWaitsForTheApplication) {

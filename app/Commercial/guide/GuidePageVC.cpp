@@ -96,7 +96,7 @@ void GuidePageVC::layoutPages() {
   if (!v) return;
   contentView1->setGeometry(v->rect());
   contentView2->setGeometry(v->rect());
-  netWorkView->setGeometry(0, 0, v->width(), kNoticeHeight);
+  netWorkView->setGeometry(0, 0, v->width(), std::max(kNoticeHeight, NetWorkView::kBoxBottom));
 }
 
 void GuidePageVC::onNetworkUpdate(bool satisfied) {

@@ -32,10 +32,13 @@ NetWorkView::NetWorkView(QWidget* parent) : QWidget(parent) {
   tvText_ = new QLabel(box_);
   tvText_->setTextFormat(Qt::PlainText);
   tvText_->setAlignment(Qt::AlignCenter);
+  // The English text is wider than the box: two centred lines instead of the middle of one.
+  tvText_->setWordWrap(true);
   // The notice starts out invisible: at launch its text is set after the first picture.
   platform::LaunchPaint::afterFirstPaint(this, [this] {
     tvText_->setText(localized("no_net_work"));
     tvText_->setFont(Theme::font(Theme::kBold, 15));
+    layoutText();
   });
   QPalette p = tvText_->palette();
   p.setColor(QPalette::WindowText, Theme::textColor());
@@ -44,7 +47,14 @@ NetWorkView::NetWorkView(QWidget* parent) : QWidget(parent) {
 
 void NetWorkView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  box_->setGeometry(50, 63, std::max(0, width() - 100), 56);
-  // The text spans the box less 10 points a side and ends 20 points above its bottom edge.
-  tvText_->setGeometry(10, 0, std::max(0, box_->width() - 20), std::max(0, box_->height() - 20));
+  box_->setGeometry(50, kBoxTop, std::max(0, width() - 100), kBoxHeight);
+  layoutText();
+}
+
+void NetWorkView::layoutText() {
+  // The text spans the box less 10 points a side and ends 20 points above its bottom edge,
+  // or lower when its wrapped lines need more room, so that none of them is cut.
+  const int width = std::max(0, box_->width() - 20);
+  const int height = std::max(box_->height() - 20, tvText_->heightForWidth(width));
+  tvText_->setGeometry(10, 0, width, std::min(height, box_->height()));
 }
