@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "API/API.h"
 #include "BuildSettings.h"
 #include "Core/AppStatusMgr.h"
 #include "Core/DeviceIdentity.h"
@@ -31,7 +32,9 @@ void AppDelegate::onCreate(platform::Application& app, const QVariantMap& launch
                                           [](const platform::Notification&) { AppStatusMgr::shared().becomeActive(); }));
   observers_.push_back(center.addObserver(platform::Notifications::kWillResignActive,
                                           [](const platform::Notification&) { AppStatusMgr::shared().becomeNoActive(); }));
-  // 2. The previous run's application settings.
+  // 2. The previous run's application settings. Cached replies an earlier build kept whole
+  // go first: the settings file that holds them is read at every launch.
+  API::dropOversizedCachedReplies();
   AppConfigMgr::shared().load();
   // 3. Analytics and push messaging.
   platform::Analytics::shared().configure();

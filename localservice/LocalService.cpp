@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <mutex>
 
 #include "LocalServiceKeys.h"
@@ -85,6 +86,24 @@ Reply Reply::cutOff() {
   return r;
 }
 
+Reply Reply::endless() {
+  Reply r;
+  r.kind = Kind::Endless;
+  return r;
+}
+
+Reply Reply::hugeBlock() {
+  Reply r;
+  r.kind = Kind::HugeBlock;
+  return r;
+}
+
+Reply Reply::padded(qint64 bytes) {
+  Reply r;
+  r.paddedTo = bytes;
+  return r;
+}
+
 Reply& Reply::withStatus(int s) {
   status = s;
   return *this;
@@ -140,6 +159,56 @@ constexpr OutcomeName kOutcomeNames[] = {
     {JobOutcome::Refused, "refused"},
 };
 
+struct TargetName {
+  ReplyTarget target;
+  const char* name;
+};
+constexpr TargetName kTargetNames[] = {
+    {ReplyTarget::Covers, "covers"},       {ReplyTarget::Result, "result"}, {ReplyTarget::Clips, "clips"},
+    {ReplyTarget::Chat, "chat"},           {ReplyTarget::Catalogue, "catalogue"},
+    {ReplyTarget::Tools, "tools"},         {ReplyTarget::Status, "status"}, {ReplyTarget::Config, "config"},
+};
+
+// The target a request belongs to; none for requests no bad reply is given to.
+std::optional<ReplyTarget> targetOf(Operation op, const QString& path) {
+  switch (op) {
+    case Operation::Configuration: return ReplyTarget::Config;
+    case Operation::TaskInfo: return ReplyTarget::Status;
+    case Operation::ArtTemplates: return ReplyTarget::Catalogue;
+    case Operation::VorlixTools: return ReplyTarget::Tools;
+    case Operation::Chat: return ReplyTarget::Chat;
+    case Operation::Video: return ReplyTarget::Clips;
+    case Operation::Picture:
+      return path.startsWith(QLatin1String("/pictures/result/")) ? ReplyTarget::Result : ReplyTarget::Covers;
+    default: return std::nullopt;
+  }
+}
+
+// `json` with a member "padding" making its compact text `bytes` long (or as it is when it
+// is that long already).
+QJsonObject paddedJson(QJsonObject json, qint64 bytes) {
+  const qint64 size = QJsonDocument(json).toJson(QJsonDocument::Compact).size();
+  const qint64 extra = bytes - size - qint64(sizeof(R"(,"padding":"")") - 1);
+  if (extra > 0) json.insert(QStringLiteral("padding"), QString(qsizetype(extra), QLatin1Char('x')));
+  return json;
+}
+
+// A picture or clip made `bytes` long, still what it was: after a clip's last box comes
+// one "free" box, which players skip; after a picture's end marker, bytes decoders ignore.
+QByteArray paddedMedia(QByteArray data, qint64 bytes, bool isClip) {
+  const qint64 extra = bytes - data.size();
+  if (extra <= 8) return data;
+  if (isClip) {
+    const quint32 size = quint32(extra);
+    data.append(char(size >> 24)).append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+    data.append("free");
+    data.append(QByteArray(qsizetype(extra - 8), '\0'));
+  } else {
+    data.append(QByteArray(qsizetype(extra), '\0'));
+  }
+  return data;
+}
+
 const QByteArray kNotAPicture =
     "<!DOCTYPE html>\n<html><head><title>Pellora</title></head>"
     "<body><p>This page is not a picture.</p></body></html>\n";
@@ -155,6 +224,36 @@ std::optional<JobOutcome> jobOutcomeFromName(const QString& name) {
   for (const OutcomeName& n : kOutcomeNames)
     if (name == QLatin1String(n.name)) return n.outcome;
   return std::nullopt;
+}
+
+QString replyTargetName(ReplyTarget target) {
+  for (const TargetName& n : kTargetNames)
+    if (n.target == target) return QLatin1String(n.name);
+  return {};
+}
+
+std::optional<QMap<ReplyTarget, Reply>> parseBadReplies(const QString& text, qint64 largeBytes, QString* error) {
+  QMap<ReplyTarget, Reply> replies;
+  for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString target = part.section(QLatin1Char('='), 0, 0).trimmed();
+    const QString mode = part.section(QLatin1Char('='), 1).trimmed();
+    std::optional<ReplyTarget> found;
+    for (const TargetName& n : kTargetNames)
+      if (target == QLatin1String(n.name)) found = n.target;
+    std::optional<Reply> reply;
+    if (mode == QLatin1String("endless"))
+      reply = Reply::endless();
+    else if (mode == QLatin1String("huge-block"))
+      reply = Reply::hugeBlock();
+    else if (mode == QLatin1String("large") && found != ReplyTarget::Chat)
+      reply = Reply::padded(largeBytes);
+    if (!found || !reply) {
+      if (error) *error = part.trimmed();
+      return std::nullopt;
+    }
+    replies.insert(*found, *reply);
+  }
+  return replies;
 }
 
 std::optional<QList<JobOutcome>> parseJobOutcomes(const QString& text, QString* error) {
@@ -186,12 +285,17 @@ struct LocalService::State {
   int nextTask = 1;
   int jobsCreated = 0;  // jobs that took an outcome
   QHash<QString, QByteArray> pictures;
+  std::atomic<qint64> flooded{0};  // body bytes of the latest endless or huge reply sent
 
-  Reply takeReply(Operation op) {
+  // The scripted reply of the next call, else the bad reply given to its target, else the
+  // standard answer.
+  Reply takeReply(Operation op, const QString& path) {
     std::lock_guard lock(mutex);
     auto it = scripts.find(op);
-    if (it == scripts.end() || it->isEmpty()) return Reply::standard();
-    return it->takeFirst();
+    if (it != scripts.end() && !it->isEmpty()) return it->takeFirst();
+    if (const std::optional<ReplyTarget> target = targetOf(op, path))
+      if (const auto bad = options.badReplies.constFind(*target); bad != options.badReplies.constEnd()) return *bad;
+    return Reply::standard();
   }
   Options snapshot() const {
     std::lock_guard lock(mutex);
@@ -257,6 +361,7 @@ class LocalService::Server : public QTcpServer {
   void sendJson(QTcpSocket* socket, int status, const QJsonObject& body, bool sealed);
   void sendBytes(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body);
   void stream(QPointer<QTcpSocket> socket, int status, QList<QByteArray> chunks, bool cut, int intervalMs);
+  void flood(QTcpSocket* socket, Operation op, Reply::Kind kind, bool sealed);
   QJsonObject standardAnswer(Operation op, const RecordedRequest& recorded, const QString& base, int* status);
 
   std::shared_ptr<State> state_;
@@ -288,7 +393,7 @@ void LocalService::Server::handle(QTcpSocket* socket, const HttpRequest& request
                                                                           : QStringLiteral(" envelope NOT opened"))
                                                        : QString());
   }
-  Reply reply = state_->takeReply(recorded.operation);
+  Reply reply = state_->takeReply(recorded.operation, recorded.path);
   if (reply.kind == Reply::Kind::Standard) reply.delayMs += state_->slowDelay(recorded);
   QPointer<QTcpSocket> guard(socket);
   if (reply.delayMs > 0) {
@@ -334,6 +439,64 @@ void LocalService::Server::stream(QPointer<QTcpSocket> socket, int status, QList
     socket->disconnectFromHost();
   };
   (*next)(0);
+}
+
+void LocalService::Server::flood(QTcpSocket* socket, Operation op, Reply::Kind kind, bool sealed) {
+  const Options options = state_->snapshot();
+  const bool chat = op == Operation::Chat;
+  const QByteArray type = chat || (op != Operation::Picture && op != Operation::Video) ? "application/json"
+                          : op == Operation::Picture                                  ? "image/jpeg"
+                                                                                      : "video/mp4";
+  // What is written first, what repeats after it, and how many bytes of repeats there are
+  // (none: for ever); an endless body goes out in chunks, a huge block as it is.
+  QByteArray head;
+  QByteArray unit;
+  qint64 total = -1;
+  const bool chunked = kind == Reply::Kind::Endless;
+  if (kind == Reply::Kind::Endless) {
+    head = chunkedHead(200, type);
+    if (chat) {
+      const QByteArray block = QJsonDocument(QJsonObject{{"code", 1}, {"data", "and more "}}).toJson(QJsonDocument::Compact);
+      unit = (sealed ? sealEnvelopeUtf8(block, options.appPublicKeyPem) : block) + "\n\n";
+    } else {
+      unit = "0123456789abcdef";
+    }
+  } else if (chat) {
+    // One chunk of the whole size, holding one block whose text never ends.
+    const QByteArray opening = R"({"code":1,"data":")";
+    head = chunkedHead(200, type) + QByteArray::number(Reply::kHugeBlockBytes, 16) + "\r\n" + opening;
+    unit = "a";
+    total = Reply::kHugeBlockBytes - opening.size();
+  } else {
+    head = responseHead(200, type, Reply::kHugeBlockBytes);
+    unit = "0123456789abcdef";
+    total = Reply::kHugeBlockBytes;
+  }
+  // Pieces of about 256 KiB, each whole units.
+  QByteArray piece = unit.repeated(qMax<qsizetype>(1, (256 << 10) / unit.size()));
+  const qint64 cap = options.floodCapBytes;
+  auto sent = std::make_shared<qint64>(0);
+  QPointer<QTcpSocket> guard(socket);
+  std::shared_ptr<State> state = state_;
+  state->flooded = 0;
+  auto topUp = [guard, piece, total, chunked, cap, sent, state] {
+    if (!guard) return;
+    // Only what the connection takes: the service holds no more than about 1 MiB unsent.
+    while (guard->state() == QAbstractSocket::ConnectedState && guard->bytesToWrite() < (1 << 20)) {
+      const bool capped = cap > 0 && *sent >= cap;
+      if (capped || (total >= 0 && *sent >= total)) {
+        guard->disconnectFromHost();
+        return;
+      }
+      QByteArray next = total >= 0 && total - *sent < piece.size() ? piece.left(total - *sent) : piece;
+      *sent += next.size();
+      state->flooded = *sent;
+      guard->write(chunked ? chunk(next) : next);
+    }
+  };
+  socket->write(head);
+  connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+  topUp();
 }
 
 QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedRequest& recorded, const QString& base,
@@ -419,6 +582,11 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
     socket->write(responseHead(reply.status ? reply.status : 200, "application/json", 4096));
     socket->write(R"({"code":1,"da)");
     socket->disconnectFromHost();
+    return;
+  }
+
+  if (reply.kind == Reply::Kind::Endless || reply.kind == Reply::Kind::HugeBlock) {
+    flood(socket, op, reply.kind, sealed);
     return;
   }
 
@@ -520,7 +688,7 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
       sendBytes(socket, reply.status ? reply.status : 404, "application/json", R"({"code":404,"msg":"not found"})");
     } else {
       sendBytes(socket, reply.status ? reply.status : 200, "image/jpeg",
-                request.method == "HEAD" ? QByteArray() : bytes);
+                request.method == "HEAD" ? QByteArray() : paddedMedia(bytes, reply.paddedTo, false));
     }
     return;
   }
@@ -532,13 +700,15 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
     if (clip.isEmpty()) {
       sendBytes(socket, reply.status ? reply.status : 404, "application/json", R"({"code":404,"msg":"not found"})");
     } else {
-      sendBytes(socket, reply.status ? reply.status : 200, "video/mp4", request.method == "HEAD" ? QByteArray() : clip);
+      sendBytes(socket, reply.status ? reply.status : 200, "video/mp4",
+                request.method == "HEAD" ? QByteArray() : paddedMedia(clip, reply.paddedTo, true));
     }
     return;
   }
 
   int status = 200;
-  const QJsonObject answer = standardAnswer(op, recorded, base, &status);
+  QJsonObject answer = standardAnswer(op, recorded, base, &status);
+  if (reply.paddedTo > 0 && status == 200) answer = paddedJson(std::move(answer), reply.paddedTo);
   // Errors of our own (unknown path, unopenable body) are plain, as a web server's would be.
   sendJson(socket, reply.status ? reply.status : status, answer, status == 200 && sealed);
 }
@@ -635,10 +805,17 @@ void LocalService::setSealReplies(bool sealed) {
   state_->options.sealReplies = sealed;
 }
 
+void LocalService::setFloodCapBytes(qint64 bytes) {
+  std::lock_guard lock(state_->mutex);
+  state_->options.floodCapBytes = qMax<qint64>(0, bytes);
+}
+
 void LocalService::setChatBlockIntervalMs(int ms) {
   std::lock_guard lock(state_->mutex);
   state_->options.chatBlockIntervalMs = ms;
 }
+
+qint64 LocalService::floodedBytes() const { return state_->flooded; }
 
 QList<RecordedRequest> LocalService::requests() const {
   std::lock_guard lock(state_->mutex);

@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -49,7 +50,13 @@ struct Reply {
     CutOff,    // the head and part of the body, then the connection closes: a transport
                // failure. (A connection closed before any answer would be sent again by
                // the client's HTTP stack, so the service always starts an answer.)
+    Endless,    // a 200 whose body never ends (chunked, no length), sent as fast as the
+                // connection takes it; for the chat, answer blocks one after the other
+    HugeBlock,  // a 200 of one block of 1 GiB (kHugeBlockBytes), sent as fast as the
+                // connection takes it: a declared Content-Length, or for the chat one chunk
+                // holding one answer block that never closes
   };
+  static constexpr qint64 kHugeBlockBytes = qint64(1) << 30;
   Kind kind = Kind::Standard;
   int status = 0;  // 0: the operation's own status (200 for the standard answers)
   QJsonObject json;
@@ -60,6 +67,10 @@ struct Reply {
   QStringList chatPieces;  // the answer's pieces, one block each (empty: the demo answer)
   bool cutStream = false;  // stop after the first half of the pieces and close the connection
   int chunkSize = 0;       // re-cut the stream text into pieces of this many bytes
+  // Standard answers only: the answer made this many bytes long (before sealing), still
+  // valid: a JSON answer gets a member "padding", a picture or clip filler after its end
+  // (an MP4 "free" box for a clip). 0: as it is.
+  qint64 paddedTo = 0;
 
   static Reply standard() { return {}; }
   static Reply object(QJsonObject body, int status = 0);
@@ -67,6 +78,9 @@ struct Reply {
   static Reply raw(QByteArray bytes, int status = 200);
   static Reply empty(int status = 200) { return raw({}, status); }
   static Reply cutOff();
+  static Reply endless();
+  static Reply hugeBlock();
+  static Reply padded(qint64 bytes);
 
   Reply& withStatus(int s);
   Reply& plain();
@@ -114,6 +128,25 @@ std::optional<JobOutcome> jobOutcomeFromName(const QString& name);
 // "a,b,c" read as outcomes; none (and `error` naming the first unknown name) otherwise.
 std::optional<QList<JobOutcome>> parseJobOutcomes(const QString& text, QString* error = nullptr);
 
+// What a bad reply (--bad-reply) is given to: every request of the kind named.
+enum class ReplyTarget {
+  Covers,     // cover and template pictures
+  Result,     // a job's result picture
+  Clips,      // the tools' demonstration clips
+  Chat,       // the chat answer
+  Catalogue,  // the template catalogue
+  Tools,      // the tool list
+  Status,     // a job's status answers
+  Config,     // the configuration
+};
+// "covers", "result", "clips", "chat", "catalogue", "tools", "status", "config".
+QString replyTargetName(ReplyTarget target);
+// "target=mode,..." read as bad replies, mode one of "endless", "huge-block", "large" (the
+// standard answer padded to `largeBytes`; not for the chat); none, with `error` naming the
+// first part not understood, otherwise.
+std::optional<QMap<ReplyTarget, Reply>> parseBadReplies(const QString& text, qint64 largeBytes,
+                                                        QString* error = nullptr);
+
 struct Options {
   QString serverPrivateKeyPem;  // empty: the half built with the application (withBuiltInKeys)
   QString appPublicKeyPem;      // empty: the half built with the application (withBuiltInKeys)
@@ -124,6 +157,12 @@ struct Options {
   int chatBlockIntervalMs = 40;
   int appBuildNumber = 1;      // the build the A/B record of the configuration is meant for
   bool logRequests = false;    // one line per request on the console
+  // Replies given to every request of their target that has no scripted reply.
+  QMap<ReplyTarget, Reply> badReplies;
+  // An endless or huge reply stops (the connection closes) after this many bytes; 0: it
+  // runs until the client goes. Lets a test see a client without its limits fail instead
+  // of filling the machine.
+  qint64 floodCapBytes = 0;
 };
 
 // `options` with the halves built with the application's keys where it has none: the
@@ -158,6 +197,11 @@ class LocalService {
   void setSlowMs(int ms);
   void setSealReplies(bool sealed);
   void setChatBlockIntervalMs(int ms);
+  void setFloodCapBytes(qint64 bytes);
+
+  // Body bytes sent of the latest endless or huge reply so far: where its client stopped
+  // reading.
+  qint64 floodedBytes() const;
 
   QList<RecordedRequest> requests() const;
   QList<RecordedRequest> requests(Operation op) const;

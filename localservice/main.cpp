@@ -3,11 +3,14 @@
 //
 //   pellora-localservice --port N [--server-private-key PEM] [--app-public-key PEM]
 //                        [--job-finish-after N] [--job-outcome a,b,...] [--slow-ms N]
-//                        [--plain] [--quiet]
+//                        [--bad-reply target=mode,...] [--large-mb N] [--plain] [--quiet]
 //
 // --job-outcome sets how the jobs end: the first job created takes the first outcome, the
 // second the second, and the last one repeats. Outcomes: done, failed, no-url, bad-url,
 // never, slow, picture-missing, picture-not-image, swap-limit, refused.
+// --bad-reply answers every request of a target (covers, result, clips, chat, catalogue,
+// tools, status, config) with a reply bad by its size: endless (a body that never ends),
+// huge-block (one block of 1 GiB) or large (the usual answer, valid, made --large-mb MB).
 // The key options take a PEM file (or PEM text); by default the halves made or given with
 // the build are used. A build given keys of its own without those halves has none: then
 // both options are needed, and the service stops at once saying so. The first line on
@@ -64,7 +67,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption chatInterval(QStringLiteral("chat-block-interval"),
                                         QStringLiteral("Milliseconds between the blocks of a chat answer."),
                                         QStringLiteral("MS"), QStringLiteral("40"));
-  parser.addOptions({port, serverKey, appKey, finish, outcome, slow, plain, quiet, chatInterval});
+  const QCommandLineOption badReply(
+      QStringLiteral("bad-reply"),
+      QStringLiteral("Replies bad by their size, per target: covers, result, clips, chat, catalogue, tools, status, "
+                     "config = endless, huge-block or large (not for chat)."),
+      QStringLiteral("target=mode,..."));
+  const QCommandLineOption largeMb(QStringLiteral("large-mb"), QStringLiteral("The size of a 'large' reply, in MB."),
+                                   QStringLiteral("N"), QStringLiteral("50"));
+  parser.addOptions({port, serverKey, appKey, finish, outcome, slow, plain, quiet, chatInterval, badReply, largeMb});
   parser.process(app);
 
   localservice::Options options;
@@ -99,6 +109,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.slowMs = slowMs;
+  const qint64 largeBytes = parser.value(largeMb).toLongLong(&ok) * 1000 * 1000;
+  if (!ok || largeBytes <= 0 || largeBytes > (qint64(1) << 31)) {
+    std::fprintf(stderr, "pellora-localservice: bad --large-mb\n");
+    return 2;
+  }
+  const std::optional<QMap<localservice::ReplyTarget, localservice::Reply>> bad =
+      localservice::parseBadReplies(parser.value(badReply), largeBytes, &unknown);
+  if (!bad) {
+    std::fprintf(stderr, "pellora-localservice: unknown bad reply \"%s\"\n", unknown.toUtf8().constData());
+    return 2;
+  }
+  options.badReplies = *bad;
   options.sealReplies = !parser.isSet(plain);
   options.logRequests = !parser.isSet(quiet);
   options.chatBlockIntervalMs = qBound(0, parser.value(chatInterval).toInt(), 60000);

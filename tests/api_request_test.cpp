@@ -156,25 +156,24 @@ TEST_F(ApiRequest, OutcomesOfTheStatusQuery) {
     std::optional<Reply> reply;  // none: nobody listens
     bool success;
     QString message;
-    bool storesIt;  // the opened reply replaces the stored one
   };
   const Case cases[] = {
-      {"code 1 with data, plain", Reply::object(kDone).plain(), true, "", true},
-      {"code 1 with data, sealed", Reply::object(kDone).sealedReply(), true, "", true},
-      {"code 1 with data under HTTP 500", Reply::object(kDone, 500), true, "", true},
-      {"code 1 without data", Reply::code(1), false, "data is nil", false},
-      {"code 1 with null data", Reply::raw(R"({"code":1,"data":null})"), false, "data is nil", false},
-      {"another code", Reply::code(7001), false, "code:7001", false},
-      {"no code", Reply::object(object(R"({"data":{"task_status":1}})")), false, "code:-1", false},
-      {"quoted code", Reply::raw(R"({"code":"1","data":{"task_status":1}})"), false, "decode fail", false},
-      {"garbage", Reply::raw("<html>502 Bad Gateway</html>"), false, "decode fail", false},
-      {"HTTP 500 with garbage", Reply::raw("Internal Server Error", 500), false, "decode fail", false},
-      {"HTTP 500 without a body", Reply::empty(500), false, "", false},
-      {"envelope that does not open", Reply::raw(foreignKey), false, "", false},
+      {"code 1 with data, plain", Reply::object(kDone).plain(), true, ""},
+      {"code 1 with data, sealed", Reply::object(kDone).sealedReply(), true, ""},
+      {"code 1 with data under HTTP 500", Reply::object(kDone, 500), true, ""},
+      {"code 1 without data", Reply::code(1), false, "data is nil"},
+      {"code 1 with null data", Reply::raw(R"({"code":1,"data":null})"), false, "data is nil"},
+      {"another code", Reply::code(7001), false, "code:7001"},
+      {"no code", Reply::object(object(R"({"data":{"task_status":1}})")), false, "code:-1"},
+      {"quoted code", Reply::raw(R"({"code":"1","data":{"task_status":1}})"), false, "decode fail"},
+      {"garbage", Reply::raw("<html>502 Bad Gateway</html>"), false, "decode fail"},
+      {"HTTP 500 with garbage", Reply::raw("Internal Server Error", 500), false, "decode fail"},
+      {"HTTP 500 without a body", Reply::empty(500), false, ""},
+      {"envelope that does not open", Reply::raw(foreignKey), false, ""},
       {"bytes that are not UTF-8", Reply::raw(QByteArray("{\"code\":1,\xff}")), false,
-       "response:" + url + " is nil", false},
-      {"connection cut mid-reply", Reply::cutOff(), false, "The network connection was lost.", false},
-      {"no server", std::nullopt, false, "Could not connect to the server.", false},
+       "response:" + url + " is nil"},
+      {"connection cut mid-reply", Reply::cutOff(), false, "The network connection was lost."},
+      {"no server", std::nullopt, false, "Could not connect to the server."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,7 +194,8 @@ TEST_F(ApiRequest, OutcomesOfTheStatusQuery) {
       EXPECT_EQ(out.data->task_status, 1);
       EXPECT_EQ(out.data->file_url, QStringLiteral("https://x.example/r.png"));
     }
-    EXPECT_EQ(stored(), c.storesIt ? QString::fromUtf8(doneText) : QString::fromLatin1(kPrevious));
+    // A status is of one job at one moment: never kept, not even a good one.
+    EXPECT_EQ(stored(), QString::fromLatin1(kPrevious));
   }
 }
 
@@ -273,6 +273,69 @@ TEST_F(ApiRequest, CachedReplyComesFirstThenTheFreshOne) {
   ASSERT_TRUE(processEventsUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen, (QStringList{"at-once ok new ", "later fail - decode fail"}));
   EXPECT_TRUE(stored(API::vorlix_tools).contains("\"new\""));
+}
+
+// The reply cache keeps a good reply only within its endpoint's size; a reply past what a
+// JSON reply may be fails in transit. Each row starts from a small stored reply.
+TEST_F(ApiRequest, GoodRepliesAreKeptOnlyWithinTheirEndpointsSize) {
+  const qsizetype catalogue = API::replyCacheLimit(API::art_list);
+  const qsizetype tools = API::replyCacheLimit(API::vorlix_tools);
+  constexpr const char* kSmall = R"({"code":1,"data":{"lists":[]}})";
+  const struct {
+    const char* what;
+    API api;
+    qint64 size;  // of the reply text
+    bool success;
+    bool kept;
+  } cases[] = {
+      {"catalogue at its limit", API::art_list, catalogue, true, true},
+      {"catalogue past its limit", API::art_list, catalogue + 1, true, false},
+      {"catalogue of 1 MiB, the most a reply may be", API::art_list, 1 << 20, true, false},
+      {"catalogue of 50 MB", API::art_list, 50000000, false, false},
+      {"tool list at its limit", API::vorlix_tools, tools, true, true},
+      {"tool list past its limit", API::vorlix_tools, tools + 1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store(c.api, kSmall);
+    h_.service.scriptNext(c.api == API::art_list ? Operation::ArtTemplates : Operation::VorlixTools,
+                          Reply::padded(c.size));
+    int calls = 0;
+    bool ok = false;
+    QString message;
+    const auto done = [&](bool success, auto, const QString& m) {
+      ++calls;
+      ok = success;
+      message = m;
+    };
+    if (c.api == API::art_list)
+      API::postBean<ArtTemplatesData>(c.api, {}, false, &asker_, done);
+    else
+      API::postBean<VorlixTools>(c.api, {}, false, &asker_, done);
+    ASSERT_TRUE(processEventsUntil([&] { return calls > 0; }, 60000));
+    EXPECT_EQ(ok, c.success) << message.toStdString();
+    if (!c.success) {
+      EXPECT_EQ(message, "resource exceeds maximum size");
+    }
+    EXPECT_EQ(stored(c.api).toUtf8().size(), c.kept ? c.size : qint64(strlen(kSmall)));
+  }
+}
+
+// What an earlier build kept whole goes at launch: a reply past its endpoint's size and any
+// status; replies within their size stay.
+TEST_F(ApiRequest, KeptRepliesThisBuildWouldNotKeepAreDroppedAtLaunch) {
+  const QString fits = QString(API::replyCacheLimit(API::vorlix_tools) - 2, 'a');
+  const QString tooLarge = QString(API::replyCacheLimit(API::art_list) + 1, 'a');
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  defaults.set(API(API::art_list).rawValue(), tooLarge);
+  defaults.set(API(API::vorlix_tools).rawValue(), fits);
+  defaults.set(API(API::task_info).rawValue(), QString::fromLatin1(kPrevious));
+  defaults.set("occupation", tooLarge);  // not a reply: left alone
+  API::dropOversizedCachedReplies();
+  EXPECT_FALSE(defaults.contains(API(API::art_list).rawValue()));
+  EXPECT_EQ(defaults.stringForKey(API(API::vorlix_tools).rawValue()), fits);
+  EXPECT_FALSE(defaults.contains(API(API::task_info).rawValue()));
+  EXPECT_EQ(defaults.stringForKey("occupation"), tooLarge);
 }
 
 TEST_F(ApiRequest, FirstCachedCallWithNothingStoredDeliversOnce) {

@@ -220,6 +220,34 @@ TEST_F(ConfigClient, ParseRefusesTextThatIsNoConfiguration) {
   EXPECT_TRUE(mgr.parseConfig("{}"));
 }
 
+// A configuration kept by an earlier build is taken at launch only when a reply of that
+// text would be taken now; otherwise it leaves the settings and the launch parses nothing.
+TEST_F(ConfigClient, AKeptConfigurationAReplyCouldNotBeIsDroppedAtLaunch) {
+  const QString head = QStringLiteral(R"({"config":{"config":{}},"pad":")"), tail = QStringLiteral(R"("})");
+  const QString large = head + QString(40 << 20, 'a') + tail;
+  const QString atLimit = head + QString((1 << 20) - head.size() - tail.size(), 'a') + tail;
+  const struct {
+    const char* what;
+    QString kept;
+    bool taken;
+  } cases[] = {
+      {"a configuration", kGoodConfig, true},
+      {"a configuration of 1 MiB", atLimit, true},
+      {"a configuration of 40 MB", large, false},
+      {"an object without a configuration member", R"({"code":0})", false},
+      {"not an object", "[1,2]", false},
+      {"not JSON", "<html></html>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    defaults().set(QNConfigMgr::KEY_CONFIG, c.kept);
+    EXPECT_EQ(mgr.cachedConfig(), c.taken ? c.kept : QString());
+    EXPECT_EQ(defaults().contains(QNConfigMgr::KEY_CONFIG), c.taken);
+  }
+  defaults().remove(QNConfigMgr::KEY_CONFIG);
+  EXPECT_EQ(mgr.cachedConfig(), QString());
+}
+
 TEST_F(ConfigClient, TheNotificationFollowsTheStoredState) {
   // Observers of the notification read the new configuration and the loaded flag.
   bool sawLoaded = false;

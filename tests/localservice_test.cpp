@@ -297,6 +297,67 @@ TEST(LocalServiceCatalogue, DemoClipsPlay) {
   EXPECT_NE(frames[0], frames[1]);
 }
 
+// Bad replies given on the command line reach only their target, and a large one is still
+// the answer it was: a catalogue that decodes, a clip that plays.
+TEST(LocalServiceBadReplies, EachGoesToItsTargetAndALargeAnswerStaysValid) {
+  QString unknown;
+  EXPECT_FALSE(localservice::parseBadReplies("covers=endless,clips=forever", 1000, &unknown));
+  EXPECT_EQ(unknown, "clips=forever");
+  EXPECT_FALSE(localservice::parseBadReplies("chat=large", 1000, &unknown));
+  EXPECT_FALSE(localservice::parseBadReplies("posters=endless", 1000, &unknown));
+  EXPECT_EQ(unknown, "posters=endless");
+
+  const qint64 large = 300000;
+  localservice::Options options = ServiceHarness::options();
+  const auto bad = localservice::parseBadReplies("result=endless, catalogue=large,clips=large", large);
+  ASSERT_TRUE(bad);
+  options.badReplies = *bad;
+  options.floodCapBytes = 64 << 20;
+  localservice::LocalService service(options);
+  ASSERT_TRUE(service.start());
+  const QString base = service.baseUrl();
+
+  // The catalogue, made that long by a member of its own, still decodes.
+  const HttpResponse catalogue = postAndWait(base + "/i4/lensora/art_templates/x", jsonText(QJsonObject{{"language", "en"}}));
+  EXPECT_EQ(catalogue.content.toUtf8().size(), large);
+  const QJsonObject answer = QJsonDocument::fromJson(catalogue.content.toUtf8()).object();
+  EXPECT_EQ(answer["code"].toInt(), 1);
+  EXPECT_FALSE(answer["data"].toObject()["lists"].toArray().isEmpty());
+  // The tool list is no target: as it always is.
+  const HttpResponse tools = postAndWait(base + "/i4/lensora/vorlix_tools/x", jsonText(QJsonObject{{"language", "en"}}));
+  EXPECT_LT(tools.content.size(), 4096);
+
+  // A result never ends; a cover is a cover.
+  platform::UrlRequest get;
+  get.url = QUrl(base + "/pictures/result/local-9.jpg");
+  get.bodyKind = platform::BodyKind::Picture;
+  const platform::UrlResult result = fetchAndWait(get, 60000);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->code, platform::UrlError::DataLengthExceedsMaximum);
+  EXPECT_FALSE(download(base + "/pictures/cover/101.jpg").isNull());
+
+  // The clip ends in one "free" box and plays.
+  get.url = QUrl(base + "/videos/ai_cartoon.mp4");
+  get.bodyKind = platform::BodyKind::Clip;
+  const QByteArray clip = fetchAndWait(get).data;
+  ASSERT_EQ(clip.size(), large);
+  const QByteArray demo = localservice::DemoContent::demoVideo("ai_cartoon");
+  EXPECT_TRUE(clip.startsWith(demo));
+  EXPECT_EQ(qFromBigEndian<quint32>(clip.constData() + demo.size()), quint32(large - demo.size()));
+  EXPECT_EQ(clip.mid(demo.size() + 4, 4), "free");
+  QTemporaryDir dir;
+  QFile file(dir.filePath("large.mp4"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(clip);
+  file.close();
+  auto player = platform::VideoPlayer::make(file.fileName());
+  QSignalSpy failures(player.get(), &platform::VideoPlayer::failed);
+  player->setMuted(true);
+  player->play();
+  ASSERT_TRUE(processEventsUntil([&] { return !player->currentFrame().isNull() || !failures.isEmpty(); }, 15000));
+  EXPECT_TRUE(failures.isEmpty());
+}
+
 TEST(LocalServiceUploads, ConfirmsOnlyAHeadFollowedByRecords) {
   ServiceHarness h;
   ASSERT_TRUE(h.started);

@@ -173,6 +173,67 @@ TEST(UrlSessionData, StatusIsAReplyAndTransportFailuresAreErrors) {
   EXPECT_EQ(slow.statusCode, 0);
 }
 
+// A body of its kind's limit arrives whole; one byte more fails, and nothing of it is
+// handed over, whether the length was declared ahead or the body came in chunks.
+TEST(UrlSessionLimits, ABodyOfItsLimitArrivesWholeAndOneByteMoreFails) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  const qint64 limit = platform::bodyLimit(platform::BodyKind::JsonReply);
+  for (const bool declared : {true, false}) {
+    for (const qint64 size : {limit, limit + 1}) {
+      SCOPED_TRACE(QStringLiteral("%1, %2 bytes").arg(declared ? "declared" : "chunked").arg(size).toStdString());
+      Reply reply = Reply::raw(QByteArray(size, 'x'));
+      // The service streams chat answers in chunks, without a length; others it declares.
+      if (!declared) reply.inChunksOf(64 << 10);
+      h.service.scriptNext(declared ? Operation::ArtTemplates : Operation::Chat, reply);
+      platform::UrlRequest request;
+      request.url = QUrl(h.url(declared ? "/i4/lensora/art_templates/x" : "/i4/aichat_question_stream/x"));
+      const platform::UrlResult result = fetchAndWait(request, 30000);
+      if (size == limit) {
+        EXPECT_FALSE(result.error.has_value());
+        EXPECT_EQ(result.data.size(), limit);
+      } else {
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->code, UrlError::DataLengthExceedsMaximum);
+        EXPECT_TRUE(result.data.isEmpty());
+      }
+    }
+  }
+}
+
+TEST(UrlSessionLimits, ADeclaredLengthPastTheLimitFailsBeforeAnyOfTheBodyIsHandedOn) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.setFloodCapBytes(qint64(256) << 20);
+  for (const auto kind : {platform::BodyKind::Picture, platform::BodyKind::Clip, platform::BodyKind::JsonReply}) {
+    SCOPED_TRACE(int(kind));
+    h.service.scriptNext(Operation::Picture, Reply::hugeBlock());  // Content-Length: 1 GiB
+    platform::UrlRequest request;
+    request.url = QUrl(h.url("/pictures/cover/101.jpg"));
+    request.bodyKind = kind;
+    std::mutex mutex;
+    qint64 handed = 0;
+    std::optional<UrlError> error;
+    bool done = false;
+    platform::UrlSession::shared().streamTask(
+        request,
+        [&](const QByteArray& piece) {
+          std::lock_guard lock(mutex);
+          handed += piece.size();
+        },
+        [&](int, const std::optional<UrlError>& e) {
+          std::lock_guard lock(mutex);
+          error = e;
+          done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { std::lock_guard lock(mutex); return done; }, 30000));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(handed, 0);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, UrlError::DataLengthExceedsMaximum);
+  }
+}
+
 TEST(UrlSessionModule, WithoutTheNetworkModuleEveryRequestFailsSayingWhy) {
   struct MissingModule {
     MissingModule() { platform::networkmodule::setModulePathForTesting(QStringLiteral("/nonexistent/pellora_network_gone.so")); }

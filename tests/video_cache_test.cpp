@@ -2,6 +2,7 @@
 // time, failures that leave nothing behind; and the download task under it.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -174,6 +175,109 @@ TEST_F(VideoCacheTest, DownloadTaskKeepsItsFileOnlyUntilTheLastHandleUnlessMoved
   ASSERT_TRUE(refused->error);
   EXPECT_EQ(refused->error->code, platform::UrlError::CannotConnectToHost);
   EXPECT_TRUE(leftoverDownloads().isEmpty());
+}
+
+// The stored clips hold at most the cache's total: each new one pushes out the oldest
+// stored, never itself, and an earlier run's excess goes at the first use.
+TEST_F(VideoCacheTest, StoredClipsHoldABoundedTotalOldestOutFirst) {
+  const qint64 clip = localservice::DemoContent::demoVideo(kTool).size();
+  ASSERT_GT(clip, 0);
+  VideoCache bounded(2 * clip + clip / 2);  // room for two clips
+  // Left by an earlier run: three clips, the oldest first.
+  const QString dir = bounded.cacheDirectory();
+  int daysAgo = 3;
+  for (const char* name : {"old-a.mp4", "old-b.mp4", "old-c.mp4"}) {
+    QFile old(dir + "/" + name);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(clip, 'o'));
+    old.flush();  // else the write at close would date it now
+    old.setFileTime(QDateTime::currentDateTime().addDays(-daysAgo--), QFileDevice::FileModificationTime);
+  }
+  const auto stored = [&] { return QDir(dir).entryList({"*.mp4"}, QDir::Files, QDir::Time); };
+  const auto name = [&](int n) { return QFileInfo(bounded.localPath(QUrl(h.url(demo(n))))).fileName(); };
+
+  // The first use trims, even when its download fails.
+  h.service.scriptNext(Operation::Video, Reply::code(404).withStatus(404));
+  auto failed = loadVideo(bounded, QUrl(h.url(demo(40))));
+  ASSERT_TRUE(waitFor(failed));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == QStringList({"old-c.mp4", "old-b.mp4"}); }, 5000))
+      << stored().join(' ').toStdString();
+
+  auto first = loadVideo(bounded, QUrl(h.url(demo(41))));
+  ASSERT_TRUE(waitFor(first));
+  ASSERT_TRUE(first->local);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == QStringList({name(41), "old-c.mp4"}); }, 5000))
+      << stored().join(' ').toStdString();
+  for (int n = 42; n <= 43; ++n) {
+    QTest::qWait(20);  // a later modification time than the clip before
+    auto next = loadVideo(bounded, QUrl(h.url(demo(n))));
+    ASSERT_TRUE(waitFor(next));
+    ASSERT_TRUE(next->local);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == QStringList({name(n), name(n - 1)}); }, 5000))
+        << n << ": " << stored().join(' ').toStdString();
+  }
+}
+
+TEST_F(VideoCacheTest, DownloadsCancelledOrPastTheirLimitAndThoseOfAnEarlierProcessLeaveNoFile) {
+  h.service.setFloodCapBytes(qint64(256) << 20);
+  const auto download = [&](std::shared_ptr<platform::UrlTask>* task) {
+    auto error = std::make_shared<std::optional<platform::UrlError>>();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    platform::UrlRequest request;
+    request.url = QUrl(h.url(demo(51)));
+    request.bodyKind = platform::BodyKind::Clip;
+    auto t = platform::UrlSession::shared().downloadTask(
+        request, [error, done](std::shared_ptr<platform::DownloadedFile> file, int,
+                               const std::optional<platform::UrlError>& e) {
+          EXPECT_FALSE(file);
+          *error = e;
+          *done = true;
+        });
+    if (task) *task = t;
+    return std::make_pair(error, done);
+  };
+  // Cancelled while the body flows in.
+  h.service.scriptNext(Operation::Video, Reply::endless());
+  std::shared_ptr<platform::UrlTask> task;
+  auto [cancelError, cancelled] = download(&task);
+  ASSERT_TRUE(QTest::qWaitFor([] { return !leftoverDownloads().isEmpty(); }, 15000));
+  task->cancel();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled->load(); }, 15000));
+  ASSERT_TRUE(cancelError->has_value());
+  EXPECT_EQ((*cancelError)->code, platform::UrlError::Cancelled);
+  EXPECT_TRUE(leftoverDownloads().isEmpty());
+  // Past the limit of a clip.
+  h.service.scriptNext(Operation::Video, Reply::endless());
+  auto [limitError, limited] = download(nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return limited->load(); }, 60000));
+  ASSERT_TRUE(limitError->has_value());
+  EXPECT_EQ((*limitError)->code, platform::UrlError::DataLengthExceedsMaximum);
+  EXPECT_TRUE(leftoverDownloads().isEmpty());
+
+  // A process killed mid-download leaves its file; the next one's session removes it, and
+  // only what is older than itself and named as its downloads are.
+  const QString caches = platform::Folders::caches();
+  const QDateTime start = QDateTime::currentDateTimeUtc();
+  const struct {
+    const char* name;
+    qint64 ageSeconds;  // negative: written after the start
+    bool removed;
+  } files[] = {
+      {"Download-AbC123.tmp", 3600, true},
+      {"Download-XyZ789.tmp", 1, true},
+      {"Download-New456.tmp", -1, false},
+      {"Download-notes.txt", 3600, false},
+      {"keep.tmp", 3600, false},
+  };
+  for (const auto& f : files) {
+    QFile file(caches + "/" + f.name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("partial");
+    file.flush();
+    file.setFileTime(start.addSecs(-f.ageSeconds), QFileDevice::FileModificationTime);
+  }
+  EXPECT_EQ(platform::UrlSession::removeLeftoverDownloads(start), 2);
+  for (const auto& f : files) EXPECT_EQ(QFile::exists(caches + "/" + f.name), !f.removed) << f.name;
 }
 
 }  // namespace

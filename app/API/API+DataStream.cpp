@@ -164,6 +164,7 @@ std::optional<platform::UrlRequest> dataStreamRequest(const QString& url, const 
   debugLog(json, __FILE__, kRequestName);
   request.body = encryptEnvelope(json);
   request.setHeader("Accept", "application/json");
+  request.bodyKind = platform::BodyKind::ChatAnswer;
   return request;
 }
 

@@ -104,9 +104,44 @@ QString API::requestLanguage() {
 
 QString API::cachedReply(API api) { return UtilsStore::getString(api.rawValue(), QString()); }
 
+qsizetype API::replyCacheLimit(API api) {
+  switch (api) {
+    case art_list:
+      // A catalogue of a thousand templates is about 200 KB of text.
+      return 512 << 10;
+    case vorlix_tools:
+      // A tool is about 150 bytes; the list has some dozens.
+      return 64 << 10;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+// Whether `text` is within `limit` UTF-8 bytes. A UTF-16 text has at least as many UTF-8
+// bytes as units, so a long one needs no count.
+bool fitsReplyCache(const QString& text, qsizetype limit) {
+  return text.size() <= limit && text.toUtf8().size() <= limit;
+}
+}  // namespace
+
 void API::storeReply(API api, const QString& text) {
+  if (!fitsReplyCache(text, replyCacheLimit(api))) return;
   // The store writes itself to disk shortly after the change, atomically.
   platform::UserDefaults::standard().set(api.rawValue(), text);
+}
+
+void API::dropOversizedCachedReplies() {
+  platform::UserDefaults& defaults = platform::UserDefaults::standard();
+  for (const API api : allCases()) {
+    if (api == privacy || api == service) continue;  // pages, not endpoints
+    const QString key = api.rawValue();
+    if (!defaults.contains(key)) continue;
+    const QVariant kept = defaults.object(key);
+    if (replyCacheLimit(api) == 0 ||
+        (kept.metaType().id() == QMetaType::QString && !fitsReplyCache(kept.toString(), replyCacheLimit(api))))
+      defaults.remove(key);
+  }
 }
 
 QString API::describe(const QVariantMap& param) {

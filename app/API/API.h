@@ -77,8 +77,17 @@ class API {
   static void postBean(API api, QVariantMap param, bool cache, const QObject* context, BeanCallback<T> callback);
 
   // The reply cache: one entry per endpoint in the user defaults, keyed by its address.
+  // The settings file holding it is read whole at every launch, so a reply is kept only
+  // when it is of a size its endpoint's replies can be (replyCacheLimit); a status is
+  // never kept.
   static QString cachedReply(API api);
   static void storeReply(API api, const QString& text);
+  // The most UTF-8 bytes a kept reply of `api` may have; 0 for an endpoint whose replies are
+  // not kept.
+  static qsizetype replyCacheLimit(API api);
+  // Drops the kept replies a store of this build would not keep (an earlier build kept any
+  // reply whole). At launch, before any screen reads the cache.
+  static void dropOversizedCachedReplies();
 
   // How the parameters read in a debug line.
   static QString describe(const QVariantMap& param);

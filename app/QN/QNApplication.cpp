@@ -65,7 +65,7 @@ bool QNApplication::didFinishLaunching(platform::Application& app, const QVarian
   // 3. The previous run's configuration, without network.
   trace("cachedConfig");
   QNConfigMgr& config = QNConfigMgr::shared();
-  config.mIsConfigLoaded = config.parseConfig(UtilsKV::getString("qn_key_config", ""));
+  config.mIsConfigLoaded = config.parseConfig(config.cachedConfig());
 
   // 4. The probe: at the first update without a usable path, one throw-away post.
   trace("probeMonitor");

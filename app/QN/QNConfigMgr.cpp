@@ -212,6 +212,16 @@ void QNConfigMgr::onResponse(const HttpResponse& response, qint64 startMs) {
   post(true);
 }
 
+QString QNConfigMgr::cachedConfig() {
+  const QString text = UtilsKV::getString(KEY_CONFIG, QString(""));
+  if (text.isEmpty()) return text;
+  if (!refusal(text).isEmpty()) {
+    platform::UserDefaults::standard().remove(KEY_CONFIG);
+    return QString("");
+  }
+  return text;
+}
+
 bool QNConfigMgr::parseConfig(const QString& text) {
   if (text.isEmpty()) return false;
   const std::optional<QVariantMap> parsed = jsonObject(text);

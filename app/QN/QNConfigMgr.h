@@ -48,6 +48,10 @@ class QNConfigMgr : public QObject {
   // Distributes a configuration text. False for an empty text or one that is not a JSON
   // object (then only the kept A/B record is applied again).
   bool parseConfig(const QString& text);
+  // The configuration text the previous run kept, when a reply of that text would be taken
+  // now; otherwise it is dropped from the settings (an earlier build kept larger ones, which
+  // every launch then parsed) and the text is empty.
+  QString cachedConfig();
   // The request body.
   QVariantMap configParams(int type) const;
 

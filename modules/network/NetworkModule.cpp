@@ -53,6 +53,8 @@ class QtExchange : public Exchange {
 };
 
 class QtTransport : public Transport {
+  static constexpr qint64 kReadBufferBytes = 1 << 20;
+
  public:
   ~QtTransport() override {
     const auto replies = running_;  // aborting ends and removes them
@@ -68,7 +70,22 @@ class QtTransport : public Transport {
                                : manager_.sendCustomRequest(req, request.method, request.body);
     running_.insert(reply);
     auto ev = std::make_shared<ExchangeEvents>(std::move(events));
+    if (ev->head) {
+      QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [ev, reply] {
+        const std::optional<int> status = statusOf(reply);
+        // A redirect's head says nothing of the body that will come.
+        if (!status || (*status >= 300 && *status < 400)) return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (auto head = std::move(ev->head)) {
+          ev->head = nullptr;
+          head(*status, length.isValid() ? std::optional<qint64>(length.toLongLong()) : std::nullopt);
+        }
+      });
+    }
     if (ev->received) {
+      // Read as it comes, the reply holds no more than this much that is not yet handed
+      // on: the HTTP thread stops reading the socket until it is taken.
+      reply->setReadBufferSize(kReadBufferBytes);
       QObject::connect(reply, &QNetworkReply::readyRead, reply, [ev, reply] {
         const std::optional<int> status = statusOf(reply);
         ev->received(status, reply->readAll());

@@ -51,6 +51,9 @@ struct Ending {
 
 // All on the thread that started the exchange.
 struct ExchangeEvents {
+  // When set: once the head of the final reply (not of a redirect) has arrived, before its
+  // body, with its status and the length it declares (none without a Content-Length).
+  std::function<void(int statusCode, std::optional<qint64> contentLength)> head;
   // When set: at each arrival of body bytes, the reply's status so far and the new bytes
   // (possibly none). When not set, the whole body comes with the ending.
   std::function<void(std::optional<int> statusCode, const QByteArray& piece)> received;

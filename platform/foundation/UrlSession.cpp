@@ -1,6 +1,7 @@
 #include "platform/foundation/UrlSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -40,13 +41,34 @@ struct UrlSession::Worker : QObject {
   void abortAll() { transport_.reset(); }
 };
 
+qint64 bodyLimit(BodyKind kind) {
+  switch (kind) {
+    case BodyKind::JsonReply:
+      // A reply of 1 MiB of JSON text, sealed: its Base64 comes in lines of 64 letters with
+      // each break written as an escaped CR LF, 68 bytes for every 48; the sealed key and
+      // the frame around it take a few hundred more.
+      return (qint64(1) << 20) * 68 / 48 + 8192;
+    case BodyKind::Picture:
+      // A few times the largest picture the service makes or shows as a cover.
+      return qint64(32) << 20;
+    case BodyKind::Clip:
+      // Demonstration clips are a few seconds long: some MB.
+      return qint64(32) << 20;
+    case BodyKind::ChatAnswer:
+      // Far more than any answer a person reads on a phone.
+      return qint64(1) << 20;
+  }
+  return 0;
+}
+
 class UrlSession::Task : public UrlTask {
  public:
-  Task(UrlSession::Worker* worker, QUrl url, ChunkHandler onChunk, DataCompletion dataDone,
+  Task(UrlSession::Worker* worker, QUrl url, qint64 limit, ChunkHandler onChunk, DataCompletion dataDone,
        StreamCompletion streamDone, StatusHandler onStatus)
       : worker_(worker),
         workerGuard_(worker),
         url_(std::move(url)),
+        limit_(limit),
         onChunk_(std::move(onChunk)),
         dataDone_(std::move(dataDone)),
         streamDone_(std::move(streamDone)),
@@ -74,11 +96,24 @@ class UrlSession::Task : public UrlTask {
  private:
   void finish(UrlResult result);
   void reportStatus(std::optional<int> statusCode);
+  // Takes one piece of the body: handed on, or kept for a data task's completion, unless it
+  // takes the body past its limit.
+  void take(const QByteArray& piece);
+  // The body is past its limit: nothing more of it is kept or handed on, and the exchange
+  // ends. The abort waits for the transport's current event to return.
+  void overflow();
+  QByteArray takeBody();
   static std::optional<UrlError> classify(const networkmodule::Ending& ending, bool cancelled);
 
   UrlSession::Worker* worker_;
   QPointer<QObject> workerGuard_;
   QUrl url_;
+  const qint64 limit_;
+  qint64 received_ = 0;  // body bytes so far
+  // A data task's body so far, in the pieces it came in: joined once it is whole, so that
+  // growing it never holds an old and a new copy of most of it.
+  QList<QByteArray> body_;
+  bool overflowed_ = false;
   ChunkHandler onChunk_;
   DataCompletion dataDone_;
   StreamCompletion streamDone_;
@@ -140,6 +175,43 @@ void UrlSession::Task::finish(UrlResult result) {
   onStatus_ = nullptr;
 }
 
+void UrlSession::Task::take(const QByteArray& piece) {
+  if (overflowed_ || piece.isEmpty()) return;
+  received_ += piece.size();
+  if (received_ > limit_) {
+    overflow();
+    return;
+  }
+  if (onChunk_)
+    onChunk_(piece);
+  else
+    body_.append(piece);
+}
+
+QByteArray UrlSession::Task::takeBody() {
+  QByteArray whole;
+  if (body_.size() == 1) {
+    whole = body_.first();
+  } else {
+    whole.reserve(received_);
+    for (const QByteArray& piece : std::as_const(body_)) whole.append(piece);
+  }
+  body_.clear();
+  return whole;
+}
+
+void UrlSession::Task::overflow() {
+  if (overflowed_) return;
+  overflowed_ = true;
+  body_.clear();
+  QMetaObject::invokeMethod(
+      worker_,
+      [self = weak_.lock()] {
+        if (self->exchange_) self->exchange_->abort();
+      },
+      Qt::QueuedConnection);
+}
+
 void UrlSession::Task::reportStatus(std::optional<int> statusCode) {
   if (!onStatus_ || !statusCode) return;
   auto report = std::move(onStatus_);
@@ -164,23 +236,27 @@ void UrlSession::Task::run(const UrlRequest& request) {
   }
   auto self = weak_.lock();
   networkmodule::ExchangeEvents events;
-  if (onChunk_) {
-    events.received = [self](std::optional<int> statusCode, const QByteArray& chunk) {
-      self->reportStatus(statusCode);
-      if (!chunk.isEmpty() && self->onChunk_) self->onChunk_(chunk);
-    };
-  }
+  // Every body is read as it arrives, a data task's too, so that its size is known while it
+  // comes and not only once it is all in memory.
+  events.head = [self](int, std::optional<qint64> contentLength) {
+    if (contentLength && *contentLength > self->limit_) self->overflow();
+  };
+  events.received = [self](std::optional<int> statusCode, const QByteArray& chunk) {
+    if (!self->overflowed_) self->reportStatus(statusCode);
+    self->take(chunk);
+  };
   events.finished = [self](const networkmodule::Ending& ending) {
     UrlResult result;
     result.hasResponse = ending.statusCode.has_value();
     result.error = classify(ending, self->cancelled_);
     if (result.hasResponse) result.statusCode = *ending.statusCode;
-    if (result.hasResponse) self->reportStatus(ending.statusCode);
-    if (self->onChunk_) {
-      if (!ending.rest.isEmpty()) self->onChunk_(ending.rest);
-    } else {
-      result.data = ending.rest;
-    }
+    if (result.hasResponse && !self->overflowed_) self->reportStatus(ending.statusCode);
+    self->take(ending.rest);
+    // Past its limit a body fails however the exchange ended, and nothing of it is kept.
+    if (self->overflowed_)
+      result.error = makeError(UrlError::DataLengthExceedsMaximum, "resource exceeds maximum size");
+    else if (!self->onChunk_)
+      result.data = self->takeBody();
     self->finish(std::move(result));
   };
   exchange_ = transport->start(
@@ -214,6 +290,12 @@ UrlSession& UrlSession::shared() {
   static UrlSession* session = [] {
     auto* s = new UrlSession;
     qAddPostRoutine([] { UrlSession::shared().stop(); });
+    // No download of this process can have started before its session: older ones were
+    // left by a process that ended mid-transfer. Cleared on the network thread, ahead of
+    // the first request.
+    QMetaObject::invokeMethod(
+        s->worker_, [before = QDateTime::currentDateTimeUtc()] { removeLeftoverDownloads(before); },
+        Qt::QueuedConnection);
     return s;
   }();
   return *session;
@@ -233,8 +315,9 @@ std::shared_ptr<UrlTask> UrlSession::streamTask(UrlRequest request, ChunkHandler
 
 std::shared_ptr<UrlTask> UrlSession::start(UrlRequest request, ChunkHandler onChunk, DataCompletion dataDone,
                                            StreamCompletion streamDone, StatusHandler onStatus) {
-  auto task = std::make_shared<Task>(worker_, effectiveUrl(request.url), std::move(onChunk), std::move(dataDone),
-                                     std::move(streamDone), std::move(onStatus));
+  auto task = std::make_shared<Task>(worker_, effectiveUrl(request.url), bodyLimit(request.bodyKind),
+                                     std::move(onChunk), std::move(dataDone), std::move(streamDone),
+                                     std::move(onStatus));
   task->weak_ = task;
   QMetaObject::invokeMethod(
       worker_, [task, request = std::move(request)] { task->run(request); }, Qt::QueuedConnection);
@@ -261,6 +344,21 @@ bool DownloadedFile::moveTo(const QString& destination, QString* error) {
   return true;
 }
 
+namespace {
+const QString kDownloadPrefix = QStringLiteral("Download-");
+const QString kDownloadSuffix = QStringLiteral(".tmp");
+}  // namespace
+
+int UrlSession::removeLeftoverDownloads(const QDateTime& before) {
+  int removed = 0;
+  const QDir folder(Folders::caches());
+  const QFileInfoList files =
+      folder.entryInfoList({kDownloadPrefix + QLatin1Char('*') + kDownloadSuffix}, QDir::Files | QDir::Hidden);
+  for (const QFileInfo& file : files)
+    if (file.lastModified() < before && QFile::remove(file.absoluteFilePath())) ++removed;
+  return removed;
+}
+
 std::shared_ptr<UrlTask> UrlSession::downloadTask(UrlRequest request, DownloadCompletion completion) {
   // Session thread only, from the first piece to the completion.
   struct Sink {
@@ -268,7 +366,8 @@ std::shared_ptr<UrlTask> UrlSession::downloadTask(UrlRequest request, DownloadCo
     bool failed = false;
     bool open() {
       if (file.isOpen() || failed) return !failed;
-      QTemporaryFile temp(Folders::caches() + QStringLiteral("/Download-XXXXXX.tmp"));
+      QTemporaryFile temp(Folders::caches() + QLatin1Char('/') + kDownloadPrefix + QStringLiteral("XXXXXX") +
+                          kDownloadSuffix);
       temp.setAutoRemove(false);
       if (!temp.open()) {
         failed = true;

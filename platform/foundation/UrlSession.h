@@ -11,6 +11,7 @@
 // names its service domain and probe address at start (setServiceAddresses).
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -38,6 +39,7 @@ struct UrlError {
     NetworkConnectionLost = -1005,
     NotConnectedToInternet = -1009,
     BadServerResponse = -1011,  // a reply the application cannot use (a non-2xx stream)
+    DataLengthExceedsMaximum = -1103,  // a body larger than its kind may be (bodyLimit)
     SecureConnectionFailed = -1200,
     CannotCreateFile = -3000,
     CannotWriteToFile = -3003,
@@ -46,12 +48,24 @@ struct UrlError {
   QString localizedDescription;
 };
 
+// What a reply's body is. Each kind may be so large and no larger (bodyLimit): a body that
+// declares more fails before it is read, one that grows past it is cancelled as it arrives,
+// and either ends with DataLengthExceedsMaximum, nothing of it kept.
+enum class BodyKind {
+  JsonReply,   // a service reply: a JSON text, mostly sealed
+  Picture,     // a cover, template or result picture
+  Clip,        // a demonstration video
+  ChatAnswer,  // the whole of a streamed chat answer
+};
+qint64 bodyLimit(BodyKind kind);
+
 struct UrlRequest {
   QUrl url;
   QByteArray method = "GET";
   QList<QPair<QByteArray, QByteArray>> headers;
   QByteArray body;
   int timeoutMs = 60000;  // longest wait for the next byte, as the platform counts it
+  BodyKind bodyKind = BodyKind::JsonReply;
 
   void setHeader(const QByteArray& name, const QByteArray& value);
 };
@@ -72,7 +86,8 @@ class UrlTask {
 };
 
 // The body of a download task: a temporary file in the caches folder. The file is deleted
-// when the last handle goes, unless it has been moved away first.
+// when the last handle goes, unless it has been moved away first; one a process left behind
+// (killed while downloading) is deleted by the next process's session.
 class DownloadedFile {
  public:
   explicit DownloadedFile(QString path) : path_(std::move(path)) {}
@@ -122,8 +137,13 @@ class UrlSession {
                                       StatusHandler onStatus = nullptr);
   // Sends `request` and streams the reply's body, whatever its status, into a temporary file
   // of the caches folder; `completion` runs exactly once on the session's thread. A body cut
-  // off by a transport failure gives no file.
+  // off by a transport failure (or by its limit, or a cancel) gives no file, and its
+  // temporary file is gone by then.
   std::shared_ptr<UrlTask> downloadTask(UrlRequest request, DownloadCompletion completion);
+
+  // Deletes the download files in the caches folder last written before `before`: those of
+  // a process that ended before it could. Returns how many went. Any thread.
+  static int removeLeftoverDownloads(const QDateTime& before);
 
   // The service domain and the probe address the local-run redirect applies to; until
   // they are given, no request is redirected. Any thread.

@@ -484,6 +484,7 @@ void WebImageManager::download(const std::shared_ptr<Job>& job, QHash<QString, I
   auto pathFor = [folder, url](const QString& id) { return folder + QLatin1Char('/') + fileName(cacheKey(url, id)); };
   UrlRequest request;
   request.url = url;
+  request.bodyKind = BodyKind::Picture;
   QPointer<WebImageManager> self(this);
   const BoundContext alive(this);  // made here, looked at from any thread
   UrlSession::shared().dataTask(request, [self, alive, job, wanted, scale, pathFor, keepOriginal](const UrlResult& reply) {

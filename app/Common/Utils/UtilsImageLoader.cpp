@@ -106,6 +106,7 @@ void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObjec
     }
     platform::UrlRequest request;
     request.url = address;
+    request.bodyKind = platform::BodyKind::Picture;
     platform::UrlSession::shared().dataTask(request, [asker, key, path, completion, found](const UrlResult& reply) {
       // Decoding and writing stay off the session's thread, which carries every request.
       Dispatch::global([asker, key, path, completion, found, reply] {
@@ -131,6 +132,7 @@ void UtilsImageLoader::download(const QUrl& url, const QObject* context, Downloa
   const QString path = diskPath(url.toString());
   platform::UrlRequest request;
   request.url = url;
+  request.bodyKind = platform::BodyKind::Picture;
   Dispatch::global([self, asker, path, request, completion = std::move(completion)] {
     platform::UrlSession::shared().dataTask(request, [self, asker, path, completion](const UrlResult& reply) {
       Dispatch::global([self, asker, path, completion, reply] {

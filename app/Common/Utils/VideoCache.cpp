@@ -1,6 +1,7 @@
 #include "Common/Utils/VideoCache.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPointer>
 
@@ -27,7 +28,27 @@ QString VideoCache::localPath(const QUrl& url) const {
   return cacheDirectory() + QLatin1Char('/') + sha256Hex(url.toString(QUrl::FullyEncoded)) + QStringLiteral(".mp4");
 }
 
+void VideoCache::trim(const QString& keep) {
+  Dispatch::global([folder = cacheDirectory(), keep, limit = maxTotalBytes_] {
+    QFileInfoList videos = QDir(folder).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files, QDir::Time);
+    // Newest first: the total is counted from the newest, and what no longer fits goes.
+    qint64 total = 0;
+    for (const QFileInfo& video : std::as_const(videos)) {
+      if (video.absoluteFilePath() == keep) total += video.size();
+    }
+    for (const QFileInfo& video : std::as_const(videos)) {
+      if (video.absoluteFilePath() == keep) continue;
+      total += video.size();
+      if (total > limit) QFile::remove(video.absoluteFilePath());
+    }
+  });
+}
+
 void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion completion) {
+  if (!trimmedOnce_) {
+    trimmedOnce_ = true;
+    trim(QString());
+  }
   const QString local = localPath(url);
   const QUrl localUrl = QUrl::fromLocalFile(local);
   if (QFile::exists(local)) {
@@ -45,6 +66,7 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
   const platform::BoundContext asker(context);
   platform::UrlRequest request;
   request.url = url;
+  request.bodyKind = platform::BodyKind::Clip;
   platform::UrlSession::shared().downloadTask(
       request, [self, asker, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
                                                                       int status,
@@ -62,6 +84,7 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
             if (file->moveTo(local, &why) || QFile::exists(local)) {
               debugPrint(QStringLiteral("下载并缓存视频：") + localUrl.toString());
               stored = localUrl;
+              if (self) self->trim(local);
             } else {
               debugPrint(QStringLiteral("缓存视频时出错: ") + why);
             }

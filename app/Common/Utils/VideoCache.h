@@ -1,8 +1,8 @@
 #pragma once
 // The tool cards' demonstration videos, downloaded once into "VideoCache" of the caches
 // folder (named by the SHA-256 of the address, then ".mp4") and handed out as local files
-// from then on. A video is stored only after a 2xx reply with a body; nothing is ever
-// deleted by the cache.
+// from then on. A video is stored only after a 2xx reply with a body. The stored videos
+// hold at most a fixed total: past it the oldest stored go first.
 
 #include <QObject>
 #include <QSet>
@@ -17,8 +17,12 @@ class VideoCache : public QObject {
  public:
   using Completion = std::function<void(const std::optional<QUrl>& localUrl)>;
 
+  // What the stored videos may hold together: some dozens of clips of a few MB, and always
+  // several of the largest a download takes.
+  static constexpr qint64 kMaxTotalBytes = qint64(256) << 20;
+
   static VideoCache& shared();
-  VideoCache() = default;
+  explicit VideoCache(qint64 maxTotalBytes = kMaxTotalBytes) : maxTotalBytes_(maxTotalBytes) {}
 
   // The folder, created when missing (a failure is ignored).
   QString cacheDirectory() const;
@@ -35,5 +39,11 @@ class VideoCache : public QObject {
   const QSet<QUrl>& downloadingVideos() const { return downloadingVideos_; }
 
  private:
+  // Deletes the oldest stored videos, never `keep`, until the rest hold no more than the
+  // total, on the global queue.
+  void trim(const QString& keep);
+
   QSet<QUrl> downloadingVideos_;  // main thread only
+  const qint64 maxTotalBytes_;
+  bool trimmedOnce_ = false;  // main thread only: what an earlier run left has been trimmed
 };
