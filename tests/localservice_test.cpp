@@ -308,6 +308,7 @@ TEST(LocalServiceBadReplies, EachGoesToItsTargetAndALargeAnswerStaysValid) {
   EXPECT_EQ(unknown, "posters=endless");
 
   const qint64 large = 300000;
+  TestKeys::installAppKeys();
   localservice::Options options = ServiceHarness::options();
   const auto bad = localservice::parseBadReplies("result=endless, catalogue=large,clips=large", large);
   ASSERT_TRUE(bad);

@@ -1,9 +1,13 @@
-// The URL session: streamed pieces in order, time-outs, cancellation, and statuses that
-// are replies rather than errors.
+// The URL session: streamed pieces in order, time-outs, cancellation, statuses that are
+// replies rather than errors, bodies bounded by their kind, and plain HTTP read however
+// the bytes are cut.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <future>
 #include <mutex>
@@ -231,6 +235,98 @@ TEST(UrlSessionLimits, ADeclaredLengthPastTheLimitFailsBeforeAnyOfTheBodyIsHande
     EXPECT_EQ(handed, 0);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->code, UrlError::DataLengthExceedsMaximum);
+  }
+}
+
+// Answers every connection with the same bytes, `step` bytes at a time on a timer, then
+// closes; keeps the head of the last request.
+class RawServer : public QTcpServer {
+ public:
+  RawServer() { listen(QHostAddress::LocalHost); }
+  QByteArray reply;
+  int step = 0;  // 0: all at once
+  QByteArray lastRequest;
+
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* socket = new QTcpSocket(this);
+    socket->setSocketDescriptor(descriptor);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+      lastRequest += socket->readAll();
+      if (!lastRequest.contains("\r\n\r\n") || socket->property("answering").toBool()) return;
+      socket->setProperty("answering", true);
+      auto at = std::make_shared<qsizetype>(0);
+      auto timer = new QTimer(socket);
+      connect(timer, &QTimer::timeout, socket, [this, socket, at, timer] {
+        const qsizetype n = step > 0 ? step : reply.size();
+        socket->write(reply.mid(*at, n));
+        *at += n;
+        if (*at >= reply.size()) {
+          timer->stop();
+          socket->disconnectFromHost();
+        }
+      });
+      timer->start(1);
+    });
+  }
+};
+
+// Plain HTTP is read by the session's own client: each way of framing a body gives the
+// same outcome wherever the network cuts the bytes.
+TEST(UrlSessionPlainHttp, EachFramingGivesTheSameOutcomeWhereverTheBytesAreCut) {
+  const struct {
+    const char* name;
+    QByteArray reply;
+    int status;            // 0: none expected
+    QByteArray body;       // when it succeeds
+    std::optional<int> error;
+  } cases[] = {
+      {"by length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, "hello", std::nullopt},
+      {"in chunks with an extension and a trailer",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\nhello\r\n6\r\n world\r\n0\r\n"
+       "X-Trailer: 1\r\n\r\n",
+       200, "hello world", std::nullopt},
+      {"until the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhello world", 200, "hello world",
+       std::nullopt},
+      {"after an interim answer", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
+       201, "ok", std::nullopt},
+      {"lines ended by LF alone", "HTTP/1.1 404 Not Found\nContent-Length: 3\n\nnop", 404, "nop", std::nullopt},
+      {"no body", "HTTP/1.1 204 No Content\r\n\r\n", 204, "", std::nullopt},
+      {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", 200, "",
+       UrlError::NetworkConnectionLost},
+      {"chunks without their end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", 200, "",
+       UrlError::NetworkConnectionLost},
+      {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n",
+       200, "", UrlError::Unknown},
+      {"a reply that is not HTTP", "<html>hello</html>", 0, "", UrlError::Unknown},
+  };
+  RawServer server;
+  ASSERT_TRUE(server.isListening());
+  for (const auto& c : cases) {
+    for (const int step : {0, 1, 3}) {
+      SCOPED_TRACE(QStringLiteral("%1, in pieces of %2").arg(c.name).arg(step).toStdString());
+      server.reply = c.reply;
+      server.step = step;
+      server.lastRequest.clear();
+      platform::UrlRequest request;
+      request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/a/b?q=1%202").arg(server.serverPort()));
+      request.method = "POST";
+      request.body = "data";
+      const platform::UrlResult result = fetchAndWait(request);
+      EXPECT_EQ(result.statusCode, c.status);
+      if (c.error) {
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code, *c.error);
+      } else {
+        EXPECT_FALSE(result.error) << result.error->localizedDescription.toStdString();
+        EXPECT_EQ(result.data, c.body);
+      }
+      EXPECT_TRUE(server.lastRequest.startsWith("POST /a/b?q=1%202 HTTP/1.1\r\n"));
+      EXPECT_TRUE(server.lastRequest.contains(
+          QStringLiteral("\r\nHost: 127.0.0.1:%1\r\n").arg(server.serverPort()).toLatin1()));
+      EXPECT_TRUE(server.lastRequest.endsWith("\r\nContent-Length: 4\r\nConnection: close\r\n\r\ndata"));
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // when it first sends a request or looks for the network (see platform/foundation/NetworkModule.h).
 #include "platform/foundation/NetworkModule.h"
 
+#include "PlainHttp.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QNetworkReply>
@@ -52,6 +54,18 @@ class QtExchange : public Exchange {
   QPointer<QNetworkReply> reply_;  // the reply deletes itself once it has ended
 };
 
+class PlainExchangeHandle : public Exchange {
+ public:
+  explicit PlainExchangeHandle(PlainHttpExchange* exchange) : exchange_(exchange) {}
+  void abort() override {
+    if (exchange_) exchange_->abort();
+  }
+
+ private:
+  QPointer<PlainHttpExchange> exchange_;
+};
+
+// Requests over TLS go through Qt's client; plain HTTP through our own (PlainHttp.h).
 class QtTransport : public Transport {
   static constexpr qint64 kReadBufferBytes = 1 << 20;
 
@@ -59,9 +73,18 @@ class QtTransport : public Transport {
   ~QtTransport() override {
     const auto replies = running_;  // aborting ends and removes them
     for (QNetworkReply* r : replies) r->abort();
+    const auto plain = plain_;
+    for (PlainHttpExchange* e : plain) e->abort();
   }
 
   std::unique_ptr<Exchange> start(const Request& request, ExchangeEvents events) override {
+    if (request.url.scheme() == QLatin1String("http")) {
+      auto* exchange = new PlainHttpExchange(request, std::move(events),
+                                             [this](PlainHttpExchange* ended) { plain_.erase(ended); });
+      plain_.insert(exchange);
+      exchange->start();
+      return std::make_unique<PlainExchangeHandle>(exchange);
+    }
     QNetworkRequest req(request.url);
     req.setTransferTimeout(request.transferTimeoutMs);
     for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
@@ -107,6 +130,7 @@ class QtTransport : public Transport {
 
  private:
   std::set<QNetworkReply*> running_;
+  std::set<PlainHttpExchange*> plain_;  // each deletes itself once it has ended
   // Owns the replies; destroyed before the set that lists them.
   QNetworkAccessManager manager_;
 };
