@@ -13,7 +13,6 @@
 #include "Core/Localized.h"
 #include "Core/UtilsAuth.h"
 #include "Core/UtilsStore.h"
-#include "Module/Custom/GenerationResultViewController.h"
 #include "Module/SelectPhoto/View/TipItemView.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Dispatch.h"
@@ -38,8 +37,6 @@ SelectPhotoViewController::SelectPhotoViewController(QObject* parent)
     : ZTBaseViewController(parent), poller_(JobPolicy::templateSwap(SizeType::size_1_1, std::nullopt), this) {}
 
 SelectPhotoViewController::~SelectPhotoViewController() = default;
-
-GenerationResultViewController* SelectPhotoViewController::resultVC() const { return poller_.resultViewController(); }
 
 LoadingView* SelectPhotoViewController::loadingView() {
   view();
