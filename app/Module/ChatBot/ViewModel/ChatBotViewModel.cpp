@@ -5,11 +5,11 @@
 
 #include "API/API.h"
 #include "API/ChatStream.h"
+#include "Common/Utils/UtilsScore.h"
 #include "Core/DebugLog.h"
 #include "Core/DeviceIdentity.h"
 #include "Core/Localized.h"
 #include "Core/UtilsKV.h"
-#include "Core/UtilsScore.h"
 #include "Core/UtilsText.h"
 #include "Module/ChatBot/ViewModel/ChatMessageStore.h"
 #include "QN/AppConfigMgr.h"
