@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "Core/DeviceIdentity.h"
+#include "Core/QNLog.h"
 #include "Core/UtilsHttp.h"
 #include "Core/UtilsLog.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/ui/Application.h"

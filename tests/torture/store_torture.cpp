@@ -44,9 +44,9 @@
 #include "Common/Utils/StoreFile.h"
 #include "Common/Utils/StoreFolder.h"
 #include "Core/DebugLog.h"
+#include "Core/QNLog.h"
 #include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 #include "Module/ChatBot/ViewModel/ChatMessageStore.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
 

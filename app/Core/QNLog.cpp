@@ -1,4 +1,4 @@
-#include "QN/QNLog.h"
+#include "Core/QNLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
