@@ -40,9 +40,9 @@
 #include "Common/Utils/ImageHistoryManager.h"
 #include "Common/Utils/StoreFile.h"
 #include "Core/DebugLog.h"
+#include "Core/QNLog.h"
 #include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 #include "Module/ChatBot/ViewModel/ChatMessageStore.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
 
