@@ -34,12 +34,8 @@ class GenerationFlowTable : public FlowFixture, public ::testing::WithParamInter
 // no record) while the choices stay and a second try works.
 TEST_P(GenerationFlowTable, EveryFailureEndsWithItsMessageAndLeavesTheChoicesForASecondTry) {
   const Flow f = GetParam();
-  h_.service.scriptNext(Operation::Picture, Reply::cutOff());
-  platform::UrlRequest probe;
-  probe.url = QUrl(h_.url("/pictures/result/none.jpg"));
-  const QString cutOffText = transportError(probe);
+  const QString cutOffText = cutOffPictureText();
   ASSERT_FALSE(cutOffText.isEmpty());
-  h_.service.clearScripts();
 
   struct Row {
     const char* what;
@@ -103,10 +99,7 @@ TEST_P(GenerationFlowTable, EveryFailureEndsWithItsMessageAndLeavesTheChoicesFor
 
   SCOPED_TRACE("no network");
   h_.service.stop();
-  platform::UrlRequest create;
-  create.url = QUrl(h_.url("/i4/lensora/create_job/x"));
-  create.method = "POST";
-  const QString refused = transportError(create);
+  const QString refused = unreachableCreationText();
   ASSERT_FALSE(refused.isEmpty());
   resetRow();
   const int records = historyCount();

@@ -159,17 +159,6 @@ class FlowFixture : public JobFixture {
   int creations() const { return int(h_.service.requests(localservice::Operation::TaskCreate).size()); }
   int historyCount() const { return int(ImageHistoryManager::shared().list.size()); }
 
-  // Ready for the next row: no scripts, nothing recorded.
-  void resetRow() {
-    h_.service.clearScripts();
-    h_.service.clearRequests();
-    h_.service.setJobOutcomes({});
-    toasts_.toasts.clear();
-    alerts_.alerts.clear();
-    platform::Haptics::shared().clearCalls();
-    clearRecords();
-  }
-
   // Confirms and follows the job to its end; true when a result screen was up at some point.
   bool confirmAndFinish(Flow f) {
     VirtualTimeDriver d = driver(f);
@@ -182,12 +171,6 @@ class FlowFixture : public JobFixture {
     }));
     EXPECT_TRUE(d.runUntilIdle());
     return sawResult;
-  }
-
-  // The message of a transport failure of the shared session for `request`.
-  static QString transportError(platform::UrlRequest request) {
-    const platform::UrlResult r = fetchAndWait(std::move(request));
-    return r.error ? r.error->localizedDescription : QString();
   }
 
   QPointer<CustomizeSelectPhotoViewController> custom_;

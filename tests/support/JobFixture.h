@@ -125,6 +125,35 @@ class JobFixture : public PhoneFixture {
     queryLines_.clear();
   }
 
+  // Ready for the next row of a table: no scripts, nothing recorded.
+  void resetRow() {
+    h_.service.clearScripts();
+    h_.service.clearRequests();
+    h_.service.setJobOutcomes({});
+    toasts_.toasts.clear();
+    alerts_.alerts.clear();
+    platform::Haptics::shared().clearCalls();
+    clearRecords();
+  }
+
+  // What the shared session reports for a picture cut off mid-way.
+  QString cutOffPictureText() {
+    h_.service.scriptNext(localservice::Operation::Picture, localservice::Reply::cutOff());
+    platform::UrlRequest probe;
+    probe.url = QUrl(h_.url("/pictures/result/none.jpg"));
+    const platform::UrlResult r = fetchAndWait(probe);
+    h_.service.clearScripts();
+    return r.error ? r.error->localizedDescription : QString();
+  }
+  // What it reports for a creation while the service is stopped.
+  QString unreachableCreationText() {
+    platform::UrlRequest probe;
+    probe.url = QUrl(h_.url("/i4/lensora/create_job/x"));
+    probe.method = "POST";
+    const platform::UrlResult r = fetchAndWait(probe);
+    return r.error ? r.error->localizedDescription : QString();
+  }
+
   // Waits (real time) for an event logged from the global queue.
   bool waitForEvent(const QString& key1, const QString& key2, int count = 1) {
     return processEventsUntil([&] { return events(key1, key2).size() >= count; }, 10000);
