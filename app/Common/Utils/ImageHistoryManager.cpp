@@ -8,10 +8,10 @@
 
 #include "Common/Utils/ReferenceDate.h"
 #include "Common/Utils/StoreFile.h"
+#include "Common/Utils/StoreFolder.h"
 #include "Core/DebugLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/Folders.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ ImageHistoryManager& ImageHistoryManager::shared() {
 void ImageHistoryManager::setSharedForTesting(ImageHistoryManager* manager) { g_historyOverride = manager; }
 
 QString ImageHistoryManager::defaultFolder() {
-  return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +
-         QStringLiteral(".imageHistory");
+  return StoreFolder::path(platform::Bundle::main().bundleIdentifier() + QStringLiteral(".imageHistory"));
 }
 
 ImageHistoryManager::ImageHistoryManager(QString folder, Clock clock, NameSource names)

@@ -1,6 +1,6 @@
 #pragma once
 // The history of generated pictures: each picture as a PNG file, and its record in the index
-// "db.json", in the history folder of the caches. The result screen adds a record per
+// "db.json", in the history folder of the application's data. The result screen adds a record per
 // result; the history screens list the records, change their selection marks in place,
 // remove records from the list and then save it.
 
@@ -65,7 +65,7 @@ class ImageHistoryManager : public QObject {
   static ImageHistoryManager& shared();
   // Tests: a history of their own in place of the shared one (nullptr puts it back).
   static void setSharedForTesting(ImageHistoryManager* manager);
-  // Caches folder + "/" + bundle identifier + ".imageHistory".
+  // The data folder + "/" + bundle identifier + ".imageHistory" (see StoreFolder).
   static QString defaultFolder();
 
   // Loads the history kept in `folder` (created when missing). Without a clock, dates are

@@ -5,6 +5,7 @@
 
 #include "API/API.h"
 #include "API/ChatStream.h"
+#include "Common/Utils/StoreFolder.h"
 #include "Common/Utils/UtilsScore.h"
 #include "Core/DebugLog.h"
 #include "Core/DeviceIdentity.h"
@@ -16,7 +17,6 @@
 #include "envelope/Envelope.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/Folders.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ ChatBotViewModel::StreamRequest& streamRequestForTesting() {
 }  // namespace
 
 QString ChatBotViewModel::defaultFolder() {
-  return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +
-         QStringLiteral(".chatHistory");
+  return StoreFolder::path(platform::Bundle::main().bundleIdentifier() + QStringLiteral(".chatHistory"));
 }
 
 ChatBotViewModel::ChatBotViewModel(QObject* parent) : ChatBotViewModel(defaultFolder(), parent) {}
