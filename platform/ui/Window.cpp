@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPalette>
 #include <QResizeEvent>
@@ -79,6 +80,21 @@ void Window::makeKeyAndVisible() {
   activateWindow();
 }
 
+void Window::resignFocus() { setFocus(Qt::OtherFocusReason); }
+
+bool Window::focusNextPrevChild(bool next) {
+  // Qt hands the focus of a widget being hidden (a screen dismissed or popped, a sheet that
+  // closes) on to the next control of the tab chain, where a text field takes it with its
+  // text selected for the next key to replace. A phone moves the focus only where the user
+  // puts it: the focus goes nowhere. Tab and Backtab still move it from a visible control.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != this && !focus->isVisible() && focus->window() == this) {
+    resignFocus();
+    return true;
+  }
+  return QWidget::focusNextPrevChild(next);
+}
+
 bool Window::isKeyWindow() const { return keySlot() == this; }
 
 QMargins Window::safeAreaInsets() const { return DeviceProfile::current().safeArea; }
@@ -114,6 +130,12 @@ void Window::resizeEvent(QResizeEvent* e) {
 
 void Window::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // Activated with no shown control to give the focus back to (none had it, or the one
+    // that had it is hidden or gone), Qt would give it to the first field of the tab chain.
+    QWidget* remembered = focusWidget();
+    if (!remembered || !remembered->isVisible()) resignFocus();
+  }
   if (!speaksForApplication()) return;
   Application* app = Application::shared();
   if (e->type() == QEvent::WindowStateChange) {
