@@ -402,6 +402,9 @@ TEST(WindowTest, PhoneSizedWithTheProfileInsetsAndTracksTheKeyWindow) {
   Window first;
   Window second;
   EXPECT_EQ(first.size(), QSize(390, 844));
+  // Named and shown as the information file names the application and its icon.
+  EXPECT_EQ(first.windowTitle(), "Pellora");
+  EXPECT_FALSE(first.windowIcon().isNull());
   EXPECT_EQ(first.safeAreaInsets(), QMargins(0, 47, 0, 34));
   EXPECT_EQ(Window::windows(), (QList<Window*>{&first, &second}));
   second.makeKeyAndVisible();

@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QWindowStateChangeEvent>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/LaunchPaint.h"
+#include "platform/ui/ImageAssets.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/ViewController.h"
@@ -34,6 +39,14 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   setPalette(p);
   setAutoFillBackground(true);
   registry().append(this);
+  // The desktop names the window and shows its icon where the phone shows the application's
+  // name and icon: those of the information file. The icon is drawn once the launch has
+  // its first picture.
+  setWindowTitle(Bundle::main().displayName());
+  LaunchPaint::afterFirstPaint(this, [this] {
+    const QString icon = Bundle::main().infoValue(QStringLiteral("CFBundleIconName")).toString();
+    if (!icon.isEmpty()) setWindowIcon(QIcon(QPixmap::fromImage(imageNamed(icon))));
+  });
 }
 
 Window::~Window() {
