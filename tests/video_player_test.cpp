@@ -432,38 +432,44 @@ TEST(VideoPlayerViewTest, AspectFillCoversTheBoundsCentredKeepingTheShape) {
 }
 
 TEST(VideoPlayerViewTest, ChosenCornersAreRoundedTheOthersStaySquare) {
-  // A card's demo: 180 x 152, rounded on three corners.
+  // A card's demo: 180 x 152, rounded on three corners; its frames come scaled to the view's
+  // pixels or, before that, as the clip has them.
   FakeVideoPlayer player;
   VideoPlayerView view;
   view.resize(180, 152);
   view.setPlayer(&player);
-  QImage frame(360, 640, QImage::Format_RGB32);
-  frame.fill(Qt::white);
-  player.showFrame(frame);
-  EXPECT_EQ(view.frameRect(), QRectF(0, -84, 180, 320));
+  for (const QSize& size : {QSize(360, 640), QSize(180, 152)}) {
+    SCOPED_TRACE(size.width());
+    QImage frame(size, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    player.showFrame(frame);
+    EXPECT_EQ(view.frameRect(), size.width() == 360 ? QRectF(0, -84, 180, 320) : QRectF(0, 0, 180, 152));
 
-  struct Case {
-    unsigned corners;
-    bool topLeft, topRight, bottomLeft, bottomRight;  // drawn into that corner pixel
-  } cases[] = {
-      {TopLeft | TopRight | BottomLeft, false, false, false, true},
-      {TopRight | BottomLeft | BottomRight, true, false, false, false},
-      {AllCorners, false, false, false, false},
-      {0, true, true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.corners);
-    view.setCornerRadius(21, c.corners);
-    QImage shot(view.size(), QImage::Format_RGB32);
-    shot.fill(Qt::black);
-    view.render(&shot);
-    EXPECT_EQ(shot.pixel(1, 1) == qRgb(255, 255, 255), c.topLeft);
-    EXPECT_EQ(shot.pixel(178, 1) == qRgb(255, 255, 255), c.topRight);
-    EXPECT_EQ(shot.pixel(1, 150) == qRgb(255, 255, 255), c.bottomLeft);
-    EXPECT_EQ(shot.pixel(178, 150) == qRgb(255, 255, 255), c.bottomRight);
-    // Inside the corners the frame is whole.
-    EXPECT_EQ(shot.pixel(90, 76), qRgb(255, 255, 255));
-    EXPECT_EQ(shot.pixel(21, 1), qRgb(255, 255, 255));
+    struct Case {
+      unsigned corners;
+      bool topLeft, topRight, bottomLeft, bottomRight;  // drawn into that corner pixel
+    } cases[] = {
+        {TopLeft | TopRight | BottomLeft, false, false, false, true},
+        {TopRight | BottomLeft | BottomRight, true, false, false, false},
+        {AllCorners, false, false, false, false},
+        {0, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.corners);
+      view.setCornerRadius(21, c.corners);
+      QImage shot(view.size(), QImage::Format_RGB32);
+      shot.fill(Qt::black);
+      view.render(&shot);
+      EXPECT_EQ(shot.pixel(1, 1) == qRgb(255, 255, 255), c.topLeft);
+      EXPECT_EQ(shot.pixel(178, 1) == qRgb(255, 255, 255), c.topRight);
+      EXPECT_EQ(shot.pixel(1, 150) == qRgb(255, 255, 255), c.bottomLeft);
+      EXPECT_EQ(shot.pixel(178, 150) == qRgb(255, 255, 255), c.bottomRight);
+      // Inside the corners the frame is whole.
+      EXPECT_EQ(shot.pixel(90, 76), qRgb(255, 255, 255));
+      EXPECT_EQ(shot.pixel(21, 1), qRgb(255, 255, 255));
+      EXPECT_EQ(shot.pixel(1, 21), qRgb(255, 255, 255));
+      EXPECT_EQ(shot.pixel(158, 150), qRgb(255, 255, 255));
+    }
   }
 }
 
