@@ -1,17 +1,18 @@
 #include "platform/media/VideoClip.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <memory>
 #include <mutex>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/media/VideoModule.h"
 
@@ -38,10 +39,10 @@ QString copyOfResource(const QString& source, QString* error) {
   const QString path = folder + QLatin1Char('/') +
                        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + suffix;
   if (QFileInfo(path).size() != bytes.size()) {
-    QSaveFile file(path);
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.commit()) {
-      *error = QStringLiteral("the clip %1 cannot be copied to %2: %3").arg(source, folder, file.errorString());
+    QString why;
+    if (!QDir().mkpath(folder)) why = QStringLiteral("the folder cannot be made");
+    if (!why.isEmpty() || !DurableFile::replace(path, bytes, &why)) {
+      *error = QStringLiteral("the clip %1 cannot be copied to %2: %3").arg(source, folder, why);
       return {};
     }
   }
@@ -70,9 +71,11 @@ QImage takePoster(const QString& clip) {
     qInfo("platform: no poster for %s: %s", qPrintable(clip), qPrintable(why));
     return {};
   }
-  // Written whole or not at all; a clip in a folder of someone else's is only shown.
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && image.save(&file, "JPG", 90)) file.commit();
+  // Written whole or not at all; a clip in a folder of someone else's (or on a full disk)
+  // is only shown.
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPG", 90)) DurableFile::replace(path, jpeg);
   return image;
 }
 
