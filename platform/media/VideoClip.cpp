@@ -1,6 +1,7 @@
 #include "platform/media/VideoClip.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +20,9 @@
 
 namespace platform::VideoClip {
 namespace {
+
+// Set when the application object goes: work still queued then is given up.
+std::atomic<bool> g_closing{false};
 
 bool isResource(const QString& source) { return source.startsWith(QLatin1Char(':')); }
 
@@ -58,6 +63,7 @@ bool isFresh(const QString& poster, const QString& clip) {
 
 // On the queue: the poster kept beside `clip`, else its first picture, then kept there.
 QImage takePoster(const QString& clip) {
+  if (g_closing) return {};
   const QString path = posterPath(clip);
   if (isFresh(path, clip)) {
     QImage kept(path);
@@ -82,8 +88,18 @@ QImage takePoster(const QString& clip) {
 }  // namespace
 
 SerialQueue& queue() {
-  static SerialQueue media(QStringLiteral("media"));
-  return media;
+  // Closed with the application object, while the libraries its jobs use (image writers,
+  // GStreamer) are all still there: what is running ends, the pipelines still held are let
+  // go, posters not taken yet are given up. Never destroyed after that: nothing is left for it.
+  static SerialQueue* const media = [] {
+    auto* q = new SerialQueue(QStringLiteral("media"));
+    qAddPostRoutine([] {
+      g_closing = true;
+      queue().shutdown();
+    });
+    return q;
+  }();
+  return *media;
 }
 
 QString playableFile(const QString& source, QString* error) {
