@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "AppDelegate.h"
+#include "Common/Utils/DiskFullNotice.h"
 #include "Core/UtilsHttp.h"
 #include "SceneDelegate.h"
 #include "platform/media/VideoPlayer.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("pellora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));
   UtilsLogic::registerServiceAddresses();
+  DiskFullNotice::install();
   // What can wait (video pipelines among it) waits for the launch's first picture, and the
   // first screen's launch picture draws on a worker thread while the delegate sets up.
   platform::Application::holdWorkUntilFirstPaint();

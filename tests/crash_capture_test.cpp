@@ -21,11 +21,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "BuildSettings.h"
 #include "Core/CrashHandler.h"
 #include "Core/DeviceIdentity.h"
+#include "Core/QNLog.h"
 #include "Core/UtilsHttp.h"
-#include "QN/QNLog.h"
-#include "BuildSettings.h"
 #include "localservice/DemoContent.h"
 #include "support/LogFiles.h"
 #include "support/ServiceHarness.h"

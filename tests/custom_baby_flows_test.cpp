@@ -24,6 +24,7 @@
 #include "Module/Custom/GenerationResultViewController.h"
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/SelectPhoto/ImagePickerViewController.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/UserProfilePopupController.h"
 #include "Module/Setting/SettingViewController.h"
 #include "platform/foundation/NotificationCenter.h"

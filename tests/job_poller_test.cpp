@@ -531,6 +531,68 @@ TEST_F(JobEngine, AScreenThatGoesMidJobLeavesNothingBehind) {
   }
 }
 
+// The engine knows no screen: a screen that only records what it is handed gets one
+// outcome per job, after the overlay is down, and hears of the job's creation only when
+// the service made one.
+TEST_F(JobEngine, EachJobHandsItsScreenOneOutcome) {
+  class Recorder : public platform::ViewController, public TaskProcessorDelegate {
+   public:
+    int shown = 0, created = 0;
+    bool overlayUpWhenEnded = false;
+    QList<JobPoller::Outcome> outcomes;
+    void showLoading() override { ++shown; }
+    void hideLoading() override { --shown; }
+    void jobCreated(const JobPolicy&, const QImage&) override { ++created; }
+    void jobEnded(const JobPolicy&, const JobPoller::Outcome& outcome) override {
+      overlayUpWhenEnded = overlayUpWhenEnded || shown > 0;
+      outcomes << outcome;
+    }
+  };
+  using Kind = JobPoller::Outcome::Kind;
+  struct Case {
+    const char* what;
+    JobOutcome service;
+    Kind kind;
+    std::optional<QString> message;
+    int created;
+  };
+  const Case cases[] = {
+      {"done", JobOutcome::Done, Kind::Picture, std::nullopt, 1},
+      {"failed", JobOutcome::Failed, Kind::TimedOut, std::nullopt, 1},
+      {"picture-missing", JobOutcome::PictureMissing, Kind::Failure, localized("unknown_error"), 1},
+      {"refused", JobOutcome::Refused, Kind::Failure, QStringLiteral("Server error!"), 0},
+      {"swap-limit", JobOutcome::SwapLimit, Kind::SwapLimit, std::nullopt, 0},
+  };
+  h_.service.setJobFinishAfter(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetRow();
+    h_.service.setJobOutcomes({c.service});
+    auto* recorder = new Recorder;
+    nav_->pushViewController(recorder, false);
+    JobPoller poller(JobPolicy::ageChange());
+    poller.setDelegate(recorder);
+    poller.type = API::TaskCreateType::ageChanger;
+    poller.upload(API::TaskCreateType::ageChanger, photo(Qt::blue), std::nullopt, std::nullopt, std::nullopt,
+                  QStringLiteral("70"));
+    ASSERT_TRUE(finish(poller));
+    ASSERT_EQ(recorder->outcomes.size(), 1);
+    const JobPoller::Outcome& outcome = recorder->outcomes[0];
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.picture.isNull(), c.kind != Kind::Picture);
+    EXPECT_EQ(recorder->created, c.created);
+    EXPECT_FALSE(recorder->overlayUpWhenEnded);
+    EXPECT_EQ(recorder->shown, 0);
+    // Nothing is shown for it: the screen decides what the user sees.
+    EXPECT_EQ(nav_->topViewController(), recorder);
+    EXPECT_TRUE(toasts_.toasts.isEmpty());
+    EXPECT_TRUE(alerts_.alerts.isEmpty());
+    nav_->popToViewController(screen_, false);
+    drainEvents();
+  }
+}
+
 // An age job from the runner to the stored record: the result screen on top shows the
 // served picture stamped, the history holds its pixels unstamped, the overlay is gone.
 TEST_F(JobEngine, AnAgeJobThroughTheRunnerEndsOnTheResultScreen) {

@@ -20,6 +20,7 @@
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Core/Localized.h"
 #include "Core/UtilsStore.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/UserProfilePopupController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"

@@ -19,6 +19,7 @@
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/SelectPhoto/ImagePickerViewController.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/UserProfilePopupController.h"
 #include "Module/Vorlix/AIAgeChangerViewController.h"
 #include "Module/Vorlix/AgePickerView.h"

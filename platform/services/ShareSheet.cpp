@@ -1,6 +1,7 @@
 #include "platform/services/ShareSheet.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -11,11 +12,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <atomic>
+
+#include "platform/foundation/DurableFile.h"
 
 namespace platform {
 
@@ -231,19 +233,18 @@ bool ShareSheetController::saveImage() {
   if (QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
     path += QStringLiteral(".png");
 
-  QSaveFile file(path);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
   QString why;
-  if (!file.open(QIODevice::WriteOnly))
-    why = file.errorString();
-  else if (!image_.save(&file, "PNG"))
+  if (!image_.save(&buffer, "PNG"))
     why = QStringLiteral("the picture could not be encoded");
-  else if (!file.commit())
-    why = file.errorString();
+  else
+    DurableFile::replace(path, png, &why);
   if (why.isEmpty()) {
     finish();
     return true;
   }
-  file.cancelWriting();
   qWarning("share sheet: could not save the picture to %s: %s", qPrintable(path), qPrintable(why));
   if (QWidget* v = viewIfLoaded())
     if (auto* error = v->findChild<QLabel*>(QStringLiteral("shareError"))) {

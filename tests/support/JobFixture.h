@@ -16,6 +16,7 @@
 #include "Common/Utils/ImageHistoryManager.h"
 #include "Common/Utils/JobPoller.h"
 #include "Common/View/LoadingView.h"
+#include "Module/Custom/GenerationResultDelegate.h"
 #include "Core/DebugLog.h"
 #include "Core/UtilsLog.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -31,8 +32,8 @@
 #include "support/ServiceRedirect.h"
 
 // A bare screen that runs jobs: its overlay is a real LoadingView, and every show and
-// hide the engine asks for is counted.
-class JobScreen : public platform::ViewController, public TaskProcessorDelegate {
+// hide the engine asks for is counted. Its jobs end as every flow's do, on the result screen.
+class JobScreen : public platform::ViewController, public GenerationResultDelegate {
   Q_OBJECT
  public:
   OverlayRecorder overlay;
