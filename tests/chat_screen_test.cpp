@@ -36,7 +36,7 @@
 #include "support/ChatStreams.h"
 #include "support/ConfigTestSupport.h"
 #include "support/DrainEvents.h"
-#include "support/MainThreadProbe.h"
+#include "../bench/support/MainThreadProbe.h"  // the one probe of the benchmarks
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 #include "support/ServiceRedirect.h"
