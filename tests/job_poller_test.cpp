@@ -40,21 +40,10 @@ class JobEngine : public JobFixture {
     EXPECT_EQ(screen_->overlay.hides, 1);
     EXPECT_FALSE(screen_->loadingView()->isShowing());
   }
-  // Ready for the next row: a fresh screen's counters, no scripts, nothing recorded.
+  // Ready for the next row: a fresh screen's counters too.
   void resetRow() {
-    h_.service.clearScripts();
-    h_.service.clearRequests();
-    h_.service.setJobOutcomes({});
-    toasts_.toasts.clear();
-    alerts_.alerts.clear();
+    JobFixture::resetRow();
     screen_->overlay = OverlayRecorder();
-    platform::Haptics::shared().clearCalls();
-    clearRecords();
-  }
-  // The message of a transport failure of the shared session for `request`.
-  static QString transportError(platform::UrlRequest request) {
-    const platform::UrlResult r = fetchAndWait(std::move(request));
-    return r.error ? r.error->localizedDescription : QString();
   }
   QString resultUrl(int job) const { return h_.url(QStringLiteral("/pictures/result/local-%1.jpg").arg(job)); }
 };
@@ -225,11 +214,7 @@ TEST_F(JobEngine, ASlowServiceGetsOneQueryAtATimeEachThreeSecondsAfterItsLateRep
 
 TEST_F(JobEngine, APictureThatDoesNotComeEndsWithoutAResult) {
   h_.service.setJobFinishAfter(0);
-  // What the session reports for a picture cut off mid-way.
-  h_.service.scriptNext(Operation::Picture, Reply::cutOff());
-  platform::UrlRequest probe;
-  probe.url = QUrl(h_.url("/pictures/result/none.jpg"));
-  const QString cutOffText = transportError(probe);
+  const QString cutOffText = cutOffPictureText();
   ASSERT_FALSE(cutOffText.isEmpty());
 
   struct Case {
@@ -293,10 +278,7 @@ TEST_F(JobEngine, ACreationThatFailsAsksNothingMore) {
   SCOPED_TRACE("no service");
   resetRow();
   h_.service.stop();
-  platform::UrlRequest probe;
-  probe.url = QUrl(h_.url("/i4/lensora/create_job/x"));
-  probe.method = "POST";
-  const QString refused = transportError(probe);
+  const QString refused = unreachableCreationText();
   ASSERT_FALSE(refused.isEmpty());
   JobPoller poller(JobPolicy::ageChange());
   start(poller);
