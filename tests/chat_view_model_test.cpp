@@ -326,13 +326,14 @@ TEST_F(ChatViewModelTest, LongBlocksLandInOrderAndTheEndWaitsForThem) {
     EXPECT_EQ(storedMessages(vm_->dbJSONURL()).last()["message"], QJsonValue(c.answer));
   }
 
-  // Gone while a long block is decoded: what comes back reaches nothing.
+  // Gone while a long block is (most likely) still being decoded: what comes back, and the
+  // end, reach nothing.
   const QJsonArray before = storedMessages(vm_->dbJSONURL());
   vm_->send("gone");
   streams_.piece(plainLong);
-  streams_.end();
   vm_.reset();
   delegate_->calls.clear();
+  streams_.end();
   QTest::qWait(200);
   drainEvents();
   EXPECT_TRUE(delegate_->calls.isEmpty());
