@@ -11,6 +11,7 @@
 #include "localservice/DemoContent.h"
 #include "platform/foundation/Folders.h"
 #include "support/ServiceHarness.h"
+#include "support/WriteFaults.h"
 
 using localservice::Operation;
 using localservice::Reply;
@@ -278,6 +279,76 @@ TEST_F(VideoCacheTest, DownloadsCancelledOrPastTheirLimitAndThoseOfAnEarlierProc
   }
   EXPECT_EQ(platform::UrlSession::removeLeftoverDownloads(start), 2);
   for (const auto& f : files) EXPECT_EQ(QFile::exists(caches + "/" + f.name), !f.removed) << f.name;
+}
+
+// A download whose file cannot be written (no room to open it, no room from the first or
+// from a later write, a close that reports the bytes lost) fails saying so, and its file is
+// gone; the next download, with the disk well again, is whole.
+TEST_F(VideoCacheTest, ADownloadWhoseFileCannotBeWrittenFailsAndLeavesNoFile) {
+  using Step = WriteFaults::Step;
+  const QByteArray clip(qint64(1) << 20, 'v');
+  const auto download = [&] {
+    struct Outcome {
+      std::mutex mutex;
+      std::shared_ptr<platform::DownloadedFile> file;
+      std::optional<platform::UrlError> error;
+      bool done = false;
+    };
+    auto out = std::make_shared<Outcome>();
+    h.service.scriptNext(Operation::Video, Reply::raw(clip));
+    platform::UrlRequest request;
+    request.url = QUrl(h.url(demo(61)));
+    request.bodyKind = platform::BodyKind::Clip;
+    platform::UrlSession::shared().downloadTask(
+        request, [out](std::shared_ptr<platform::DownloadedFile> file, int, const std::optional<platform::UrlError>& e) {
+          std::lock_guard lock(out->mutex);
+          out->file = file;
+          out->error = e;
+          out->done = true;
+        });
+    EXPECT_TRUE(QTest::qWaitFor([&] { std::lock_guard lock(out->mutex); return out->done; }, 15000));
+    std::lock_guard lock(out->mutex);
+    return std::make_pair(out->file, out->error);
+  };
+  const struct {
+    const char* name;
+    QList<WriteFaults::Fault> faults;
+    qint64 failFromByte;  // every write fails once this much has been written; -1: none
+  } cases[] = {
+      {"no room to open", {{Step::Open, -1, ENOSPC}}, -1},
+      {"no room from the first write", diskFull(), -1},
+      {"no room half way", {}, clip.size() / 2},
+      {"the close reports an error", {{Step::Close, -1, EIO}}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::pair<std::shared_ptr<platform::DownloadedFile>, std::optional<platform::UrlError>> result;
+    {
+      WriteFaults faults(c.faults, 16 << 10);  // many writes to a body
+      std::atomic<qint64> written = 0;
+      if (c.failFromByte >= 0) {
+        platform::DurableFile::setFaultHookForTesting([&](Step step, qint64& count) {
+          if (step != Step::Write) return 0;
+          if (written >= c.failFromByte) return ENOSPC;
+          written += count;
+          return 0;
+        });
+      }
+      result = download();
+      if (c.failFromByte >= 0) {
+        EXPECT_GE(written.load(), c.failFromByte);  // the fault came after a part was written
+      }
+    }
+    EXPECT_FALSE(result.first);
+    ASSERT_TRUE(result.second);
+    EXPECT_EQ(result.second->code, platform::UrlError::CannotWriteToFile);
+    EXPECT_TRUE(leftoverDownloads().isEmpty()) << leftoverDownloads().join(' ').toStdString();
+  }
+  const auto [file, error] = download();
+  ASSERT_TRUE(file) << error->localizedDescription.toStdString();
+  QFile body(file->path());
+  ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+  EXPECT_EQ(body.readAll(), clip);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace platform::DurableFile {
 namespace {
@@ -228,6 +229,41 @@ bool append(const QString& path, const QByteArray& bytes, QString* error) {
     return fail(path, {Step::Close, code}, error);
   }
   return true;
+}
+
+bool Stream::open(const QString& path, QString* error) {
+  discard();
+  path_ = path;
+  if (const int code = injected(Step::Open)) return failWith(Step::Open, code, error);
+  fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return failWith(Step::Open, errno, error);
+  return true;
+}
+
+bool Stream::write(const QByteArray& bytes, QString* error) {
+  if (fd_ < 0) return fail(path_, {Step::Write, EBADF}, error);
+  if (const int code = writeAll(fd_, bytes)) return failWith(Step::Write, code, error);
+  return true;
+}
+
+bool Stream::finish(QString* error) {
+  if (fd_ < 0) return fail(path_, {Step::Close, EBADF}, error);
+  const int fd = std::exchange(fd_, -1);
+  // The file system may report only now that the bytes did not fit (a network one, a quota).
+  if (const int code = closeFile(fd)) return failWith(Step::Close, code, error);
+  path_.clear();  // it is the caller's now
+  return true;
+}
+
+void Stream::discard() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!path_.isEmpty()) ::unlink(QFile::encodeName(std::exchange(path_, QString())).constData());
+}
+
+bool Stream::failWith(Step step, int code, QString* error) {
+  const QString path = path_;
+  discard();
+  return fail(path, {step, code}, error);
 }
 
 void setDiskFullObserver(std::function<void()> observer) {

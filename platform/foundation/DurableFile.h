@@ -41,4 +41,34 @@ enum class Step { Open, Write, Sync, Link, Close, Rename };
 using FaultHook = std::function<int(Step step, qint64& count)>;
 void setFaultHookForTesting(FaultHook hook);
 
+// A new file written piece by piece, as a download is: every write and the close checked as
+// replace() checks them. The file is removed on the first failure, and when the stream goes
+// without finish() having succeeded, so a transfer that ends any other way leaves nothing.
+// One thread at a time.
+class Stream {
+ public:
+  Stream() = default;
+  ~Stream() { discard(); }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Opens `path` for writing from its start (made when missing); from then on the file is
+  // the stream's, removed on a failure. False, with the reason in `error`, when it cannot be
+  // opened.
+  bool open(const QString& path, QString* error = nullptr);
+  bool isOpen() const { return fd_ >= 0; }
+  // Appends `bytes`; a failure removes the file.
+  bool write(const QByteArray& bytes, QString* error = nullptr);
+  // Closes the file, which then stays; a failed close removes it.
+  bool finish(QString* error = nullptr);
+  // Closes and removes the file, unless finished.
+  void discard();
+
+ private:
+  bool failWith(Step step, int code, QString* error);
+
+  QString path_;
+  int fd_ = -1;
+};
+
 }  // namespace platform::DurableFile

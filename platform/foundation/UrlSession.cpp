@@ -10,6 +10,7 @@
 
 #include <mutex>
 
+#include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/NetworkModule.h"
 
@@ -360,30 +361,32 @@ int UrlSession::removeLeftoverDownloads(const QDateTime& before) {
 }
 
 std::shared_ptr<UrlTask> UrlSession::downloadTask(UrlRequest request, DownloadCompletion completion) {
-  // Session thread only, from the first piece to the completion.
+  // Session thread only, from the first piece to the completion. Written through the
+  // durable writer, so a write or a close that fails (a full disk, a quota) fails the
+  // download and takes its file away at once.
   struct Sink {
-    QFile file;
+    DurableFile::Stream file;
+    QString path;
     bool failed = false;
+    QString why;
     bool open() {
       if (file.isOpen() || failed) return !failed;
+      // The name is made here (unique in the folder); the stream writes and checks it.
       QTemporaryFile temp(Folders::caches() + QLatin1Char('/') + kDownloadPrefix + QStringLiteral("XXXXXX") +
                           kDownloadSuffix);
       temp.setAutoRemove(false);
       if (!temp.open()) {
         failed = true;
+        why = temp.errorString();
         return false;
       }
-      file.setFileName(temp.fileName());
+      path = temp.fileName();
       temp.close();
-      failed = !file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      failed = !file.open(path, &why);
       return !failed;
     }
     void write(const QByteArray& piece) {
-      if (open() && file.write(piece) != piece.size()) failed = true;
-    }
-    void discard() {
-      if (file.isOpen()) file.close();
-      if (!file.fileName().isEmpty()) file.remove();
+      if (open() && !file.write(piece, &why)) failed = true;
     }
   };
   auto sink = std::make_shared<Sink>();
@@ -391,19 +394,18 @@ std::shared_ptr<UrlTask> UrlSession::downloadTask(UrlRequest request, DownloadCo
       std::move(request), [sink](const QByteArray& piece) { sink->write(piece); },
       [sink, completion = std::move(completion)](int status, const std::optional<UrlError>& error) {
         if (error) {
-          sink->discard();
+          sink->file.discard();
           completion(nullptr, status, error);
           return;
         }
-        if (!sink->open() || !sink->file.flush()) sink->failed = true;
+        if (!sink->open() || !sink->file.finish(&sink->why)) sink->failed = true;
         if (sink->failed) {
-          sink->discard();
+          sink->file.discard();
           completion(nullptr, status,
-                     UrlError{UrlError::CannotWriteToFile, QStringLiteral("The file could not be written.")});
+                     UrlError{UrlError::CannotWriteToFile, QStringLiteral("The file could not be written: ") + sink->why});
           return;
         }
-        sink->file.close();
-        completion(std::make_shared<DownloadedFile>(sink->file.fileName()), status, std::nullopt);
+        completion(std::make_shared<DownloadedFile>(sink->path), status, std::nullopt);
       });
 }
 
