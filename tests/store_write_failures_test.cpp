@@ -208,14 +208,14 @@ TEST_F(StoreWriteFailures, TheFileStaysAsItWasAndTheNextWriteHoldsEveryChange) {
   }
 }
 
-// The first write that finds no room shows one toast on the top screen; every later one,
-// and a failure for another reason, says nothing.
+// The first write that finds no room shows one toast on the top screen, once there is one
+// it may go on; every later one, and a failure for another reason, says nothing.
 class DiskFullToast : public RootWindowTest {
  protected:
   void SetUp() override {
     RootWindowTest::SetUp();
     DiskFullNotice::resetForTesting();
-    DiskFullNotice::install();
+    DiskFullNotice::install([this](platform::ViewController* top) { return top == root && rootTakesToasts; });
     platform::Toast::setObserverForTesting(
         [this](const QWidget* view, const QString& message, qint64, platform::ToastPosition) {
           toasts << message;
@@ -228,6 +228,7 @@ class DiskFullToast : public RootWindowTest {
     DiskFullNotice::resetForTesting();
     RootWindowTest::TearDown();
   }
+  bool rootTakesToasts = true;
   QStringList toasts;
   QList<const QWidget*> views;
 };
@@ -241,11 +242,15 @@ TEST_F(DiskFullToast, IsShownOncePerRun) {
   }
   QTest::qWait(50);
   EXPECT_TRUE(toasts.isEmpty());
+  rootTakesToasts = false;  // a launch screen, say
   {
     WriteFaults faults(diskFull());
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(platform::DurableFile::replace(path, "x"));
     EXPECT_FALSE(platform::DurableFile::append(path, "x"));
   }
+  QTest::qWait(700);
+  EXPECT_TRUE(toasts.isEmpty());
+  rootTakesToasts = true;
   ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 2000));
   QTest::qWait(50);
   EXPECT_EQ(toasts, QStringList{localized("disk_full")});

@@ -24,7 +24,8 @@ namespace {
 
 platform::ShareSheetTexts shareSheetTexts() {
   return {localized(QStringLiteral("share_copy")), localized(QStringLiteral("share_save_image")),
-          localized(QStringLiteral("cancel"))};
+          localized(QStringLiteral("cancel")), localized(QStringLiteral("share_copied")),
+          localized(QStringLiteral("saved"))};
 }
 
 QUrl storePageUrl() { return QUrl(QString::fromUtf8(BuildSettings::kStoreUrl)); }

@@ -19,15 +19,16 @@ namespace {
 // Asked for (by the first write that found no room), and shown.
 std::atomic<bool> g_asked{false};
 bool g_shown = false;  // main thread
+Placement g_canShowOn;  // main thread
 
 constexpr int kRetryMs = 500;
 
-// On the top screen; before there is one, as soon as there is.
+// On the top screen; before there is one where it can go, as soon as there is.
 void show() {
   if (g_shown) return;
   platform::Window* window = currentWindow();
   platform::ViewController* top = window ? topViewController(window->rootViewController()) : nullptr;
-  if (!top || !top->view()) {
+  if (!top || (g_canShowOn && !g_canShowOn(top)) || !top->view()) {
     QTimer::singleShot(kRetryMs, QCoreApplication::instance(), show);
     return;
   }
@@ -37,7 +38,8 @@ void show() {
 
 }  // namespace
 
-void install() {
+void install(Placement canShowOn) {
+  g_canShowOn = std::move(canShowOn);
   platform::DurableFile::setDiskFullObserver([] {
     if (!g_asked.exchange(true)) platform::Dispatch::main(show);
   });
