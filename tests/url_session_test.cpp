@@ -246,12 +246,18 @@ class RawServer : public QTcpServer {
   QByteArray reply;
   int step = 0;  // 0: all at once
   QByteArray lastRequest;
+  int open = 0;      // connections now
+  int mostOpen = 0;  // at once so far
 
  protected:
   void incomingConnection(qintptr descriptor) override {
     auto* socket = new QTcpSocket(this);
     socket->setSocketDescriptor(descriptor);
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    mostOpen = std::max(mostOpen, ++open);
+    connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+      --open;
+      socket->deleteLater();
+    });
     connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
       lastRequest += socket->readAll();
       if (!lastRequest.contains("\r\n\r\n") || socket->property("answering").toBool()) return;
@@ -328,6 +334,39 @@ TEST(UrlSessionPlainHttp, EachFramingGivesTheSameOutcomeWhereverTheBytesAreCut) 
       EXPECT_TRUE(server.lastRequest.endsWith("\r\nContent-Length: 4\r\nConnection: close\r\n\r\ndata"));
     }
   }
+}
+
+// Like Qt's client, plain HTTP opens at most six connections to one host: the others wait
+// and are served in turn, and one cancelled while it waits ends at once.
+TEST(UrlSessionPlainHttp, SixConnectionsToAHostAtOnceTheRestWaitTheirTurn) {
+  RawServer server;
+  ASSERT_TRUE(server.isListening());
+  server.reply = "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n" + QByteArray(40, 'x');
+  server.step = 1;  // each reply takes a while
+  struct Outcome {
+    std::mutex mutex;
+    int done = 0;
+    int ok = 0;
+    int cancelled = 0;
+  };
+  auto out = std::make_shared<Outcome>();
+  std::vector<std::shared_ptr<platform::UrlTask>> tasks;
+  for (int i = 0; i < 10; ++i) {
+    platform::UrlRequest request;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/n/%2").arg(server.serverPort()).arg(i));
+    tasks.push_back(platform::UrlSession::shared().dataTask(request, [out](const platform::UrlResult& r) {
+      std::lock_guard lock(out->mutex);
+      ++out->done;
+      if (!r.error && r.data.size() == 40) ++out->ok;
+      if (r.error && r.error->code == UrlError::Cancelled) ++out->cancelled;
+    }));
+  }
+  QTest::qWait(50);
+  tasks.back()->cancel();  // still waiting for a connection
+  EXPECT_TRUE(QTest::qWaitFor([&] { std::lock_guard lock(out->mutex); return out->cancelled == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { std::lock_guard lock(out->mutex); return out->done == 10; }, 30000));
+  EXPECT_EQ(out->ok, 9);
+  EXPECT_EQ(server.mostOpen, 6);
 }
 
 TEST(UrlSessionModule, WithoutTheNetworkModuleEveryRequestFailsSayingWhy) {

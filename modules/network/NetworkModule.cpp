@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <deque>
+#include <map>
 #include <set>
 
 namespace platform::networkmodule {
@@ -68,9 +70,14 @@ class PlainExchangeHandle : public Exchange {
 // Requests over TLS go through Qt's client; plain HTTP through our own (PlainHttp.h).
 class QtTransport : public Transport {
   static constexpr qint64 kReadBufferBytes = 1 << 20;
+  // Connections to one host and port at once, as Qt's client (and a phone's URL loading)
+  // allow; later exchanges wait for one to end. This also bounds what replies to one host
+  // hold together: so many bodies, each within its limit.
+  static constexpr int kConnectionsPerHost = 6;
 
  public:
   ~QtTransport() override {
+    closing_ = true;  // no waiting exchange starts now
     const auto replies = running_;  // aborting ends and removes them
     for (QNetworkReply* r : replies) r->abort();
     const auto plain = plain_;
@@ -79,10 +86,18 @@ class QtTransport : public Transport {
 
   std::unique_ptr<Exchange> start(const Request& request, ExchangeEvents events) override {
     if (request.url.scheme() == QLatin1String("http")) {
+      const QString host = request.url.host().toLower() + QLatin1Char(':') + QString::number(request.url.port(80));
       auto* exchange = new PlainHttpExchange(request, std::move(events),
-                                             [this](PlainHttpExchange* ended) { plain_.erase(ended); });
+                                             [this, host](PlainHttpExchange* ended) { plainEnded(host, ended); });
       plain_.insert(exchange);
-      exchange->start();
+      Host& h = hosts_[host];
+      if (h.connected < kConnectionsPerHost) {
+        ++h.connected;
+        connected_.insert(exchange);
+        exchange->start();
+      } else {
+        h.waiting.push_back(exchange);
+      }
       return std::make_unique<PlainExchangeHandle>(exchange);
     }
     QNetworkRequest req(request.url);
@@ -129,8 +144,38 @@ class QtTransport : public Transport {
   }
 
  private:
+  struct Host {
+    int connected = 0;
+    std::deque<PlainHttpExchange*> waiting;  // in the order they were started
+  };
+
+  // An exchange has ended (a waiting one too, when it was aborted): the next waiting one of
+  // its host takes its connection.
+  void plainEnded(const QString& host, PlainHttpExchange* ended) {
+    plain_.erase(ended);
+    auto it = hosts_.find(host);
+    if (it == hosts_.end()) return;
+    Host& h = it->second;
+    if (connected_.erase(ended) == 0) {
+      std::erase(h.waiting, ended);
+    } else {
+      --h.connected;
+      if (!closing_ && !h.waiting.empty()) {
+        PlainHttpExchange* next = h.waiting.front();
+        h.waiting.pop_front();
+        ++h.connected;
+        connected_.insert(next);
+        next->start();
+      }
+    }
+    if (h.connected == 0 && h.waiting.empty()) hosts_.erase(it);
+  }
+
   std::set<QNetworkReply*> running_;
-  std::set<PlainHttpExchange*> plain_;  // each deletes itself once it has ended
+  std::set<PlainHttpExchange*> plain_;      // each deletes itself once it has ended
+  std::set<PlainHttpExchange*> connected_;  // those of plain_ that were started
+  std::map<QString, Host> hosts_;
+  bool closing_ = false;
   // Owns the replies; destroyed before the set that lists them.
   QNetworkAccessManager manager_;
 };

@@ -47,6 +47,8 @@ PlainHttpExchange::PlainHttpExchange(const Request& request, ExchangeEvents even
   });
   connect(socket_, &QTcpSocket::disconnected, this, &PlainHttpExchange::onDisconnected);
   connect(socket_, &QTcpSocket::errorOccurred, this, &PlainHttpExchange::onError);
+  // The wait for a connection counts as silence too.
+  if (request_.transferTimeoutMs > 0) idle_.start(request_.transferTimeoutMs);
 }
 
 PlainHttpExchange::~PlainHttpExchange() = default;

@@ -31,6 +31,7 @@ class PlainHttpExchange : public QObject {
   static constexpr qsizetype kMaxHeadBytes = 64 << 10;
 
   // `ended` runs once, after the finished event; the exchange then deletes itself later.
+  // Its time-out runs from here, also while it waits to be started.
   PlainHttpExchange(const Request& request, ExchangeEvents events, std::function<void(PlainHttpExchange*)> ended);
   ~PlainHttpExchange() override;
 

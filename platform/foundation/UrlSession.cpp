@@ -50,10 +50,13 @@ qint64 bodyLimit(BodyKind kind) {
       // the frame around it take a few hundred more.
       return (qint64(1) << 20) * 68 / 48 + 8192;
     case BodyKind::Picture:
-      // A few times the largest picture the service makes or shows as a cover.
-      return qint64(32) << 20;
+      // The largest picture the service makes or shows is of a phone screen's size, which
+      // even as uncompressed RGB (1290 x 2796) is under 11 MB; encoded it is far less. A
+      // screen of covers loads six at once, each held in memory until it is whole.
+      return qint64(16) << 20;
     case BodyKind::Clip:
-      // Demonstration clips are a few seconds long: some MB.
+      // Demonstration clips are a few seconds long: some MB. Written to a file as it comes,
+      // not held in memory.
       return qint64(32) << 20;
     case BodyKind::ChatAnswer:
       // Far more than any answer a person reads on a phone.
