@@ -282,6 +282,16 @@ TEST(VideoClipTest, APosterIsTakenOnceKeptBesideItsClipAndReadFromThere) {
   EXPECT_TRUE(readWasKept);
   EXPECT_EQ(read.size(), QSize(8, 8));
 
+  // A kept poster that is torn (a write cut short by a crash elsewhere) is taken again and
+  // kept whole.
+  {
+    QFile torn(kept);
+    ASSERT_TRUE(torn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    torn.write(QByteArray("\xff\xd8\xff\xe0 cut short", 15));
+  }
+  EXPECT_EQ(load(clip).first.size(), QSize(360, 640));
+  EXPECT_EQ(QImage(kept).size(), QSize(360, 640));
+
   // A newer clip has its poster taken again.
   QFile touch(clip);
   ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
