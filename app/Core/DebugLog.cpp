@@ -39,6 +39,14 @@ void debugLog(const QString& message, const char* file, const char* function) {
              QString::fromUtf8(function ? function : "") + QStringLiteral("] ") + message);
 }
 
+QString debugExcerpt(const QString& text) {
+  constexpr qsizetype kMost = 4096;
+  if (text.size() <= kMost) return text;
+  qsizetype end = kMost;
+  if (text.at(end).isLowSurrogate()) --end;
+  return text.left(end) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
+
 void setDebugSinkForTesting(std::function<void(const QString&)> s) {
   std::lock_guard lock(g_sinkMutex);
   sink() = std::move(s);

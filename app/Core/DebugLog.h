@@ -13,5 +13,10 @@ void debugLog(const QString& message, const char* file = __builtin_FILE(),
 // One console line as given.
 void debugPrint(const QString& line);
 
+// A text the service sent, as much of it as a console line carries: its first 4,096
+// characters and how long it was. An answer of a megabyte printed whole costs the main
+// thread more than showing it.
+QString debugExcerpt(const QString& text);
+
 // Tests: receive every console line instead of stderr (an empty function restores stderr).
 void setDebugSinkForTesting(std::function<void(const QString&)> sink);
