@@ -23,6 +23,7 @@
 
 #include "Core/CrashHandler.h"
 #include "Core/DeviceIdentity.h"
+#include "platform/foundation/Termination.h"
 #include "Core/UtilsHttp.h"
 #include "QN/QNLog.h"
 #include "BuildSettings.h"
@@ -58,7 +59,7 @@ __attribute__((noinline)) int recurse(int depth) {
   setrlimit(RLIMIT_CORE, &noCore);
   auto* log = new QNLog(dir);  // never released: the process ends inside this function
   CrashHandler::install(*log);
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [log] { log->shutdown(); });
+  platform::Termination::addFinalWrite([log] { log->shutdown(); });
 
   if (mode == "segv") {
     volatile int* p = reinterpret_cast<int*>(static_cast<quintptr>(qEnvironmentVariableIntValue("PELLORA_NO_SUCH_VAR")));
