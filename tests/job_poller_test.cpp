@@ -56,7 +56,7 @@ class JobEngine : public JobFixture {
     const platform::UrlResult r = fetchAndWait(std::move(request));
     return r.error ? r.error->localizedDescription : QString();
   }
-  QString resultUrl(int job) const { return h_.url(QStringLiteral("/pictures/result/local-%1.jpg").arg(job)); }
+  QString resultUrl(int job) const { return h_.url(QStringLiteral("/pictures/result/%1.jpg").arg(h_.service.taskId(job))); }
 };
 
 TEST_F(JobEngine, TenPendingRepliesThenThePicture) {
@@ -86,7 +86,7 @@ TEST_F(JobEngine, TenPendingRepliesThenThePicture) {
   ASSERT_EQ(received.size(), 1);
   EXPECT_EQ(received[0].params["duration"].toString(), "30000ms");
   EXPECT_EQ(received[0].params["api_name"].toString(), "ai-ageify");
-  EXPECT_EQ(received[0].params["task_id"].toString(), "local-1");
+  EXPECT_EQ(received[0].params["task_id"].toString(), h_.service.taskId(1));
   EXPECT_TRUE(platform::Haptics::shared().calls().contains("impact medium"));
   EXPECT_TRUE(toasts_.toasts.isEmpty());
   expectOverlayOnceAndGone();
@@ -318,7 +318,7 @@ TEST_F(JobEngine, TheTemplatePolicyWaitsFourSecondsAndSendsOnlyTheTaskId) {
   EXPECT_EQ(times[1] - times[0], 3000);
   for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo)) {
     EXPECT_FALSE(r.json().contains("api_type"));
-    EXPECT_EQ(r.json()["task_id"].toString(), "local-1");
+    EXPECT_EQ(r.json()["task_id"].toString(), h_.service.taskId(1));
   }
   EXPECT_EQ(h_.service.requests(Operation::TaskCreate)[0].json()["template_id"].toInt(), 203);
   ASSERT_TRUE(topResult());
@@ -470,7 +470,7 @@ TEST_F(JobEngine, ANewScreensJobTakesOverFromOneWhoseScreenHasGone) {
   ASSERT_TRUE(driver.runUntilIdle());
   int oldJobQueries = 0;
   for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo))
-    if (r.json()["task_id"].toString() == "local-1") ++oldJobQueries;
+    if (r.json()["task_id"].toString() == h_.service.taskId(1)) ++oldJobQueries;
   EXPECT_EQ(oldJobQueries, 1);
   EXPECT_TRUE(toasts_.toasts.isEmpty());
 }
