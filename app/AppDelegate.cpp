@@ -1,13 +1,17 @@
 #include "AppDelegate.h"
 
 #include "BuildSettings.h"
+#include "Common/Utils/FavoritesManager.h"
+#include "Common/Utils/ImageHistoryManager.h"
 #include "Core/AppStatusMgr.h"
 #include "Core/DeviceIdentity.h"
 #include "Core/UtilsKV.h"
+#include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNConfigMgr.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/LaunchPaint.h"
 #include "platform/services/Analytics.h"
 
 AppDelegate::AppDelegate() = default;
@@ -45,6 +49,13 @@ void AppDelegate::onCreate(platform::Application& app, const QVariantMap& launch
   platform::Analytics::shared().setMessagingDelegate(this);
   // 7. Remote notifications, without asking for permission.
   app.registerForRemoteNotifications();
+  // The user's stores leave the caches folder, where an earlier version kept them and which
+  // cleaners empty, at this start rather than when each is first opened.
+  platform::LaunchPaint::afterFirstPaint(nullptr, [] {
+    ImageHistoryManager::defaultFolder();
+    FavoritesManager::defaultFolder();
+    ChatBotViewModel::defaultFolder();
+  });
 }
 
 void AppDelegate::registerAdvertisingListener() {

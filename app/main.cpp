@@ -8,6 +8,8 @@
 #include <QApplication>
 
 #include "AppDelegate.h"
+#include "Commercial/SplashVC.h"
+#include "Common/Utils/DiskFullNotice.h"
 #include "Core/DebugLog.h"
 #include "Core/UtilsHttp.h"
 #include "SceneDelegate.h"
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("pellora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));
   UtilsLogic::registerServiceAddresses();
+  // Not on the launch screen: its advertisement would cover the toast.
+  DiskFullNotice::install([](platform::ViewController* top) { return !qobject_cast<SplashVC*>(top); });
   // What can wait (video pipelines among it) waits for the launch's first picture, and the
   // first screen's launch picture draws on a worker thread while the delegate sets up.
   platform::Application::holdWorkUntilFirstPaint();

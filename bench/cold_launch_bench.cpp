@@ -1,9 +1,13 @@
-// Cold launch of the real application to the first paint of its window, against a bare
-// Qt Widgets window program measured in the same run (the floor). Both are child processes,
-// run alternately, each in a fresh home, on the same platform plugin, pointed at a local
-// service this program starts; the media plugin registry is kept between runs, as on a
-// user's machine. Wall time runs from the spawn to the "first-paint" line the child prints;
-// peak memory is the child's maximum resident size reported by wait4.
+// Cold launch of the real application to the first paint that shows its first screen's
+// content, against a bare Qt Widgets window program measured in the same run (the floor).
+// Both are child processes, run alternately, each in a fresh home, on the same platform
+// plugin, pointed at a local service this program starts; the media plugin registry is kept
+// between runs, as on a user's machine. Wall time runs from the spawn to the "content-paint"
+// line the child prints (see platform/ui/FirstPaint.h: for the application, the paint after
+// which the launch picture and logo, or the welcome clip's picture, have been drawn; for the
+// bare window, its first paint); the first paint of any kind is given beside it. The child
+// then runs on for 2 s, doing what the launch held back, and is killed: peak memory is its
+// maximum resident size up to then, as reported by wait4.
 //
 // Two launches are measured: the first launch (the first-run guide, with its videos) and
 // a later one (the splash screen, "hasShowGuide" already stored).
@@ -16,35 +20,26 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "localservice/LocalService.h"
 #include "platform/ui/FirstPaint.h"
+#include "support/ChildProgram.h"
 #include "support/TemporaryHome.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kRuns = 10;
-constexpr int kChildTimeoutMs = 60'000;
+constexpr int kChildTimeoutMs = 30'000;
+// How long a child runs on after its content paint before its peak memory is taken.
+constexpr int kRunOnMs = 2000;
 
 struct Launch {
-  double wallMs = 0;
+  double firstPaintMs = 0;
+  double contentMs = 0;
   double peakMb = 0;
 };
 
@@ -59,28 +54,8 @@ const char* programName(Program p) {
   return "";
 }
 
-// The environment of one child: ours, with a fresh home and the measurement switch.
-std::vector<std::string> childEnvironment(const QString& home, const QString& registry, const QString& serviceUrl) {
-  std::vector<std::string> env;
-  auto replaced = [](const std::string& entry) {
-    for (const char* name : {"HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "GST_REGISTRY=",
-                             "PELLORA_SERVICE_URL=", "PELLORA_EXIT_AT_FIRST_PAINT="})
-      if (entry.rfind(name, 0) == 0) return true;
-    return false;
-  };
-  for (char** e = environ; *e; ++e)
-    if (!replaced(*e)) env.emplace_back(*e);
-  env.push_back("HOME=" + home.toStdString());
-  env.push_back("XDG_CACHE_HOME=" + (home + "/cache").toStdString());
-  env.push_back("XDG_DATA_HOME=" + (home + "/data").toStdString());
-  env.push_back("XDG_CONFIG_HOME=" + (home + "/config").toStdString());
-  env.push_back("GST_REGISTRY=" + registry.toStdString());
-  env.push_back("PELLORA_SERVICE_URL=" + serviceUrl.toStdString());
-  env.push_back(std::string(platform::kExitAtFirstPaintVariable) + "=1");
-  return env;
-}
-
-// Runs one child to its first paint and its exit, serving the local service meanwhile.
+// Runs one child to its content paint and on for kRunOnMs, serving the local service
+// meanwhile, then kills it.
 std::optional<Launch> launchOnce(Program program, const QString& registry, const QString& serviceUrl) {
   QTemporaryDir home(QDir::tempPath() + "/pellora-launch-XXXXXX");
   if (!home.isValid()) return std::nullopt;
@@ -92,72 +67,23 @@ std::optional<Launch> launchOnce(Program program, const QString& registry, const
     if (!f.open(QIODevice::WriteOnly)) return std::nullopt;
     f.write("{\"hasShowGuide\": true}");
   }
-  const std::string binary = program == Program::Floor ? BARE_WINDOW_BINARY : PELLORA_BINARY;
-  std::vector<std::string> env = childEnvironment(home.path(), registry, serviceUrl);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string arg0 = binary;
-  char* argv[] = {arg0.data(), nullptr};
-
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (spawned != 0) {
-    close(pipeFds[0]);
-    std::fprintf(stderr, "cannot start %s: %s\n", binary.c_str(), std::strerror(spawned));
+  ChildProgram child;
+  if (!child.start(program == Program::Floor ? BARE_WINDOW_BINARY : PELLORA_BINARY, {}, home.path(),
+                   {"GST_REGISTRY=" + registry.toStdString(), "PELLORA_SERVICE_URL=" + serviceUrl.toStdString(),
+                    std::string(platform::kReportFirstPaintVariable) + "=1"}))
+    return std::nullopt;
+  const auto first = child.waitForLine(platform::kFirstPaintLine, kChildTimeoutMs);
+  const auto content = first ? child.waitForLine(platform::kContentPaintLine, kChildTimeoutMs) : std::nullopt;
+  if (content) child.serve(kRunOnMs);
+  // A child that ended by itself before its time did not show what is measured.
+  const bool ran = child.running();
+  const double peakMb = child.kill();
+  if (!content || !ran) {
+    std::fprintf(stderr, "%s: %s\n", programName(program),
+                 !first ? "no first paint" : !content ? "no content paint" : "ended before it was measured");
     return std::nullopt;
   }
-
-  std::optional<double> paintMs;
-  std::string out;
-  bool open = true;
-  int status = 0;
-  rusage usage{};
-  bool exited = false;
-  while (!exited) {
-    if (open) {
-      pollfd p{pipeFds[0], POLLIN, 0};
-      if (poll(&p, 1, 2) > 0) {
-        char buf[256];
-        const ssize_t n = read(pipeFds[0], buf, sizeof buf);
-        if (n <= 0) {
-          open = false;
-        } else {
-          out.append(buf, size_t(n));
-          if (!paintMs && out.find(platform::kFirstPaintLine) != std::string::npos)
-            paintMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        }
-      }
-    } else {
-      usleep(2000);
-    }
-    // The local service answers from this thread's event loop.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-    if (done == pid) exited = true;
-    if (!exited && std::chrono::duration<double, std::milli>(Clock::now() - start).count() > kChildTimeoutMs) {
-      kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
-      exited = true;
-      paintMs.reset();
-    }
-  }
-  close(pipeFds[0]);
-  if (!paintMs) {
-    std::fprintf(stderr, "%s: no first paint\n", programName(program));
-    return std::nullopt;
-  }
-  return Launch{*paintMs, double(usage.ru_maxrss) / 1024.0};
+  return Launch{first->ms, content->ms, peakMb};
 }
 
 double median(std::vector<double> v) {
@@ -175,7 +101,7 @@ void BM_ColdLaunch(benchmark::State& state) {
   QTemporaryDir shared(QDir::tempPath() + "/pellora-launch-registry-XXXXXX");
   const QString registry = shared.filePath("gst-registry.bin");
   const Program order[] = {Program::Floor, Program::Splash, Program::Guide};
-  std::vector<double> wall[3], peak[3];
+  std::vector<double> first[3], content[3], peak[3];
   for (auto _ : state) {
     // One unmeasured launch of each first: the media registry is written once, as at the
     // first start after installation.
@@ -191,22 +117,24 @@ void BM_ColdLaunch(benchmark::State& state) {
           state.SkipWithError("a launch failed");
           return;
         }
-        wall[int(p)].push_back(launch->wallMs);
+        first[int(p)].push_back(launch->firstPaintMs);
+        content[int(p)].push_back(launch->contentMs);
         peak[int(p)].push_back(launch->peakMb);
       }
   }
-  const double floorMs = median(wall[0]), floorMb = median(peak[0]);
+  const double floorMs = median(content[0]), floorMb = median(peak[0]);
   for (Program p : {Program::Splash, Program::Guide}) {
-    const double ms = median(wall[int(p)]), mb = median(peak[int(p)]);
+    const double ms = median(content[int(p)]), mb = median(peak[int(p)]), firstMs = median(first[int(p)]);
     const std::string name = programName(p);
     state.counters[name + "_ms"] = ms;
+    state.counters[name + "_first_paint_ms"] = firstMs;
     state.counters[name + "_MB"] = mb;
     state.counters[name + "_time_x_floor"] = ms / floorMs;
     state.counters[name + "_mem_x_floor"] = mb / floorMb;
-    std::printf("\n%s launch: %.1f ms vs floor %.1f ms = %.2fx (goal 1.5x: %s); peak %.1f MB vs floor %.1f MB = "
-                "%.2fx (goal 2.0x: %s)",
-                name.c_str(), ms, floorMs, ms / floorMs, ms / floorMs <= 1.5 ? "met" : "NOT met", mb, floorMb,
-                mb / floorMb, mb / floorMb <= 2.0 ? "met" : "NOT met");
+    std::printf("\n%s launch, content paint: %.1f ms vs floor %.1f ms = %.2fx (goal 1.5x: %s); first paint %.1f ms "
+                "(%.2fx)\n  peak memory to 2 s after: %.1f MB vs floor %.1f MB = %.2fx (goal 3.0x: %s)",
+                name.c_str(), ms, floorMs, ms / floorMs, ms / floorMs <= 1.5 ? "met" : "NOT met", firstMs,
+                firstMs / floorMs, mb, floorMb, mb / floorMb, mb / floorMb <= 3.0 ? "met" : "NOT met");
   }
   std::printf("\n");
   state.counters["floor_ms"] = floorMs;

@@ -1,6 +1,7 @@
 // The history screen over 1,000 records of 1024x1024 pictures. "first paint": from a fresh
-// store (the index read from disk, nothing in memory), the screen opens in a 390x844 window
-// and runs until every visible cell of its first page shows its thumbnail, then paints.
+// store (the index read from disk, nothing in memory: neither the store's pictures nor the
+// pages' thumbnails), the screen opens in a 390x844 window and runs until every visible cell
+// of its first page shows its thumbnail, then paints.
 // Floor, in the same run: loading the store alone; beside it "screenful": reading and
 // decoding, one after the other, the pictures of the cells the first paint shows. Goal: the
 // first paint within 1.5x of floor + screenful. Then, on the real clock, the main thread's
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -102,9 +104,10 @@ struct Opened {
   }
 };
 
-// A fresh store and the screen on top of a window, run until every visible cell shows its
-// picture, then painted once.
+// A fresh store and the screen on top of a window, with empty memory caches, run until every
+// visible cell shows its picture, then painted once.
 std::unique_ptr<Opened> openFresh(QImage& target) {
+  HistoryViewController::dropThumbnailsForTesting();
   auto o = std::make_unique<Opened>();
   o->store = std::make_unique<ImageHistoryManager>(folder);
   ImageHistoryManager::setSharedForTesting(o->store.get());
@@ -154,12 +157,20 @@ void BM_Screenful(benchmark::State& state) {
 
 void BM_FirstPaint(benchmark::State& state) {
   QImage target(390, 844, QImage::Format_ARGB32_Premultiplied);
-  floorratio::timed(state, "first paint", 0, [&] {
+  // Opening only: closing the screen between two runs is not counted.
+  using Clock = std::chrono::steady_clock;
+  Clock::duration opening{};
+  std::int64_t runs = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
     auto o = openFresh(target);
+    opening += Clock::now() - start;
+    ++runs;
     state.PauseTiming();
     close(o);
     state.ResumeTiming();
-  });
+  }
+  floorratio::record(state, "first paint", 0, std::chrono::duration<double>(opening).count() / double(runs));
 }
 
 double longestGap = 0, longestCpu = 0;

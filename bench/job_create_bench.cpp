@@ -1,7 +1,8 @@
 // Building the job-creation body from two 12-megapixel photos (scaling to the screen, JPEG
 // at quality 0.8, Base64, the JSON record, the envelope), measured against a floor taken in
-// the same run: one JPEG encoding of each photo already scaled, plus one Base64 and one
-// AES pass over the body. Goal: within 1.3x of the floor.
+// the same run: one smooth scaling of each photo to the size the job sends and one JPEG
+// encoding of it, the two photos side by side as the job prepares them, plus one Base64 and
+// one AES pass over the body. Goal: within 1.3x of the floor.
 //
 // Then whole job creations against the local service with a 1 ms timer on the main thread:
 // the largest gap between its ticks is the main thread's longest busy stretch while a job
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,13 +59,23 @@ API::TaskCreatePreparation prepareBabyJob() {
 }
 
 void BM_Floor(benchmark::State& state) {
-  const QImage scaledMother = API::scaledToScreen(mother());
-  const QImage scaledFather = API::scaledToScreen(father());
+  // The sizes the job sends; the photos are scaled to them in the timed work, as the job
+  // must.
+  const QSize motherSize = API::scaledToScreen(mother()).size();
+  const QSize fatherSize = API::scaledToScreen(father()).size();
   const QByteArray record = prepareBabyJob().record;
   const QByteArray key("Ab3(x)!@#$%^&*Zz");
+  // Each photo on a thread of its own, side by side, as the job prepares them.
+  const auto scaledJpeg = [](const QImage& photo, QSize size) {
+    return std::async(std::launch::async, [&photo, size] {
+      return API::jpegData(photo.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 0.8);
+    });
+  };
   timed(state, "floor", [&] {
-    const QByteArray a = API::jpegData(scaledMother, 0.8);
-    const QByteArray b = API::jpegData(scaledFather, 0.8);
+    auto motherJpeg = scaledJpeg(mother(), motherSize);
+    auto fatherJpeg = scaledJpeg(father(), fatherSize);
+    const QByteArray a = motherJpeg.get();
+    const QByteArray b = fatherJpeg.get();
     const QByteArray text = Base64::encode(record);
     const QByteArray cipher = UtilsEncrypt::aesEncryptBytes(record, key);
     benchmark::DoNotOptimize(a.data());

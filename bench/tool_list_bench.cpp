@@ -2,12 +2,14 @@
 // tools (two cards that run, the header, two coming-soon cards), each card's player handed
 // the next frame of its clip, then the list painted into an image of its size. The floor,
 // measured in the same run, paints the same four frames (aspect-filled and rounded into
-// their 180x152 areas) and the four card backgrounds straight onto the image. Goal: within
-// 2x of the floor.
+// their 180x152 areas) and the four card backgrounds straight onto the image, with no
+// player running: the list it takes the cards' places from has players that decode
+// nothing. Goal: within 2x of the floor.
 //
 // Then, with the machine's own players, the four demos downloaded from the local service
 // play while the list scrolls down and back for a few seconds in a shown window: the
-// longest stretch the main thread was kept from a 1 ms timer is reported.
+// longest stretch the main thread was kept from a 1 ms timer (goal: 50 ms at most) and the
+// most CPU the main thread used in one stretch are reported.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -97,7 +99,20 @@ QString serviceUrl;
 
 int cardsPlaying = 0;
 
+// For its lifetime the cards' players are fakes, which decode nothing and show only what
+// they are handed, and each card's demo counts as cached at once (nothing downloads).
+struct StillDemos {
+  StillDemos() {
+    VorlixCardCell::setDemoLoaderForTesting([](const QUrl& url, const QObject*, VideoCache::Completion completion) {
+      completion(QUrl::fromLocalFile(VideoCache::shared().localPath(url)));
+    });
+  }
+  ~StillDemos() { VorlixCardCell::setDemoLoaderForTesting({}); }
+  ScopedFakeVideoPlayers players;
+};
+
 void BM_Floor(benchmark::State& state) {
+  StillDemos stills;
   ToolListScreen list(serviceUrl);
   CollectionView* table = list.screen->tableView();
   // The cards' places as the list shows them.
@@ -139,14 +154,11 @@ void BM_Floor(benchmark::State& state) {
 }
 
 void BM_ToolList(benchmark::State& state) {
-  ScopedFakeVideoPlayers players;
-  VorlixCardCell::setDemoLoaderForTesting([](const QUrl& url, const QObject*, VideoCache::Completion completion) {
-    completion(QUrl::fromLocalFile(VideoCache::shared().localPath(url)));
-  });
+  StillDemos stills;
   ToolListScreen list(serviceUrl);
   CollectionView* table = list.screen->tableView();
   QList<FakeVideoPlayer*> playing;
-  for (const auto& p : players.players)
+  for (const auto& p : stills.players.players)
     if (p) playing << p.data();
   cardsPlaying = int(playing.size());
   QImage target(table->size(), QImage::Format_ARGB32_Premultiplied);
@@ -157,7 +169,6 @@ void BM_ToolList(benchmark::State& state) {
     target.fill(Qt::transparent);
     table->render(&target);
   });
-  VorlixCardCell::setDemoLoaderForTesting({});
 }
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
@@ -246,7 +257,7 @@ int main(int argc, char** argv) {
   const Stretch s = scrollWhilePlaying(4000);
   std::printf("\nfour demos playing while the list scrolls for 4 s: %d players, %d frames shown\n", s.players,
               s.framesShown);
-  std::printf("  main thread's longest stretch: %.2f ms (its own CPU in it at most %.2f ms)\n", s.longestGapMs,
-              s.longestCpuMs);
+  std::printf("  main thread's longest stretch: %.2f ms (goal 50 ms: %s; its own CPU in one stretch at most %.2f ms)\n",
+              s.longestGapMs, s.longestGapMs <= 50 ? "met" : "NOT met", s.longestCpuMs);
   return 0;
 }

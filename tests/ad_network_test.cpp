@@ -9,6 +9,9 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/AdNetwork.h"
+#include "platform/services/Consent.h"
+#include "platform/ui/SystemPrompt.h"
+#include "platform/ui/Toast.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
@@ -154,6 +157,116 @@ TEST_F(AdNetworkTest, TheFullScreenAdStaysAboveEveryScreenUntilClosed) {
   EXPECT_EQ(probe.calls.last(), "hide");
   EXPECT_EQ(window.findChild<QWidget*>("fullScreenAdView"), nullptr);
   EXPECT_TRUE(AdNetwork::shared().showingAdUnit().isEmpty());
+}
+
+// What the platform presents over the top screen (the consent form, its access prompts) lies
+// above a full-screen ad, whichever came first; a screen the application presents while the
+// ad shows stays beneath the ad.
+TEST_F(AdNetworkTest, WhatThePlatformPresentsOverTheTopScreenLiesAboveTheAd) {
+  using platform::Consent;
+  const auto over = [](QWidget* top, QWidget* w) { return w && (w == top || top->isAncestorOf(w)); };
+  struct Case {
+    const char* what;
+    bool promptFirst;
+    bool consentForm;
+  };
+  const Case cases[] = {{"consent form, then ad", true, true},
+                        {"ad, then consent form", false, true},
+                        {"access prompt, then ad", true, false},
+                        {"ad, then access prompt", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Window window;
+    auto* root = new platform::ViewController;
+    window.setRootViewController(root);
+    window.makeKeyAndVisible();
+    Consent::shared().resetForTesting();
+    Consent::shared().script().formRequired = true;
+    Consent::shared().requestInfoUpdate({}, nullptr, {});
+    time.scheduler.advance(0);
+
+    QPointer<platform::SystemPrompt> access;
+    const auto showPrompt = [&] {
+      if (c.consentForm)
+        Consent::shared().loadAndPresentIfRequired(root, nullptr, {});
+      else
+        access = platform::SystemPrompt::show("Access", "", {{"OK"}}, [](int) {});
+    };
+    platform::InterstitialAd ad("u");
+    const auto showAd = [&] {
+      ad.loadAd();
+      time.scheduler.advance(300);
+      ad.showAd();
+      time.scheduler.advance(0);
+    };
+    if (c.promptFirst) {
+      showPrompt();
+      showAd();
+    } else {
+      showAd();
+      showPrompt();
+    }
+    root->present(new platform::ViewController, false);
+    time.scheduler.advance(0);
+    drainEvents();
+    QWidget* prompt = c.consentForm ? window.findChild<QWidget*>("consentForm") : access->view();
+    QWidget* adView = window.findChild<QWidget*>("fullScreenAdView");
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_NE(adView, nullptr);
+    const QPoint centre = window.rect().center();
+    EXPECT_TRUE(over(prompt, window.childAt(centre)));
+
+    if (c.consentForm)
+      Consent::shared().answerShowingForm(false);
+    else
+      access->press(0);
+    time.scheduler.advance(1'000);
+    drainEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return access.isNull(); }));  // the prompt has faded out
+    EXPECT_TRUE(over(adView, window.childAt(centre)));  // not the screen presented meanwhile
+    adView->findChild<QPushButton*>("adCloseButton")->click();
+    time.scheduler.advance(0);
+    drainEvents();
+  }
+  Consent::shared().resetForTesting();
+}
+
+// A confirmation made while the ad covers the screen (a save that ends as the ad opens), or
+// on show when it opens, is seen after the ad closes, for its whole time.
+TEST_F(AdNetworkTest, AToastUnderTheAdWaitsForItToClose) {
+  using platform::Toast::currentToast;
+  for (const bool toastFirst : {true, false}) {
+    SCOPED_TRACE(toastFirst ? "toast, then ad" : "ad, then toast");
+    platform::Window window;
+    auto* root = new platform::ViewController;
+    window.setRootViewController(root);
+    window.makeKeyAndVisible();
+    QWidget* screen = root->view();
+    platform::InterstitialAd ad("u");
+    ad.loadAd();
+    time.scheduler.advance(300);
+    if (toastFirst) {
+      platform::Toast::makeToast(screen, "Saved", 2'000);
+      time.scheduler.advance(500);
+      EXPECT_EQ(currentToast(screen), "Saved");
+    }
+    ad.showAd();
+    time.scheduler.advance(0);
+    if (!toastFirst) platform::Toast::makeToast(screen, "Saved", 2'000);
+    drainEvents();
+    EXPECT_TRUE(currentToast(screen).isNull());
+    time.scheduler.advance(10'000);  // however long the ad stays
+    EXPECT_TRUE(currentToast(screen).isNull());
+
+    window.findChild<QWidget*>("fullScreenAdView")->findChild<QPushButton*>("adCloseButton")->click();
+    time.scheduler.advance(0);
+    drainEvents();
+    EXPECT_EQ(currentToast(screen), "Saved");
+    time.scheduler.advance(2'000 - 1);
+    EXPECT_EQ(currentToast(screen), "Saved");
+    time.scheduler.advance(1 + platform::Toast::kFadeMs);
+    EXPECT_TRUE(currentToast(screen).isNull());
+  }
 }
 
 }  // namespace

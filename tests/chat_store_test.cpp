@@ -1,6 +1,6 @@
 // The chat's file: what a start reads from each kind of file, what a write leaves, that a
-// file which cannot be used is kept aside rather than overwritten, and that a write which
-// fails changes nothing.
+// file which cannot be used is kept aside rather than overwritten, that a bad message costs
+// only itself, and that a write which fails changes nothing.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -111,22 +111,15 @@ TEST_F(ChatStoreTest, AStoredEmptyListIsAnEmptyConversationUntilTheNextWriteAdds
   EXPECT_EQ(files(), QStringList({"db.json"}));
 }
 
-// A file that cannot be used starts the greeting, is kept aside byte for byte, and the next
+// A file that cannot be read starts the greeting, is kept aside byte for byte, and the next
 // write makes a new "db.json" without touching the kept one.
-TEST_F(ChatStoreTest, AFileThatDoesNotDecodeIsKeptAsideAndTheGreetingStarts) {
+TEST_F(ChatStoreTest, AFileThatCannotBeReadIsKeptAsideAndTheGreetingStarts) {
   const QByteArray valid = twoMessages();
   const struct {
     const char* name;
     QByteArray bytes;
   } cases[] = {
-      {"a message without isLoading",
-       R"({"messageList":[)" + message("A", "user", "hi", "1", R"(,"isLoading":false)") + "," +
-           message("B", "bot", "yo", "2") + "]}"},
-      {"a type other than the three",
-       R"({"messageList":[)" + message("A", "admin", "hi", "1", R"(,"isLoading":false)") + "]}"},
       {"half a valid file", valid.left(valid.size() / 2)},
-      {"a date as text", R"({"messageList":[)" + message("A", "user", "hi", "\"1\"", R"(,"isLoading":false)") + "]}"},
-      {"a null message", R"({"messageList":[null]})"},
       {"no messageList", R"({"list":[]})"},
       {"an empty file", ""},
   };
@@ -152,6 +145,61 @@ TEST_F(ChatStoreTest, AFileThatDoesNotDecodeIsKeptAsideAndTheGreetingStarts) {
   writeFile(db(), "{");
   ChatBotViewModel again(folder());
   EXPECT_EQ(files(), QStringList({"db.json.2.corrupt", "db.json.corrupt"}));
+}
+
+// A message that does not decode costs that message alone: the good ones load in order, a
+// copy of the file is kept aside byte for byte, and the file is written again at once with
+// what loaded, so the next start reads it cleanly. Without one good message the greeting
+// starts.
+TEST_F(ChatStoreTest, ABadMessageIsSkippedAndTheGoodOnesAreKept) {
+  const QByteArray good = message("A", "user", "hi", "1", R"(,"isLoading":false)");
+  QByteArray twentyAndOneBad = R"({"messageList":[)";
+  for (int i = 0; i < 20; ++i) {
+    if (i == 7) twentyAndOneBad += message("X", "bot", "no isLoading", "7") + ",";
+    twentyAndOneBad += message(QByteArray::number(i).constData(), "bot", "answer", "2", R"(,"isLoading":false)") +
+                       (i < 19 ? "," : "");
+  }
+  twentyAndOneBad += "]}";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QStringList ids;  // the messages that load; empty: the greeting alone
+  } cases[] = {
+      {"a message without isLoading",
+       R"({"messageList":[)" + good + "," + message("B", "bot", "yo", "2") + "]}", {"A"}},
+      {"twenty good messages and one bad", twentyAndOneBad,
+       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}},
+      {"a type other than the three",
+       R"({"messageList":[)" + message("A", "admin", "hi", "1", R"(,"isLoading":false)") + "]}", {}},
+      {"a date as text", R"({"messageList":[)" + message("A", "user", "hi", "\"1\"", R"(,"isLoading":false)") + "]}", {}},
+      {"a null message", R"({"messageList":[null]})", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(folder()).removeRecursively();
+    QDir().mkpath(folder());
+    writeFile(db(), c.bytes);
+    console_.clear();
+    QStringList ids;
+    {
+      ChatBotViewModel vm(folder());
+      if (c.ids.isEmpty()) expectGreetingAlone(vm);
+      for (const auto& m : vm.messageList) ids << m->_id;
+    }
+    if (!c.ids.isEmpty()) {
+      EXPECT_EQ(ids, c.ids);
+    }
+    EXPECT_EQ(files(), QStringList({"db.json", "db.json.corrupt"}));
+    EXPECT_EQ(readFile(folder() + "/db.json.corrupt"), c.bytes);
+    EXPECT_EQ(console_.filter("db.json.corrupt").size(), 1) << qPrintable(console_.join('\n'));
+
+    // The next start reads what the first one kept, and keeps nothing more aside.
+    ChatBotViewModel next(folder());
+    QStringList reread;
+    for (const auto& m : next.messageList) reread << m->_id;
+    EXPECT_EQ(reread, ids);
+    EXPECT_EQ(files(), QStringList({"db.json", "db.json.corrupt"}));
+  }
 }
 
 TEST_F(ChatStoreTest, TwoMessagesAreRestoredExactlyAndTheirDatesSurviveAWriteBitForBit) {

@@ -7,11 +7,11 @@
 
 #include "Commercial/guide/GuidePageVC.h"
 #include "Core/DeviceIdentity.h"
+#include "Core/QNLog.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNABTest.h"
 #include "QN/QNConfigMgr.h"
 #include "QN/QNConversionMgr.h"
-#include "QN/QNLog.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Scheduler.h"

@@ -21,13 +21,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "BuildSettings.h"
 #include "Core/CrashHandler.h"
 #include "Core/DeviceIdentity.h"
-#include "platform/foundation/Termination.h"
+#include "Core/QNLog.h"
 #include "Core/UtilsHttp.h"
-#include "QN/QNLog.h"
-#include "BuildSettings.h"
 #include "localservice/DemoContent.h"
+#include "platform/foundation/Termination.h"
 #include "support/LogFiles.h"
 #include "support/ServiceHarness.h"
 

@@ -1,8 +1,7 @@
 // The custom face-swap and baby-face flows driven through their screens, on virtual time
-// against the in-process local service: one table of the service's failures for both
-// flows, what a user who leaves mid-way or taps twice gets, and each flow's own rules
-// (the slots and gender that enable the button, what the request carries, the result
-// screen and the record, the demo clip's loop).
+// against the in-process local service: each flow's own rules (the slots and gender that
+// enable the button, what the request carries, the result screen and the record, the demo
+// clip's loop). What the four flows share is in generation_flows_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
@@ -16,7 +15,6 @@
 #include "Common/Extension/GradientLayerView.h"
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Common/Extension/UIViewExtension.h"
-#include "Core/Localized.h"
 #include "Core/UtilsStore.h"
 #include "Module/Baby/BabyFaceViewController.h"
 #include "Module/Custom/CustomizeSelectPhotoViewController.h"
@@ -24,259 +22,20 @@
 #include "Module/Custom/GenerationResultViewController.h"
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/SelectPhoto/ImagePickerViewController.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/UserProfilePopupController.h"
 #include "Module/Setting/SettingViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaAuthorization.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/ui/Button.h"
-#include "support/JobFixture.h"
+#include "support/FlowFixture.h"
 
 namespace {
 
-using localservice::JobOutcome;
 using localservice::Operation;
-using localservice::Reply;
 
-class GenerationFlows : public JobFixture {
- protected:
-  void SetUp() override {
-    JobFixture::SetUp();
-    // The questionnaire was seen before, unless a test says otherwise.
-    platform::UserDefaults::standard().set(kHasShowUserProfilePopup, true);
-    h_.service.setJobFinishAfter(1);
-  }
-
-  // The screen of a flow, pushed over the job screen, with every choice made.
-  CustomizeSelectPhotoViewController* openCustom(bool chosen = true) {
-    custom_ = new CustomizeSelectPhotoViewController;
-    nav_->pushViewController(custom_, false);
-    custom_->view();
-    drainEvents();
-    if (chosen) {
-      custom_->targetView()->setImage(photo(Qt::green, 120, 160));
-      custom_->faceView()->setImage(photo(Qt::red));
-      custom_->checkEnable();
-    }
-    return custom_;
-  }
-  BabyFaceViewController* openBaby(bool chosen = true) {
-    baby_ = new BabyFaceViewController;
-    nav_->pushViewController(baby_, false);
-    baby_->view();
-    drainEvents();
-    if (chosen) {
-      baby_->momPhotoView()->setImage(photo(Qt::red));
-      baby_->dadPhotoView()->setImage(photo(Qt::blue));
-      baby_->onGender(baby_->girlGenderButton());
-    }
-    return baby_;
-  }
-
-  const JobPoller& pollerOf(bool custom) const { return custom ? custom_->poller() : baby_->poller(); }
-  platform::Button* confirmOf(bool custom) { return custom ? custom_->confirmButton() : baby_->confirmButton(); }
-  VirtualTimeDriver driver(bool custom) {
-    const JobPoller* p = &pollerOf(custom);
-    return VirtualTimeDriver(time_.scheduler, [p] { return p->isAwaitingService(); });
-  }
-  // The flow's choices are still made and its button still enabled.
-  bool choicesKept(bool custom) {
-    if (custom)
-      return custom_->targetView()->hasImage() && custom_->faceView()->hasImage() && custom_->confirmButton()->isEnabled();
-    return baby_->momPhotoView()->hasImage() && baby_->dadPhotoView()->hasImage() &&
-           baby_->gender == API::TaskCreateGender::girl && baby_->girlGenderButton()->isSelected() &&
-           baby_->confirmButton()->isEnabled();
-  }
-  LoadingView* overlayOf(bool custom) { return custom ? custom_->loadingView() : baby_->loadingView(); }
-
-  GenerationResultViewController* resultOnStack() const {
-    for (platform::ViewController* vc : nav_->viewControllers())
-      if (auto* r = qobject_cast<GenerationResultViewController*>(vc)) return r;
-    return nullptr;
-  }
-  bool anOverlayShows() const {
-    for (LoadingView* l : window_->findChildren<LoadingView*>())
-      if (l->isShowing() || l->isVisible()) return true;
-    return false;
-  }
-  int statusQueries() const { return int(h_.service.requests(Operation::TaskInfo).size()); }
-  int creations() const { return int(h_.service.requests(Operation::TaskCreate).size()); }
-  int historyCount() const { return int(ImageHistoryManager::shared().list.size()); }
-
-  void resetRow() {
-    h_.service.clearScripts();
-    h_.service.clearRequests();
-    h_.service.setJobOutcomes({});
-    toasts_.toasts.clear();
-    alerts_.alerts.clear();
-    platform::Haptics::shared().clearCalls();
-    clearRecords();
-  }
-
-  // Confirms, follows the job to its end; true when a result screen was up at some point.
-  bool confirmAndFinish(bool custom) {
-    VirtualTimeDriver d = driver(custom);
-    confirmOf(custom)->click();
-    bool sawResult = false;
-    EXPECT_TRUE(d.runUntilSeen([&] {
-      sawResult = sawResult || resultOnStack();
-      return !pollerOf(custom).isRunning();
-    }));
-    EXPECT_TRUE(d.runUntilIdle());
-    return sawResult;
-  }
-
-  static QString transportError(platform::UrlRequest request) {
-    const platform::UrlResult r = fetchAndWait(std::move(request));
-    return r.error ? r.error->localizedDescription : QString();
-  }
-
-  QPointer<CustomizeSelectPhotoViewController> custom_;
-  QPointer<BabyFaceViewController> baby_;
-};
-
-// Every way the service can fail a job, for both flows: the message, whether the custom
-// flow's result screen was pushed and taken back, and that nothing is left behind (no
-// overlay, no result screen, no record) while the choices stay and a second try works.
-TEST_F(GenerationFlows, EveryFailureEndsWithItsMessageAndLeavesTheChoicesForASecondTry) {
-  h_.service.scriptNext(Operation::Picture, Reply::cutOff());
-  platform::UrlRequest probe;
-  probe.url = QUrl(h_.url("/pictures/result/none.jpg"));
-  const QString cutOffText = transportError(probe);
-  ASSERT_FALSE(cutOffText.isEmpty());
-  h_.service.clearScripts();
-
-  struct Row {
-    const char* what;
-    std::function<void()> arrange;
-    QStringList toasts;
-    QStringList alerts;
-    bool created;     // the job exists: the custom flow pushed its result screen meanwhile
-    int queries;      // status queries sent (-1: not checked)
-  };
-  const QString timedOut = localized("request_timed_out");
-  const QString unknown = localized("unknown_error");
-  const Row rows[] = {
-      {"swap-limit", [&] { h_.service.setJobOutcomes({JobOutcome::SwapLimit}); }, {}, {localized("swap_limit_alert")},
-       false, 0},
-      {"refused", [&] { h_.service.setJobOutcomes({JobOutcome::Refused}); }, {"Server error!"}, {}, false, 0},
-      {"failed", [&] { h_.service.setJobOutcomes({JobOutcome::Failed}); }, {timedOut}, {}, true, 2},
-      {"no-url", [&] { h_.service.setJobOutcomes({JobOutcome::NoUrl}); }, {timedOut}, {}, true, -1},
-      {"bad-url", [&] { h_.service.setJobOutcomes({JobOutcome::BadUrl}); }, {timedOut}, {}, true, -1},
-      {"never", [&] { h_.service.setJobOutcomes({JobOutcome::Never}); }, {timedOut}, {}, true, 31},
-      // The custom flow asks at once after the push: the cut-off waits a little, so the
-      // result screen is up long enough to be seen before it is taken back.
-      {"query cut off", [&] { h_.service.scriptNext(Operation::TaskInfo, Reply::cutOff().delayed(100)); }, {timedOut},
-       {}, true, 1},
-      {"picture-missing", [&] { h_.service.setJobOutcomes({JobOutcome::PictureMissing}); }, {unknown}, {}, true, -1},
-      {"picture-not-image", [&] { h_.service.setJobOutcomes({JobOutcome::PictureNotImage}); }, {unknown}, {}, true,
-       -1},
-      {"picture cut off", [&] { h_.service.scriptNext(Operation::Picture, Reply::cutOff()); }, {cutOffText}, {}, true,
-       -1},
-  };
-  for (bool custom : {true, false}) {
-    if (custom) openCustom(); else openBaby();
-    platform::ViewController* flow = custom ? static_cast<platform::ViewController*>(custom_) : baby_;
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(custom ? "custom, " : "baby, ") + row.what);
-      resetRow();
-      row.arrange();
-      const int records = historyCount();
-      const bool sawResult = confirmAndFinish(custom);
-      EXPECT_EQ(creations(), 1);
-      EXPECT_EQ(toasts_.messages(), row.toasts);
-      EXPECT_EQ(alerts_.titles(), row.alerts);
-      if (row.queries >= 0) {
-        EXPECT_EQ(statusQueries(), row.queries);
-      }
-      // Only the custom flow shows its result screen before the result: then takes it back.
-      EXPECT_EQ(sawResult, custom && row.created);
-      EXPECT_EQ(resultOnStack(), nullptr);
-      EXPECT_EQ(nav_->topViewController(), flow);
-      EXPECT_FALSE(anOverlayShows());
-      EXPECT_EQ(historyCount(), records);
-      EXPECT_TRUE(choicesKept(custom));
-      // Nothing is stuck: the same choices make a job that ends on its result.
-      if (flow->presentedViewController()) flow->dismiss(false);
-      drainEvents();
-      resetRow();
-      confirmAndFinish(custom);
-      ASSERT_NE(resultOnStack(), nullptr);
-      EXPECT_EQ(historyCount(), records + 1);
-      nav_->popToViewController(flow, false);
-      drainEvents();
-    }
-  }
-
-  SCOPED_TRACE("no network");
-  h_.service.stop();
-  platform::UrlRequest create;
-  create.url = QUrl(h_.url("/i4/lensora/create_job/x"));
-  create.method = "POST";
-  const QString refused = transportError(create);
-  ASSERT_FALSE(refused.isEmpty());
-  for (bool custom : {true, false}) {
-    SCOPED_TRACE(custom ? "custom" : "baby");
-    toasts_.toasts.clear();
-    const int records = historyCount();
-    EXPECT_FALSE(confirmAndFinish(custom));
-    EXPECT_EQ(toasts_.messages(), QStringList{refused});
-    EXPECT_EQ(resultOnStack(), nullptr);
-    EXPECT_FALSE(anOverlayShows());
-    EXPECT_EQ(historyCount(), records);
-    EXPECT_TRUE(choicesKept(custom));
-  }
-}
-
-// Two confirms in one event turn make one job; going to the background and back while the
-// job polls changes nothing; a flow screen that goes mid-job takes everything with it.
-TEST_F(GenerationFlows, RepeatedTapsLeavingAndComingBackAndAScreenThatGoes) {
-  for (bool custom : {true, false}) {
-    SCOPED_TRACE(custom ? "custom" : "baby");
-    resetRow();
-    if (custom) openCustom(); else openBaby();
-    VirtualTimeDriver d = driver(custom);
-    confirmOf(custom)->click();
-    confirmOf(custom)->click();
-    // Into the background and back while a 3.0 s wait is due.
-    ASSERT_TRUE(d.runUntilSeen([&] { return pollerOf(custom).phase() == JobPoller::Phase::Waiting; }));
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.post(platform::Notifications::kDidEnterBackground);
-    center.post(platform::Notifications::kWillEnterForeground);
-    ASSERT_TRUE(d.runUntil([&] { return !pollerOf(custom).isRunning(); }));
-    ASSERT_TRUE(d.runUntilIdle());
-    EXPECT_EQ(creations(), 1);
-    ASSERT_NE(resultOnStack(), nullptr);
-    EXPECT_TRUE(toasts_.toasts.isEmpty());
-    EXPECT_FALSE(anOverlayShows());
-    nav_->popToViewController(screen_, false);
-    drainEvents();
-
-    // The flow screen goes while a status query is answered late.
-    resetRow();
-    if (custom) openCustom(); else openBaby();
-    h_.service.scriptNext(Operation::TaskInfo, Reply::standard().delayed(200));
-    VirtualTimeDriver d2 = driver(custom);
-    QPointer<platform::ViewController> flow =
-        custom ? static_cast<platform::ViewController*>(custom_) : static_cast<platform::ViewController*>(baby_);
-    confirmOf(custom)->click();
-    ASSERT_TRUE(d2.runUntilSeen([&] { return statusQueries() >= 1; }));
-    const JobPoller* poller = &pollerOf(custom);
-    Q_UNUSED(poller);
-    nav_->popToViewController(screen_, false);
-    drainEvents();
-    EXPECT_TRUE(flow.isNull());
-    // Nothing of the job is left to run or to show.
-    VirtualTimeDriver after(time_.scheduler, [] { return false; });
-    processEventsUntil([] { return false; }, 400);
-    ASSERT_TRUE(after.runUntilIdle());
-    EXPECT_TRUE(toasts_.toasts.isEmpty());
-    EXPECT_TRUE(alerts_.alerts.isEmpty());
-    EXPECT_EQ(resultOnStack(), nullptr);
-    EXPECT_FALSE(anOverlayShows());
-    EXPECT_EQ(nav_->topViewController(), screen_);
-  }
-}
+class GenerationFlows : public FlowFixture {};
 
 TEST_F(GenerationFlows, CustomSwapWaitsForBothPhotosAndSendsTheTargetAsTemplateImage) {
   // One slot filled: disabled, without border.
@@ -313,7 +72,7 @@ TEST_F(GenerationFlows, CustomSwapWaitsForBothPhotosAndSendsTheTargetAsTemplateI
 
   custom_->faceView()->setImage(photo(Qt::red));
   custom_->checkEnable();
-  VirtualTimeDriver d = driver(true);
+  VirtualTimeDriver d = driver(Flow::Custom);
   custom_->confirmButton()->click();
   // The result screen is pushed at creation, under the overlay, showing the target photo.
   ASSERT_TRUE(d.runUntilSeen([&] { return resultOnStack() != nullptr; }));
@@ -437,7 +196,7 @@ TEST_F(GenerationFlows, BabyFaceSendsEachParentFromItsSlotAfterTheQuestionnaireT
   baby_->momPhotoView()->setImage(mom);
   baby_->dadPhotoView()->setImage(dad);
   baby_->onGender(baby_->boyGenderButton());
-  VirtualTimeDriver d = driver(false);
+  VirtualTimeDriver d = driver(Flow::Baby);
   baby_->confirmButton()->click();
   drainEvents();
   // The questionnaire first; nothing is created until it closes.

@@ -7,7 +7,7 @@
 
 #include "BuildSettings.h"
 #include "Core/DeviceIdentity.h"
-#include "QN/QNLog.h"
+#include "Core/QNLog.h"
 #include "localservice/DemoContent.h"
 #include "support/LogFiles.h"
 #include "support/ServiceHarness.h"

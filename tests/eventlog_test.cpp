@@ -14,14 +14,15 @@
 #include <memory>
 
 #include "Core/DeviceIdentity.h"
+#include "Core/QNLog.h"
 #include "Core/UtilsHttp.h"
 #include "Core/UtilsLog.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/ui/Application.h"
 #include "support/FakePoster.h"
 #include "support/LogFiles.h"
+#include "support/WriteFaults.h"
 
 namespace {
 
@@ -208,6 +209,60 @@ TEST_F(EventLogTest, ReplyThatNeverComesIsGivenUpAndTheFileKept) {
   EXPECT_TRUE(QFile::exists(logPath()));
   EXPECT_TRUE(server.at(1).params.contains("kept"));
   server.reply(1, R"({"code":0})");
+}
+
+// While no upload is confirmed the file stays within its bound: the oldest records go
+// first, one record at its head counts them, and the next upload carries that count. A
+// full disk holds the records in memory, within the same bound, for the next append.
+TEST_F(EventLogTest, UnconfirmedUploadsLeaveTheFileWithinItsBoundOldestOutFirstAndCounted) {
+  constexpr qint64 kBound = 8 * 1024;
+  log.reset();
+  log = std::make_unique<QNLog>(dir.path() + "/Caches", kBound);
+  log->setPosterForTesting(server.poster());
+
+  // Everything the file says was logged: the records it holds and those it counts as gone.
+  const auto check = [&](int logged) {
+    const QByteArray text = readBytes(logPath());
+    EXPECT_LE(text.size(), kBound);
+    const QList<QJsonObject> records = recordsOf(logPath());
+    ASSERT_GE(records.size(), 2);
+    EXPECT_EQ(records[0]["key1"], "log");
+    EXPECT_EQ(records[0]["key2"], "dropped");
+    EXPECT_EQ(records[0]["runtime"].toObject().keys(), QJsonObject::fromVariantMap(commonParams()).keys());
+    const int dropped = records[0]["content"].toObject()["count"].toInt();
+    // The newest records, in order, follow it.
+    for (int i = 1; i < records.size(); ++i)
+      EXPECT_EQ(records[i]["key2"].toString().toInt(), dropped + i - 1) << i;
+    EXPECT_EQ(dropped + records.size() - 1, logged);
+  };
+
+  int logged = 0;
+  for (; logged < 200; ++logged) log->log("event", QString::number(logged), {{"pad", QString(60, 'p')}});
+  log->flush();
+  check(logged);
+  for (; logged < 400; ++logged) log->log("event", QString::number(logged), {{"pad", QString(60, 'p')}});
+  log->flush();
+  check(logged);
+
+  {
+    WriteFaults faults(diskFull());
+    for (; logged < 600; ++logged) log->log("event", QString::number(logged), {{"pad", QString(60, 'p')}});
+    log->flush();
+  }
+  log->log("event", QString::number(logged++));
+  log->flush();
+  check(logged);
+
+  // The next upload sends the file as it is, its count with it; it is asked once and sent once.
+  const QByteArray text = readBytes(logPath());
+  log->uploadLog();
+  ASSERT_TRUE(waitForRequests(1));
+  EXPECT_EQ(logfiles::splitUpload(server.at(0).params).fileText.toUtf8(), text);
+  server.reply(0, R"({"code":1})");
+  log->log("after", "upload");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readBytes(logPath()).contains("after"); }, 5000));
+  EXPECT_EQ(recordsOf(logPath()).size(), 1);
+  EXPECT_EQ(server.count(), 1);
 }
 
 TEST_F(EventLogTest, TornBytesAreSentReplacedInsteadOfBlockingUploads) {

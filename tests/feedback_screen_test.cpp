@@ -12,11 +12,11 @@
 
 #include "BuildSettings.h"
 #include "Common/Controller/ZTNavgationViewController.h"
+#include "Core/QNLog.h"
 #include "Core/UtilsLog.h"
 #include "Module/Setting/FeedbackViewController.h"
 #include "Module/Setting/view/EWTextView.h"
 #include "Module/Setting/view/EmailView.h"
-#include "QN/QNLog.h"
 #include "localservice/DemoContent.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"

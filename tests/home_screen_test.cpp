@@ -138,7 +138,7 @@ class HomeScreenTest : public ::testing::Test {
   // Without `settle`, nothing of the loop has run yet: only what the view's loading did.
   IndexViewController* open(bool settle = true) {
     window_ = std::make_unique<platform::Window>();
-    main_ = new IndexViewController;
+    main_ = HotSplashAdVC::makeMainScreen();
     nav_ = new ZTNavgationViewController(main_);
     window_->setRootViewController(nav_);
     main_->view();

@@ -3,9 +3,9 @@
 
 #include <QTemporaryDir>
 
+#include "Core/QNLog.h"
 #include "Core/UtilsInstall.h"
 #include "Core/UtilsLog.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"

@@ -40,21 +40,10 @@ class JobEngine : public JobFixture {
     EXPECT_EQ(screen_->overlay.hides, 1);
     EXPECT_FALSE(screen_->loadingView()->isShowing());
   }
-  // Ready for the next row: a fresh screen's counters, no scripts, nothing recorded.
+  // Ready for the next row: a fresh screen's counters too.
   void resetRow() {
-    h_.service.clearScripts();
-    h_.service.clearRequests();
-    h_.service.setJobOutcomes({});
-    toasts_.toasts.clear();
-    alerts_.alerts.clear();
+    JobFixture::resetRow();
     screen_->overlay = OverlayRecorder();
-    platform::Haptics::shared().clearCalls();
-    clearRecords();
-  }
-  // The message of a transport failure of the shared session for `request`.
-  static QString transportError(platform::UrlRequest request) {
-    const platform::UrlResult r = fetchAndWait(std::move(request));
-    return r.error ? r.error->localizedDescription : QString();
   }
   QString resultUrl(int job) const { return h_.url(QStringLiteral("/pictures/result/%1.jpg").arg(h_.service.taskId(job))); }
 };
@@ -225,11 +214,7 @@ TEST_F(JobEngine, ASlowServiceGetsOneQueryAtATimeEachThreeSecondsAfterItsLateRep
 
 TEST_F(JobEngine, APictureThatDoesNotComeEndsWithoutAResult) {
   h_.service.setJobFinishAfter(0);
-  // What the session reports for a picture cut off mid-way.
-  h_.service.scriptNext(Operation::Picture, Reply::cutOff());
-  platform::UrlRequest probe;
-  probe.url = QUrl(h_.url("/pictures/result/none.jpg"));
-  const QString cutOffText = transportError(probe);
+  const QString cutOffText = cutOffPictureText();
   ASSERT_FALSE(cutOffText.isEmpty());
 
   struct Case {
@@ -293,10 +278,7 @@ TEST_F(JobEngine, ACreationThatFailsAsksNothingMore) {
   SCOPED_TRACE("no service");
   resetRow();
   h_.service.stop();
-  platform::UrlRequest probe;
-  probe.url = QUrl(h_.url("/i4/lensora/create_job/x"));
-  probe.method = "POST";
-  const QString refused = transportError(probe);
+  const QString refused = unreachableCreationText();
   ASSERT_FALSE(refused.isEmpty());
   JobPoller poller(JobPolicy::ageChange());
   start(poller);
@@ -528,6 +510,68 @@ TEST_F(JobEngine, AScreenThatGoesMidJobLeavesNothingBehind) {
       }
       pushScreen();
     }
+  }
+}
+
+// The engine knows no screen: a screen that only records what it is handed gets one
+// outcome per job, after the overlay is down, and hears of the job's creation only when
+// the service made one.
+TEST_F(JobEngine, EachJobHandsItsScreenOneOutcome) {
+  class Recorder : public platform::ViewController, public TaskProcessorDelegate {
+   public:
+    int shown = 0, created = 0;
+    bool overlayUpWhenEnded = false;
+    QList<JobPoller::Outcome> outcomes;
+    void showLoading() override { ++shown; }
+    void hideLoading() override { --shown; }
+    void jobCreated(const JobPolicy&, const QImage&) override { ++created; }
+    void jobEnded(const JobPolicy&, const JobPoller::Outcome& outcome) override {
+      overlayUpWhenEnded = overlayUpWhenEnded || shown > 0;
+      outcomes << outcome;
+    }
+  };
+  using Kind = JobPoller::Outcome::Kind;
+  struct Case {
+    const char* what;
+    JobOutcome service;
+    Kind kind;
+    std::optional<QString> message;
+    int created;
+  };
+  const Case cases[] = {
+      {"done", JobOutcome::Done, Kind::Picture, std::nullopt, 1},
+      {"failed", JobOutcome::Failed, Kind::TimedOut, std::nullopt, 1},
+      {"picture-missing", JobOutcome::PictureMissing, Kind::Failure, localized("unknown_error"), 1},
+      {"refused", JobOutcome::Refused, Kind::Failure, QStringLiteral("Server error!"), 0},
+      {"swap-limit", JobOutcome::SwapLimit, Kind::SwapLimit, std::nullopt, 0},
+  };
+  h_.service.setJobFinishAfter(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetRow();
+    h_.service.setJobOutcomes({c.service});
+    auto* recorder = new Recorder;
+    nav_->pushViewController(recorder, false);
+    JobPoller poller(JobPolicy::ageChange());
+    poller.setDelegate(recorder);
+    poller.type = API::TaskCreateType::ageChanger;
+    poller.upload(API::TaskCreateType::ageChanger, photo(Qt::blue), std::nullopt, std::nullopt, std::nullopt,
+                  QStringLiteral("70"));
+    ASSERT_TRUE(finish(poller));
+    ASSERT_EQ(recorder->outcomes.size(), 1);
+    const JobPoller::Outcome& outcome = recorder->outcomes[0];
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.picture.isNull(), c.kind != Kind::Picture);
+    EXPECT_EQ(recorder->created, c.created);
+    EXPECT_FALSE(recorder->overlayUpWhenEnded);
+    EXPECT_EQ(recorder->shown, 0);
+    // Nothing is shown for it: the screen decides what the user sees.
+    EXPECT_EQ(nav_->topViewController(), recorder);
+    EXPECT_TRUE(toasts_.toasts.isEmpty());
+    EXPECT_TRUE(alerts_.alerts.isEmpty());
+    nav_->popToViewController(screen_, false);
+    drainEvents();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/PathMonitor.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/FirstPaint.h"
 #include "support/ScopedShared.h"
 
 using namespace platform;
@@ -136,4 +137,46 @@ TEST(LaunchPaintTest, ThePlayerKeepsWhatItIsToldUntilThePaintThenPlaysFromThere)
   paused->play();
   ASSERT_TRUE(processEventsUntil([&] { return pausedFrames.size() > 2; }, 60000));
   EXPECT_GE(paused->position(), 2000);
+}
+
+// The content paint waits for every named view to be painted holding its picture: a paint
+// that finds one still empty does not count, nor does the window's first paint. A program
+// that names no view has it at its first paint.
+TEST(LaunchPaintTest, TheContentPaintComesOnceEveryNamedViewHasBeenPaintedHoldingItsPicture) {
+  QWidget window;
+  window.resize(100, 100);
+  auto* picture = new QWidget(&window);
+  auto* clip = new QWidget(&window);
+  picture->setGeometry(0, 0, 50, 50);
+  clip->setGeometry(50, 50, 50, 50);
+  bool pictureSet = true, clipFrame = false;
+  int reported = 0;
+  ContentPaintWatch::install([&] { ++reported; });
+  expectFirstContent(picture, [&] { return pictureSet; });
+  expectFirstContent(clip, [&] { return clipFrame; });
+  window.show();
+  int firstPaints = 0;
+  FirstPaintWatch::install([&] { ++firstPaints; });
+  ASSERT_TRUE(processEventsUntil([&] { return firstPaints > 0; }, 5000));
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(reported, 0);  // the clip was painted empty
+
+  clipFrame = true;  // a frame came, but the view has not been painted with it yet
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reported, 0);
+  clip->update();
+  ASSERT_TRUE(processEventsUntil([&] { return reported > 0; }, 5000));
+  picture->update();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(ContentPaintWatch::current(), nullptr);
+
+  // Naming nothing: the first paint is the content paint.
+  QWidget bare;
+  bare.resize(100, 100);
+  ContentPaintWatch::install([&] { ++reported; });
+  bare.show();
+  ASSERT_TRUE(processEventsUntil([&] { return reported == 2; }, 5000));
 }

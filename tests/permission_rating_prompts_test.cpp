@@ -10,18 +10,18 @@
 #include <mutex>
 #include <optional>
 
+#include "Common/Utils/UtilsAuth.h"
+#include "Common/Utils/UtilsScore.h"
 #include "Core/Localized.h"
-#include "Core/UtilsAuth.h"
 #include "Core/UtilsLog.h"
-#include "Core/UtilsScore.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaAuthorization.h"
 #include "platform/services/StoreReview.h"
+#include "platform/services/URLOpener.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/SettingsPage.h"
-#include "platform/services/URLOpener.h"
 #include "support/DrainEvents.h"
 #include "support/RootWindowTest.h"
 #include "support/ScopedShared.h"

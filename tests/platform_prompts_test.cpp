@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -297,6 +298,35 @@ TEST_F(ToastTest, ToastsShowOneAtATimeInOrderAndRemoveAllDropsTheWaitingOnes) {
   EXPECT_TRUE(Toast::currentToast(view).isNull()) << "the dropped toast never comes back";
   Toast::makeToast(view, "fifth");
   EXPECT_EQ(Toast::currentToast(view), "fifth");
+  Toast::hideAllToasts(view);
+}
+
+// Over a bright button with dark words, as the screens' main buttons are, and over views
+// added or brought forward after it came, a toast still reads: what lies beneath does not
+// show through it.
+TEST_F(ToastTest, AToastCoversWhatLiesBeneathItAndStaysAboveViewsRaisedLater) {
+  QWidget* view = root->view();
+  auto* button = new QPushButton("Generate", view);
+  button->setStyleSheet("background: white; color: black; font-size: 40px; border: none;");
+  button->setGeometry(0, 650, view->width(), 160);
+  button->show();
+  Toast::makeToast(view, "No face", 60'000, ToastPosition::Bottom);
+  QWidget* bubble = Toast::currentToastView(view);
+  ASSERT_NE(bubble, nullptr);
+  auto* later = new QWidget(view);
+  later->setStyleSheet("background: white;");
+  later->setAttribute(Qt::WA_StyledBackground);
+  later->setGeometry(bubble->geometry().adjusted(-5, -5, 5, 5));
+  later->show();
+  later->raise();
+  button->raise();
+  QTest::qWait(int(Toast::kFadeMs) + 100);  // the fade in runs on real time
+  drainEvents();
+  const QImage shot = window->grab().toImage();
+  // The bubble's padding, beside its text, over the white beneath.
+  const QRect r = bubble->geometry().translated(view->mapTo(window.get(), QPoint()));
+  for (const QPoint p : {QPoint(r.left() + 4, r.center().y()), QPoint(r.right() - 4, r.center().y())})
+    EXPECT_LT(qGray(shot.pixel(p)), 20) << p.x() << "," << p.y();
   Toast::hideAllToasts(view);
 }
 

@@ -17,10 +17,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include "support/DrainEvents.h"
+#include "support/QtPrinters.h"
 
 using namespace platform;
 
@@ -400,6 +402,9 @@ TEST(WindowTest, PhoneSizedWithTheProfileInsetsAndTracksTheKeyWindow) {
   Window first;
   Window second;
   EXPECT_EQ(first.size(), QSize(390, 844));
+  // Named and shown as the information file names the application and its icon.
+  EXPECT_EQ(first.windowTitle(), "Pellora");
+  EXPECT_FALSE(first.windowIcon().isNull());
   EXPECT_EQ(first.safeAreaInsets(), QMargins(0, 47, 0, 34));
   EXPECT_EQ(Window::windows(), (QList<Window*>{&first, &second}));
   second.makeKeyAndVisible();
@@ -416,6 +421,96 @@ TEST(WindowTest, PhoneSizedWithTheProfileInsetsAndTracksTheKeyWindow) {
   drainEvents();
   EXPECT_TRUE(root.isNull());
   EXPECT_EQ(next->window(), &second);
+}
+
+// A screen with a text field the user may never touch, in the active window. Keyboard focus
+// goes only where the user puts it: a control that is hidden, a sheet that closes and a
+// window that comes back to the front give it to no field on their own.
+class FocusTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    window = std::make_unique<Window>();
+    root = new ViewController;
+    window->setRootViewController(root);
+    field = new TextField(root->view());
+    field->setText("Teacher");
+    field->setGeometry(20, 100, 300, 40);
+    field->show();
+    button = new QPushButton("Share", root->view());
+    button->setGeometry(20, 200, 300, 40);
+    button->show();
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  void TearDown() override {
+    window.reset();
+    drainEvents();
+  }
+  // A sheet whose button takes the focus when clicked, as a push button does; the click
+  // closes the sheet.
+  void presentAndAnswerSheet() {
+    auto* sheet = new ViewController;
+    sheet->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    auto* answer = new QPushButton("Copy", sheet->view());
+    answer->setGeometry(20, 700, 300, 40);
+    QObject::connect(answer, &QPushButton::clicked, sheet, [sheet] { sheet->dismiss(false); });
+    root->present(sheet, false);
+    QTest::mouseClick(answer, Qt::LeftButton);
+    drainEvents();
+    ASSERT_EQ(root->presentedViewController(), nullptr);
+  }
+  // What the next keys change.
+  void type(const QString& keys) {
+    QWidget* target = QApplication::focusWidget();
+    QTest::keyClicks(target ? target : window.get(), keys);
+  }
+  std::unique_ptr<Window> window;
+  ViewController* root = nullptr;
+  TextField* field = nullptr;
+  QPushButton* button = nullptr;
+};
+
+TEST_F(FocusTest, NoFieldTakesTheFocusTheUserDidNotGiveIt) {
+  const std::pair<const char*, std::function<void(FocusTest&)>> cases[] = {
+      {"a sheet answered and closed", [](FocusTest& t) { t.presentAndAnswerSheet(); }},
+      {"the focused control hidden",
+       [](FocusTest& t) {
+         t.button->setFocus(Qt::MouseFocusReason);
+         t.button->hide();
+       }},
+      {"the window active again",
+       [](FocusTest& t) {
+         QWidget other;
+         other.resize(100, 100);
+         other.show();
+         other.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         other.hide();
+         t.window->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(t.window.get()));
+       }},
+  };
+  for (const auto& [name, act] : cases) {
+    SCOPED_TRACE(name);
+    button->show();
+    window->resignFocus();
+    act(*this);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(field->selectedText().isEmpty());
+    type("x");
+    EXPECT_EQ(field->text(), "Teacher");
+  }
+}
+
+TEST_F(FocusTest, ASheetGivesTheFocusBackToTheFieldThatHadIt) {
+  QTest::mouseClick(field, Qt::LeftButton);
+  ASSERT_TRUE(field->hasFocus());
+  presentAndAnswerSheet();
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_TRUE(field->selectedText().isEmpty());  // the next key adds to the text
+  field->end(false);
+  type("s");
+  EXPECT_EQ(field->text(), "Teachers");
 }
 
 TEST(TabBarTest, SelectingATabMovesTheAppearance) {

@@ -23,7 +23,7 @@
 
 #include "Core/CrashHandler.h"
 #include "Core/UtilsHttp.h"
-#include "QN/QNLog.h"
+#include "Core/QNLog.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Termination.h"
 #include "platform/foundation/UserDefaults.h"

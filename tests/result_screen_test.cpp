@@ -9,11 +9,11 @@
 #include <QTest>
 
 #include "Common/Extension/UIImageExtension.h"
+#include "Common/Extension/ZTTextView.h"
 #include "Common/Utils/ImageHistoryManager.h"
 #include "Common/Utils/TaskProcessor.h"
-#include "Common/Extension/ZTTextView.h"
+#include "Common/Utils/UtilsScore.h"
 #include "Core/Localized.h"
-#include "Core/UtilsScore.h"
 #include "Core/UtilsStore.h"
 #include "Module/Custom/GenerationResultViewController.h"
 #include "Module/Index/IndexViewController.h"

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPointer>
 #include <QStandardPaths>
@@ -20,16 +22,19 @@
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Core/Localized.h"
 #include "Core/UtilsStore.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/UserProfilePopupController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Haptics.h"
+#include "platform/media/PhotoLibrary.h"
 #include "platform/services/ShareSheet.h"
 #include "platform/services/WebPages.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Toast.h"
 #include "support/RootWindowTest.h"
 #include "support/QtPrinters.h"
 #include "support/ScopedShared.h"
@@ -158,7 +163,7 @@ class ShareSheetTest : public RootWindowTest {
     RootWindowTest::TearDown();
   }
   platform::ShareSheetController* present(const QList<ShareItem>& items) {
-    platform::ShareSheet::shared().present(root, items, {"Copy", "Save Image", "Cancel"});
+    platform::ShareSheet::shared().present(root, items, {"Copy", "Save Image", "Cancel", "Copied", "Saved"});
     auto* shown = qobject_cast<platform::ShareSheetController*>(root->presentedViewController());
     if (shown) shown->view();
     return shown;
@@ -181,6 +186,7 @@ TEST_F(ShareSheetTest, CopyPutsTheTextsTheAddressAndThePictureOnTheClipboard) {
   ASSERT_TRUE(data->hasImage());
   EXPECT_EQ(qvariant_cast<QImage>(data->imageData()).convertToFormat(QImage::Format_ARGB32), picture());
   EXPECT_TRUE(gone());
+  EXPECT_EQ(platform::Toast::currentToast(root->view()), "Copied");  // confirmed on the screen beneath
 }
 
 TEST_F(ShareSheetTest, SaveWritesAPngThatReadsBackEqual) {
@@ -194,12 +200,14 @@ TEST_F(ShareSheetTest, SaveWritesAPngThatReadsBackEqual) {
   platform::ShareSheetController* s = present({QUrl("https://apps.example.com/app/pellora"), QString("Look!"), picture()});
   ASSERT_NE(s, nullptr);
   QTest::mouseClick(s->saveImageButton(), Qt::LeftButton);
-  EXPECT_EQ(suggested, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/Pellora.png");
+  // Where the application saves its pictures.
+  EXPECT_EQ(suggested, platform::PhotoLibrary::shared().folder() + "/Pellora.png");
   QImage back(target + ".png");
   ASSERT_FALSE(back.isNull());
   EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), picture());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"mine.png"});  // no temporary left
   EXPECT_TRUE(gone());
+  EXPECT_EQ(platform::Toast::currentToast(root->view()), "Saved");
 }
 
 TEST_F(ShareSheetTest, AFailedSaveSaysWhyAndKeepsTheSheetAndACancelledOneDoesNothing) {
@@ -215,6 +223,36 @@ TEST_F(ShareSheetTest, AFailedSaveSaysWhyAndKeepsTheSheetAndACancelledOneDoesNot
   EXPECT_EQ(root->presentedViewController(), s);
   QTest::mouseClick(s->cancelButton(), Qt::LeftButton);
   EXPECT_TRUE(gone());
+  EXPECT_TRUE(platform::Toast::currentToast(root->view()).isNull());  // nothing was saved
+}
+
+// The dialog that asks where to save fits the phone-sized window, its buttons within reach,
+// and opens in the folder the application saves its pictures into, made when missing.
+TEST_F(ShareSheetTest, TheSaveDialogFitsTheWindowAndOpensInThePhotoFolder) {
+  platform::PhotoLibrary library(dir.filePath("photos"));
+  platform::PhotoLibrary::setSharedForTesting(&library);
+  platform::ShareSheetController* s = present({QString("Look!"), picture()});
+  ASSERT_NE(s, nullptr);
+  const QString suggested = platform::ShareSheetController::suggestedSavePath();
+  EXPECT_EQ(suggested, dir.filePath("photos/Pellora.png"));
+  std::unique_ptr<QFileDialog> dialog = platform::ShareSheetController::saveDialog(s->view(), suggested);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+  EXPECT_TRUE(windowArea.contains(dialog->frameGeometry())) << dialog->frameGeometry().width() << "x"
+                                                            << dialog->frameGeometry().height();
+  auto* buttons = dialog->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  for (QAbstractButton* b : buttons->buttons()) {
+    ASSERT_TRUE(b->isVisible());
+    EXPECT_TRUE(windowArea.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+  }
+  EXPECT_EQ(dialog->directory().absolutePath(), dir.filePath("photos"));
+  EXPECT_EQ(dialog->selectedFiles().value(0), suggested);
+  dialog.reset();
+  s->cancel();
+  EXPECT_TRUE(gone());
+  platform::PhotoLibrary::setSharedForTesting(nullptr);
 }
 
 TEST_F(ShareSheetTest, WithoutAPictureThereIsNothingToSave) {

@@ -1,7 +1,7 @@
 // The template face-swap and age-change flows driven through their screens, on virtual
-// time against the in-process local service: one table of the service's failures for both,
-// what a user who leaves mid-way or taps twice gets, and each flow's own rules (what is
-// sent, the template's favourite, the permission pattern, the age the label shows).
+// time against the in-process local service: each flow's own rules (what is sent, the
+// template's favourite, the permission pattern, the questionnaire, the age the label
+// shows). What the four flows share is in generation_flows_test.cpp.
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
@@ -13,265 +13,25 @@
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Common/Extension/UIViewExtension.h"
 #include "Common/Utils/FavoritesManager.h"
-#include "Common/Utils/TaskProcessor.h"
-#include "Core/Localized.h"
 #include "Module/Custom/GenerationResultViewController.h"
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/SelectPhoto/ImagePickerViewController.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/UserProfilePopupController.h"
 #include "Module/Vorlix/AIAgeChangerViewController.h"
 #include "Module/Vorlix/AgePickerView.h"
 #include "Module/Vorlix/View/AgeFlowView.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaAuthorization.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
-#include "support/JobFixture.h"
+#include "support/FlowFixture.h"
 
 namespace {
 
-using localservice::JobOutcome;
 using localservice::Operation;
-using localservice::Reply;
 
-enum class Flow { Template, Age };
-const char* name(Flow f) { return f == Flow::Template ? "template" : "age"; }
-
-class TemplateAgeFlows : public JobFixture {
- protected:
-  void SetUp() override {
-    JobFixture::SetUp();
-    platform::UserDefaults::standard().set(kHasShowUserProfilePopup, true);
-    h_.service.setJobFinishAfter(1);
-  }
-
-  // The template screen with a template whose picture is in (set by hand: no loading).
-  SelectPhotoViewController* openTemplate(std::optional<qint64> id = 42, bool pictureIn = true) {
-    tpl_ = new SelectPhotoViewController;
-    ArtItemBean bean;
-    bean.id = id;
-    bean.categoryID = QStringLiteral("cat7");
-    tpl_->artItemBean = bean;
-    tpl_->size = SizeType::size_3_4;
-    nav_->pushViewController(tpl_, false);
-    tpl_->view();
-    drainEvents();
-    if (pictureIn) tpl_->ivMain()->setImage(templatePicture());
-    return tpl_;
-  }
-  AIAgeChangerViewController* openAge(bool chosen = true) {
-    age_ = new AIAgeChangerViewController;
-    nav_->pushViewController(age_, false);
-    age_->view();
-    drainEvents();
-    if (chosen) {
-      age_->selectPhotoView()->setImage(photo(Qt::red));
-      age_->checkEnable();
-    }
-    return age_;
-  }
-  static QImage templatePicture() { return photo(Qt::darkMagenta, 120, 160); }
-
-  const JobPoller& pollerOf(Flow f) const {
-    return f == Flow::Template ? tpl_->poller() : static_cast<const JobPoller&>(TaskProcessor::shared());
-  }
-  platform::ViewController* screenOf(Flow f) const {
-    return f == Flow::Template ? static_cast<platform::ViewController*>(tpl_) : age_;
-  }
-  // The template flow's "confirm" is the picker's hand-over.
-  void confirm(Flow f) {
-    if (f == Flow::Template)
-      tpl_->onPhotoPicked(photo(Qt::red));
-    else
-      age_->confirmButton()->click();
-  }
-  VirtualTimeDriver driver(Flow f) {
-    const JobPoller* p = &pollerOf(f);
-    return VirtualTimeDriver(time_.scheduler, [p] { return p->isAwaitingService(); });
-  }
-  bool choicesKept(Flow f) {
-    if (f == Flow::Template) return tpl_->artItemBean && tpl_->size == SizeType::size_3_4 && !tpl_->ivMain()->image().isNull();
-    return age_->selectPhotoView()->hasImage() && age_->confirmButton()->isEnabled() &&
-           age_->agePickerView()->currentAge() == 65 && !age_->ageFlowView()->isSelected();
-  }
-  GenerationResultViewController* resultOnStack() const {
-    for (platform::ViewController* vc : nav_->viewControllers())
-      if (auto* r = qobject_cast<GenerationResultViewController*>(vc)) return r;
-    return nullptr;
-  }
-  bool anOverlayShows() const {
-    for (LoadingView* l : window_->findChildren<LoadingView*>())
-      if (l->isShowing() || l->isVisible()) return true;
-    return false;
-  }
-  int statusQueries() const { return int(h_.service.requests(Operation::TaskInfo).size()); }
-  int creations() const { return int(h_.service.requests(Operation::TaskCreate).size()); }
-  int historyCount() const { return int(ImageHistoryManager::shared().list.size()); }
-  void resetRow() {
-    h_.service.clearScripts();
-    h_.service.clearRequests();
-    h_.service.setJobOutcomes({});
-    toasts_.toasts.clear();
-    alerts_.alerts.clear();
-    clearRecords();
-  }
-  bool confirmAndFinish(Flow f) {
-    VirtualTimeDriver d = driver(f);
-    confirm(f);
-    bool sawResult = false;
-    EXPECT_TRUE(d.runUntilSeen([&] {
-      sawResult = sawResult || resultOnStack();
-      return !pollerOf(f).isRunning() && creations() + int(!alerts_.alerts.isEmpty()) + int(!toasts_.toasts.isEmpty()) > 0;
-    }));
-    EXPECT_TRUE(d.runUntilIdle());
-    return sawResult;
-  }
-  static QString transportError(platform::UrlRequest request) {
-    const platform::UrlResult r = fetchAndWait(std::move(request));
-    return r.error ? r.error->localizedDescription : QString();
-  }
-
-  QPointer<SelectPhotoViewController> tpl_;
-  QPointer<AIAgeChangerViewController> age_;
-};
-
-TEST_F(TemplateAgeFlows, EveryFailureEndsWithItsMessageAndLeavesTheChoicesForASecondTry) {
-  h_.service.scriptNext(Operation::Picture, Reply::cutOff());
-  platform::UrlRequest probe;
-  probe.url = QUrl(h_.url("/pictures/result/none.jpg"));
-  const QString cutOffText = transportError(probe);
-  ASSERT_FALSE(cutOffText.isEmpty());
-  h_.service.clearScripts();
-
-  const QString timedOut = localized("request_timed_out");
-  const QString unknown = localized("unknown_error");
-  struct Row {
-    const char* what;
-    std::function<void()> arrange;
-    QStringList templateToasts, ageToasts;
-    QStringList alerts;
-    bool created;  // the job exists: the template flow pushed its result screen meanwhile
-    int queries;   // -1: not checked
-  };
-  const Row rows[] = {
-      {"swap-limit", [&] { h_.service.setJobOutcomes({JobOutcome::SwapLimit}); }, {}, {},
-       {localized("swap_limit_alert")}, false, 0},
-      {"refused", [&] { h_.service.setJobOutcomes({JobOutcome::Refused}); }, {timedOut}, {"Server error!"}, {}, false, 0},
-      {"failed", [&] { h_.service.setJobOutcomes({JobOutcome::Failed}); }, {timedOut}, {timedOut}, {}, true, -1},
-      {"no-url", [&] { h_.service.setJobOutcomes({JobOutcome::NoUrl}); }, {timedOut}, {timedOut}, {}, true, -1},
-      {"bad-url", [&] { h_.service.setJobOutcomes({JobOutcome::BadUrl}); }, {timedOut}, {timedOut}, {}, true, -1},
-      {"never", [&] { h_.service.setJobOutcomes({JobOutcome::Never}); }, {timedOut}, {timedOut}, {}, true, 31},
-      {"picture-missing", [&] { h_.service.setJobOutcomes({JobOutcome::PictureMissing}); }, {unknown}, {unknown}, {},
-       true, -1},
-      {"picture-not-image", [&] { h_.service.setJobOutcomes({JobOutcome::PictureNotImage}); }, {unknown}, {unknown},
-       {}, true, -1},
-      {"picture cut off", [&] { h_.service.scriptNext(Operation::Picture, Reply::cutOff()); }, {cutOffText},
-       {cutOffText}, {}, true, -1},
-  };
-  for (Flow f : {Flow::Template, Flow::Age}) {
-    if (f == Flow::Template) openTemplate(); else openAge();
-    platform::ViewController* flow = screenOf(f);
-    for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(name(f)) + ", " + row.what);
-      resetRow();
-      row.arrange();
-      const int records = historyCount();
-      const bool sawResult = confirmAndFinish(f);
-      EXPECT_EQ(creations(), 1);
-      EXPECT_EQ(toasts_.messages(), f == Flow::Template ? row.templateToasts : row.ageToasts);
-      EXPECT_EQ(alerts_.titles(), row.alerts);
-      if (row.queries >= 0) {
-        EXPECT_EQ(statusQueries(), row.queries);
-      }
-      // Only the template flow shows its result screen before the result: then takes it back.
-      EXPECT_EQ(sawResult, f == Flow::Template && row.created);
-      EXPECT_EQ(resultOnStack(), nullptr);
-      EXPECT_EQ(nav_->topViewController(), flow);
-      EXPECT_FALSE(anOverlayShows());
-      EXPECT_EQ(historyCount(), records);
-      EXPECT_TRUE(choicesKept(f));
-      if (flow->presentedViewController()) flow->dismiss(false);
-      drainEvents();
-      // A second attempt works.
-      resetRow();
-      confirmAndFinish(f);
-      ASSERT_NE(resultOnStack(), nullptr);
-      EXPECT_EQ(historyCount(), records + 1);
-      nav_->popToViewController(flow, false);
-      drainEvents();
-    }
-  }
-
-  SCOPED_TRACE("no network");
-  h_.service.stop();
-  platform::UrlRequest create;
-  create.url = QUrl(h_.url("/i4/lensora/create_job/x"));
-  create.method = "POST";
-  const QString refused = transportError(create);
-  ASSERT_FALSE(refused.isEmpty());
-  for (Flow f : {Flow::Template, Flow::Age}) {
-    SCOPED_TRACE(name(f));
-    toasts_.toasts.clear();
-    const int records = historyCount();
-    if (f == Flow::Template) openTemplate(); else openAge();
-    EXPECT_FALSE(confirmAndFinish(f));
-    EXPECT_EQ(toasts_.messages(), QStringList{f == Flow::Template ? timedOut : refused});
-    EXPECT_EQ(resultOnStack(), nullptr);
-    EXPECT_FALSE(anOverlayShows());
-    EXPECT_EQ(historyCount(), records);
-    EXPECT_TRUE(choicesKept(f));
-    nav_->popToViewController(screen_, false);
-    drainEvents();
-  }
-}
-
-// Two confirms (two hand-overs) in one event turn make one job; background and back while
-// the job polls changes nothing; a flow screen that goes mid-job leaves nothing behind.
-TEST_F(TemplateAgeFlows, RepeatedTapsLeavingAndComingBackAndAScreenThatGoes) {
-  for (Flow f : {Flow::Template, Flow::Age}) {
-    SCOPED_TRACE(name(f));
-    resetRow();
-    if (f == Flow::Template) openTemplate(); else openAge();
-    VirtualTimeDriver d = driver(f);
-    confirm(f);
-    confirm(f);
-    ASSERT_TRUE(d.runUntilSeen([&] { return pollerOf(f).phase() == JobPoller::Phase::Waiting; }));
-    auto& center = platform::NotificationCenter::defaultCenter();
-    center.post(platform::Notifications::kDidEnterBackground);
-    center.post(platform::Notifications::kWillEnterForeground);
-    ASSERT_TRUE(d.runUntil([&] { return !pollerOf(f).isRunning(); }));
-    ASSERT_TRUE(d.runUntilIdle());
-    EXPECT_EQ(creations(), 1);
-    ASSERT_NE(resultOnStack(), nullptr);
-    EXPECT_TRUE(toasts_.toasts.isEmpty());
-    EXPECT_FALSE(anOverlayShows());
-    nav_->popToViewController(screen_, false);
-    drainEvents();
-
-    // The flow screen goes while a status query is answered late.
-    resetRow();
-    if (f == Flow::Template) openTemplate(); else openAge();
-    h_.service.scriptNext(Operation::TaskInfo, Reply::standard().delayed(200));
-    VirtualTimeDriver d2 = driver(f);
-    QPointer<platform::ViewController> flow = screenOf(f);
-    confirm(f);
-    ASSERT_TRUE(d2.runUntilSeen([&] { return statusQueries() >= 1; }));
-    nav_->popToViewController(screen_, false);
-    drainEvents();
-    EXPECT_TRUE(flow.isNull());
-    VirtualTimeDriver after(time_.scheduler, [f] {
-      return f == Flow::Age && TaskProcessor::shared().isAwaitingService();
-    });
-    processEventsUntil([] { return false; }, 400);
-    ASSERT_TRUE(after.runUntilIdle());
-    EXPECT_TRUE(toasts_.toasts.isEmpty());
-    EXPECT_TRUE(alerts_.alerts.isEmpty());
-    EXPECT_EQ(resultOnStack(), nullptr);
-    EXPECT_FALSE(anOverlayShows());
-    EXPECT_EQ(nav_->topViewController(), screen_);
-  }
-}
+class TemplateAgeFlows : public FlowFixture {};
 
 TEST_F(TemplateAgeFlows, TemplateSwapSendsTheIdShowsTheTemplateFromCreationAndQueriesFirstAfterFourSeconds) {
   openTemplate(1234);
@@ -413,7 +173,7 @@ TEST_F(TemplateAgeFlows, TemplateSelectFollowsThePhotoPermission) {
 // hand-over meanwhile is not a second job.
 TEST_F(TemplateAgeFlows, QuestionnaireFirstThenTheJob) {
   for (Flow f : {Flow::Template, Flow::Age}) {
-    SCOPED_TRACE(name(f));
+    SCOPED_TRACE(flowName(f));
     resetRow();
     platform::UserDefaults::standard().set(kHasShowUserProfilePopup, false);
     if (f == Flow::Template) openTemplate(); else openAge();

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "Commercial/SplashView.h"
+#include "Module/Index/IndexViewController.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Scheduler.h"
@@ -20,6 +21,12 @@ HotSplashAdVC::HotSplashAdVC(QObject* parent)
 HotSplashAdVC::~HotSplashAdVC() {
   QNMediationMgr::shared().removeListener(mAdListener.get());
   if (contentView && !contentView->parent()) delete contentView;
+}
+
+IndexViewController* HotSplashAdVC::makeMainScreen() {
+  auto* main = new IndexViewController();
+  main->warmStartScreen = [] { return new HotSplashAdVC; };
+  return main;
 }
 
 void HotSplashAdVC::loadView() { setView(contentView); }

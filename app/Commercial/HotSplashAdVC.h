@@ -10,6 +10,7 @@
 #include "QN/IQNMediationMgrListener.h"
 #include "platform/ui/ViewController.h"
 
+class IndexViewController;
 class SplashView;
 
 class HotSplashAdVC : public platform::ViewController {
@@ -17,6 +18,9 @@ class HotSplashAdVC : public platform::ViewController {
  public:
   explicit HotSplashAdVC(QObject* parent = nullptr);
   ~HotSplashAdVC() override;
+
+  // The main screen as a launch opens it, with this screen as its warm-start screen.
+  static IndexViewController* makeMainScreen();
 
   QPointer<SplashView> contentView;
   std::unique_ptr<SimpleMediationListener> mAdListener;

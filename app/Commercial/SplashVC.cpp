@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPointer>
 
+#include "Commercial/HotSplashAdVC.h"
 #include "Commercial/SplashView.h"
 #include "Commercial/guide/GuidePageVC.h"
 #include "Common/Controller/ZTNavgationViewController.h"
@@ -158,7 +159,7 @@ void SplashVC::enterMain() {
   if (splashUIView && splashUIView->mTimer) splashUIView->mTimer->invalidate();
   platform::ViewController* next = nullptr;
   if (UtilsStore::getBool(QStringLiteral("hasShowGuide"), false))
-    next = new IndexViewController();
+    next = HotSplashAdVC::makeMainScreen();
   else
     next = new GuidePageVC();
   if (platform::Window* window = currentWindow())

@@ -1,6 +1,6 @@
 #include "Core/CrashHandler.h"
 
-#include "QN/QNLog.h"
+#include "Core/QNLog.h"
 #include "platform/foundation/CrashCapture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <atomic>
 
 #include "Core/DeviceIdentity.h"
+#include "Core/QNLog.h"
 #include "Core/UtilsKV.h"
 #include "Core/UtilsLog.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Analytics.h"

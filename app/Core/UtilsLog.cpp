@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "QN/QNLog.h"
+#include "Core/QNLog.h"
 
 namespace UtilsLog {
 namespace {

@@ -1,6 +1,5 @@
 #include "Core/UtilsStore.h"
 
-#include "Common/Extension/UIColorExtension.h"
 #include "platform/foundation/DeviceProfile.h"
 
 using platform::DeviceProfile;
@@ -24,13 +23,13 @@ qreal topBarHeight() { return navBarHeight() + statusBarHeight(); }
 qreal tabBarHeight() { return bottomSafeInset() + 69.0; }
 
 QList<QColor> themeGradientColors() {
-  return {UIColor::fromHex(QStringLiteral("#FCAD94")), UIColor::fromHex(QStringLiteral("#B8F95B"))};
+  return {QColor::fromRgb(0xFC, 0xAD, 0x94), QColor::fromRgb(0xB8, 0xF9, 0x5B)};
 }
 
 QList<QColor> fadeWhiteColors() {
   return {QColor::fromRgbF(1, 1, 1, 0), QColor::fromRgbF(1, 1, 1, 1), QColor::fromRgbF(1, 1, 1, 0)};
 }
 
-QColor themeGreenColor() { return UIColor::fromHex(QStringLiteral("#B8F75A")); }
+QColor themeGreenColor() { return QColor::fromRgb(0xB8, 0xF7, 0x5A); }
 
 }  // namespace UtilsStore

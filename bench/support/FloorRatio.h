@@ -36,8 +36,15 @@ inline std::optional<double> ratio(const std::string& name, std::int64_t group =
   return *t / *floor;
 }
 
-// Runs `work` once per benchmark iteration, records its time, and adds the "x_floor"
-// counter when the group's floor has already run.
+// Records `seconds` as the time of one iteration of `name`, and adds the "x_floor" counter
+// when the group's floor has already run.
+inline void record(benchmark::State& state, const std::string& name, std::int64_t group, double seconds) {
+  timings()[{name, group}] = seconds;
+  if (name != kFloor)
+    if (const auto r = ratio(name, group)) state.counters["x_floor"] = *r;
+}
+
+// Runs `work` once per benchmark iteration and records its time.
 template <class F>
 void timed(benchmark::State& state, const std::string& name, std::int64_t group, F&& work) {
   using Clock = std::chrono::steady_clock;
@@ -47,9 +54,7 @@ void timed(benchmark::State& state, const std::string& name, std::int64_t group,
     work();
     ++n;
   }
-  timings()[{name, group}] = std::chrono::duration<double>(Clock::now() - start).count() / double(n);
-  if (name != kFloor)
-    if (const auto r = ratio(name, group)) state.counters["x_floor"] = *r;
+  record(state, name, group, std::chrono::duration<double>(Clock::now() - start).count() / double(n));
 }
 
 // Runs the program's benchmarks as Google Benchmark's own main does; false on arguments it

@@ -31,6 +31,8 @@ QString documents() {
   return ensure(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/Documents");
 }
 
+QString data() { return standard(QStandardPaths::AppDataLocation, "Data"); }
+
 QString settings() { return standard(QStandardPaths::AppConfigLocation, "Preferences"); }
 
 void setRootForTesting(const QString& root) {

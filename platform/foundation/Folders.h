@@ -8,6 +8,9 @@ namespace platform::Folders {
 QString caches();
 // The documents folder of the application (inside its own data folder, never the user's).
 QString documents();
+// The application's own data folder, kept until the application goes (here: its folder in
+// the XDG data home). What the user made lives here, never in the caches.
+QString data();
 // Where the user defaults live.
 QString settings();
 // Points every folder under `root` (tests); an empty text restores the standard places.

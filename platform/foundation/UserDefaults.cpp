@@ -7,11 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <chrono>
 #include <vector>
 
+#include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/Termination.h"
 
@@ -179,13 +179,11 @@ bool UserDefaults::synchronize() {
   }
   const QByteArray bytes = QJsonDocument(toJsonObject(snapshot)).toJson(QJsonDocument::Compact);
   QDir().mkpath(QFileInfo(path_).absolutePath());
-  QSaveFile f(path_);
-  bool ok = f.open(QIODevice::WriteOnly);
-  if (ok) {
-    f.write(bytes);
-    ok = f.commit();
-  }
-  if (!ok) qWarning() << "user defaults: cannot write" << path_;
+  // A failed write leaves the old file; the values stay in memory, unwritten, so the next
+  // change or synchronize() writes them again.
+  QString error;
+  const bool ok = DurableFile::replace(path_, bytes, &error);
+  if (!ok) qWarning("user defaults: %s", qPrintable(error));
   QMutexLocker lock(&mutex_);
   lastWriteOk_ = ok;
   ++writeCount_;

@@ -5,13 +5,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <atomic>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DurableFile.h"
 #include "platform/ui/SystemPrompt.h"
 
 namespace platform {
@@ -62,10 +62,9 @@ struct MediaAuthorization::State {
     for (auto it = statuses.begin(); it != statuses.end(); ++it)
       o.insert(kindKey(it.key()), authorizationStatusName(it.value()));
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    if (!f.commit()) qWarning("platform: cannot write %s", qPrintable(path));
+    QString error;
+    if (!DurableFile::replace(path, QJsonDocument(o).toJson(QJsonDocument::Compact), &error))
+      qWarning("platform: %s", qPrintable(error));
   }
   AuthorizationStatus statusLocked(MediaKind k) const {
     return statuses.value(k, AuthorizationStatus::NotDetermined);

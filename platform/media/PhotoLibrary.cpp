@@ -1,12 +1,12 @@
 #include "platform/media/PhotoLibrary.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImageReader>
 #include <QSet>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -14,12 +14,24 @@
 #include <atomic>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DurableFile.h"
 #include "platform/media/PhotoReader.h"
 
 namespace platform {
 namespace {
 
 std::atomic<PhotoLibrary*> g_override{nullptr};
+
+// Writes `image` as a PNG file at `path`, whole or not at all. The reason when it could not.
+std::optional<QString> writePng(const QString& path, const QImage& image) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return QStringLiteral("The picture could not be written: it cannot be encoded.");
+  QString error;
+  if (!DurableFile::replace(path, png, &error)) return QStringLiteral("The picture could not be written: ") + error;
+  return std::nullopt;
+}
 
 const QSet<QString>& pictureSuffixes() {
   static const QSet<QString> suffixes = [] {
@@ -93,12 +105,7 @@ void PhotoLibrary::writePicture(const QImage& image, const QObject* context,
     const QString name = QStringLiteral("Pellora_%1_%2.png")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")),
                                   QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper());
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-      deliver(QStringLiteral("The picture could not be written: ") + file.errorString());
-      return;
-    }
-    deliver(std::nullopt);
+    deliver(writePng(QDir(folder).filePath(name), image));
   });
 }
 
@@ -144,15 +151,14 @@ void PhotoLibrary::writeChange(const QList<QImage>& images, const QObject* conte
     for (qsizetype i = 0; i < images.size(); ++i) {
       const QString path =
           QDir(folder).filePath(QStringLiteral("Pellora_%1_%2_%3.png").arg(stamp, tag).arg(i, 4, 10, QLatin1Char('0')));
-      QSaveFile file(path);
-      QString error;
+      std::optional<QString> error;
       if (images[i].isNull())
         error = QStringLiteral("Picture %1 of the change is empty.").arg(i + 1);
-      else if (!file.open(QIODevice::WriteOnly) || !images[i].save(&file, "PNG") || !file.commit())
-        error = QStringLiteral("The picture could not be written: ") + file.errorString();
-      if (!error.isEmpty()) {
+      else
+        error = writePng(path, images[i]);
+      if (error) {
         for (const QString& done : written) QFile::remove(done);
-        deliver(error);
+        deliver(*error);
         return;
       }
       QFile f(path);

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/media/MediaModule.h"
@@ -51,10 +51,10 @@ QString fileForResource(const QString& source, QString* why) {
   const QString path = folder + QLatin1Char('/') +
                        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + suffix;
   if (QFileInfo(path).size() == bytes.size()) return path;
-  QSaveFile file(path);
-  if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-      !file.commit()) {
-    *why = QStringLiteral("the clip %1 cannot be copied to %2: %3").arg(source, folder, file.errorString());
+  QString error;
+  if (!QDir().mkpath(folder)) error = QStringLiteral("the folder cannot be made");
+  if (!error.isEmpty() || !DurableFile::replace(path, bytes, &error)) {
+    *why = QStringLiteral("the clip %1 cannot be copied to %2: %3").arg(source, folder, error);
     return {};
   }
   return path;

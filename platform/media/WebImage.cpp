@@ -8,13 +8,13 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QWidget>
 
 #include <atomic>
 #include <cmath>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/ui/ImageView.h"
 
@@ -156,13 +156,7 @@ QString fileName(const QString& key) {
 // Written whole or not at all, into a folder made again when it went away.
 void writeAtomically(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return;
-  }
-  file.commit();
+  DurableFile::replace(path, bytes);
 }
 
 QByteArray encodePng(const QImage& image) {

@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/KeepOnTop.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -44,7 +45,8 @@ QString formatName(AdFormat f) {
 }
 
 // The full-screen advertisement: covers the whole window above every screen (also one
-// presented later), takes every tap and key, and closes only through its close button.
+// presented later, though not what the platform presents over the top screen, such as the
+// consent form), takes every tap and key, and closes only through its close button.
 class FullScreenAdView : public QWidget {
  public:
   FullScreenAdView(QWidget* host, const AdInfo& info, std::function<void()> onClose, std::function<void()> onClick)
@@ -79,23 +81,14 @@ class FullScreenAdView : public QWidget {
     host->installEventFilter(this);
     setGeometry(host->rect());
     show();
-    raiseAbove();
+    close_->raise();
+    keepOnTop(this, TopLayer::FullScreenCover);
     setFocus();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == parent()) {
-      if (e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
-      // A screen added (presented) after the ad would cover it: stay on top, once that
-      // screen has been put in place.
-      if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished) {
-        QPointer<FullScreenAdView> self(this);
-        Dispatch::main(this, [self] {
-          if (self) self->raiseAbove();
-        });
-      }
-    }
+    if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, e);
   }
   void resizeEvent(QResizeEvent*) override { close_->move(width() - close_->width() - 16, 56); }
@@ -123,10 +116,6 @@ class FullScreenAdView : public QWidget {
   }
 
  private:
-  void raiseAbove() {
-    raise();
-    close_->raise();
-  }
   std::function<void()> onClick_;
   QPushButton* close_;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/services/ServiceStore.h"
+#include "platform/ui/KeepOnTop.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -27,7 +28,8 @@ std::function<void()> boundTo(const QObject* context, std::function<void()> fn) 
   };
 }
 
-// The consent form: a dimmed window with a small panel and the two answers.
+// The consent form: a dimmed window with a small panel and the two answers, presented over
+// the top screen and so over a full-screen advertisement that shows meanwhile.
 class ConsentForm : public QWidget {
  public:
   ConsentForm(QWidget* host, std::function<void(bool)> answer) : QWidget(host) {
@@ -70,7 +72,7 @@ class ConsentForm : public QWidget {
     QObject::connect(decline, &QPushButton::clicked, this, [answer] { answer(false); });
     setGeometry(host->rect());
     show();
-    raise();
+    keepOnTop(this, TopLayer::Prompt);
   }
 };
 

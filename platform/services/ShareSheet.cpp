@@ -1,7 +1,9 @@
 #include "platform/services/ShareSheet.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,11 +13,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <atomic>
+
+#include "platform/foundation/DurableFile.h"
+#include "platform/media/PhotoLibrary.h"
+#include "platform/ui/Toast.h"
 
 namespace platform {
 
@@ -32,7 +37,9 @@ const QColor kError(255, 69, 58);
 constexpr int kThumbnail = 72;
 
 QString systemSaveLocation(QWidget* over, const QString& suggested) {
-  return QFileDialog::getSaveFileName(over, QString(), suggested, QStringLiteral("PNG (*.png)"));
+  std::unique_ptr<QFileDialog> dialog = ShareSheetController::saveDialog(over, suggested);
+  if (dialog->exec() != QDialog::Accepted) return {};
+  return dialog->selectedFiles().value(0);
 }
 
 QLabel* plainLabel(const QString& text, int pixelSize, const QColor& color, QWidget* parent) {
@@ -133,6 +140,42 @@ void ShareSheetController::setSaveLocationProviderForTesting(SaveLocationProvide
   g_saveLocation = std::move(provider);
 }
 
+QString ShareSheetController::suggestedSavePath() {
+  QString folder = PhotoLibrary::shared().folder();
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return QDir(folder).filePath(QStringLiteral("Pellora.png"));
+}
+
+std::unique_ptr<QFileDialog> ShareSheetController::saveDialog(QWidget* over, const QString& suggested) {
+  QWidget* window = over ? over->window() : nullptr;
+  // Qt's own dialog on every desktop, so that it can be sized to the phone-sized window; it
+  // opens in the folder of the suggested path (made when missing: a dialog asked for a
+  // folder that does not exist opens in the working directory instead).
+  const QString folder = QFileInfo(suggested).absolutePath();
+  QDir().mkpath(folder);
+  auto dialog = std::make_unique<QFileDialog>(window, QString(), folder, QStringLiteral("PNG (*.png)"));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setViewMode(QFileDialog::List);
+  dialog->selectFile(QFileInfo(suggested).fileName());
+  // What a narrow window has no room for: the places beside the files, the view switches
+  // and the labels before the fields.
+  for (const char* name : {"sidebar", "listModeButton", "detailModeButton", "lookInLabel", "fileNameLabel",
+                           "fileTypeLabel"})
+    if (auto* w = dialog->findChild<QWidget*>(QLatin1String(name))) w->hide();
+  if (window) {
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen* screen = window->screen()) area &= screen->availableGeometry();
+    // Over the window, a little inside its edges, and never taller than it.
+    const QSize size(std::max(0, area.width() - 16), std::min(std::max(0, area.height() - 16), 460));
+    dialog->setMinimumSize(0, 0);
+    dialog->resize(size);
+    dialog->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  }
+  return dialog;
+}
+
 QString ShareSheetController::sharedText() const {
   QStringList texts, addresses;
   for (const ShareItem& item : items_) {
@@ -218,32 +261,29 @@ void ShareSheetController::copy() {
   data->setText(sharedText());
   if (hasImage()) data->setImageData(image_);
   QGuiApplication::clipboard()->setMimeData(data);
-  finish();
+  finish(texts_.copied);
 }
 
 bool ShareSheetController::saveImage() {
   if (answered_ || !hasImage()) return false;
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (folder.isEmpty()) folder = QDir::homePath();
-  const QString suggested = QDir(folder).filePath(QStringLiteral("Pellora.png"));
+  const QString suggested = suggestedSavePath();
   QString path = g_saveLocation ? g_saveLocation(viewIfLoaded(), suggested) : systemSaveLocation(viewIfLoaded(), suggested);
   if (path.isEmpty()) return false;  // the user changed their mind: the sheet stays
   if (QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
     path += QStringLiteral(".png");
 
-  QSaveFile file(path);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
   QString why;
-  if (!file.open(QIODevice::WriteOnly))
-    why = file.errorString();
-  else if (!image_.save(&file, "PNG"))
+  if (!image_.save(&buffer, "PNG"))
     why = QStringLiteral("the picture could not be encoded");
-  else if (!file.commit())
-    why = file.errorString();
+  else
+    DurableFile::replace(path, png, &why);
   if (why.isEmpty()) {
-    finish();
+    finish(texts_.saved);
     return true;
   }
-  file.cancelWriting();
   qWarning("share sheet: could not save the picture to %s: %s", qPrintable(path), qPrintable(why));
   if (QWidget* v = viewIfLoaded())
     if (auto* error = v->findChild<QLabel*>(QStringLiteral("shareError"))) {
@@ -258,8 +298,11 @@ void ShareSheetController::cancel() {
   finish();
 }
 
-void ShareSheetController::finish() {
+void ShareSheetController::finish(const QString& confirmation) {
   answered_ = true;
+  // The confirmation belongs to the screen beneath, which the sheet uncovers as it goes.
+  if (ViewController* beneath = presentingViewController(); beneath && !confirmation.isEmpty())
+    Toast::makeToast(beneath->view(), confirmation);
   dismiss(true);
 }
 

@@ -2,9 +2,11 @@
 // The share sheet. There is no system share service on this machine, so the sheet is our
 // own: a bottom panel showing what would be shared (the texts, the addresses and the
 // picture) with three choices: copy (texts and addresses as text and the picture as image
-// data, to the clipboard), save the picture (a save dialog opening in the pictures folder;
-// the PNG is written atomically; offered only with a picture) and cancel. The labels of
-// the choices come from the caller, in the application's language.
+// data, to the clipboard), save the picture (a save dialog that fits the window, opening in
+// the photo library's folder, where the application saves its pictures; the PNG is written
+// atomically; offered only with a picture) and cancel. A copy or a save is confirmed by a
+// toast over the screen beneath, which the sheet uncovers as it goes. The labels of the choices and the
+// confirmations come from the caller, in the application's language.
 
 #include <QImage>
 #include <QList>
@@ -12,12 +14,14 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <variant>
 
 #include "platform/services/CallRecorder.h"
 #include "platform/ui/ViewController.h"
 
 class QAbstractButton;
+class QFileDialog;
 class QLabel;
 
 namespace platform {
@@ -28,6 +32,9 @@ struct ShareSheetTexts {
   QString copy;
   QString saveImage;
   QString cancel;
+  // The confirmations (none when empty).
+  QString copied;
+  QString saved;
 };
 
 class ShareSheet {
@@ -78,12 +85,17 @@ class ShareSheetController : public ViewController {
   // Returns the chosen path, empty when the user cancelled.
   using SaveLocationProvider = std::function<QString(QWidget* over, const QString& suggestedPath)>;
   static void setSaveLocationProviderForTesting(SaveLocationProvider provider);
+  // The platform's save dialog as it is about to ask over `over` (tests).
+  static std::unique_ptr<QFileDialog> saveDialog(QWidget* over, const QString& suggestedPath);
+  // Where save suggests the file: "Pellora.png" in the photo library's folder.
+  static QString suggestedSavePath();
 
  protected:
   void loadView() override;
 
  private:
-  void finish();
+  // Dismisses the sheet, confirming with `confirmation` over the screen beneath.
+  void finish(const QString& confirmation = {});
   QList<ShareItem> items_;
   ShareSheetTexts texts_;
   QImage image_;

@@ -45,7 +45,7 @@ SettingsPage* SettingsPage::open() {
   auto* page = new SettingsPage(host);
   if (host) {
     page->setGeometry(host->rect());
-    keepOnTop(page);
+    keepOnTop(page, TopLayer::Prompt);
   }
   else {
     page->resize(DeviceProfile::current().pointSize);

@@ -48,7 +48,7 @@ SystemPrompt::SystemPrompt(const QString& title, const QString& message, const Q
   connect(view_, &AlertView::buttonPressed, this, [this](int index) { press(index); });
   if (host) {
     view_->setGeometry(host->rect());
-    keepOnTop(view_);
+    keepOnTop(view_, TopLayer::Prompt);
   } else {
     view_->setAttribute(Qt::WA_DeleteOnClose);
     view_->resize(DeviceProfile::current().pointSize);

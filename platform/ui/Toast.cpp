@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/KeepOnTop.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -22,11 +23,12 @@ const char* kQueueName = "platform_toast_queue";
 const char* kActivityName = "platform_toast_activity";
 constexpr int kActivitySide = 100;
 
-// What a toast and the activity indicator stand on: a dark rounded rectangle.
+// What a toast and the activity indicator stand on: a dark rounded rectangle, dense enough
+// that the words of a bright button beneath do not show through the message.
 void paintBackdrop(QPainter& p, const QRect& r) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 204));
+  p.setBrush(QColor(0, 0, 0, 242));
   p.drawRoundedRect(QRectF(r), kCornerRadius, kCornerRadius);
 }
 
@@ -62,16 +64,19 @@ class ToastBubble : public QWidget {
 
 struct PendingToast {
   QString message;
-  qint64 durationMs;
-  ToastPosition position;
+  qint64 durationMs = 0;
+  ToastPosition position = ToastPosition::Bottom;
 };
 
-// Lives as a child of the view, so the queue goes with it.
+// Lives as a child of the view, so the queue goes with it. A toast is there to be read: one
+// due while a full-screen cover (an advertisement) hides the view waits for the cover to
+// go, and one on show when a cover comes is shown again, for its whole time, afterwards.
 class ToastQueue : public QObject {
  public:
   explicit ToastQueue(QWidget* view) : QObject(view), view_(view) {
     setObjectName(kQueueName);
     view->installEventFilter(this);
+    whenFullScreenCoversChange(this, [this] { coversChanged(); });
   }
 
   void add(PendingToast t) {
@@ -95,15 +100,28 @@ class ToastQueue : public QObject {
   }
 
  private:
+  void coversChanged() {
+    if (!view_) return;
+    if (!isUnderFullScreenCover(view_)) {
+      if (!bubble_) showNext();
+      return;
+    }
+    if (!bubble_) return;
+    pending_.prepend(current_);
+    ++generation_;
+    delete bubble_.data();
+  }
+
   void showNext() {
-    if (pending_.isEmpty() || !view_) return;
+    if (pending_.isEmpty() || !view_ || isUnderFullScreenCover(view_)) return;
     const PendingToast t = pending_.dequeue();
+    current_ = t;
     position_ = t.position;
     auto* label = new ToastBubble(t.message, view_);
     bubble_ = label;
     place();
-    label->raise();
     label->show();
+    keepOnTop(label);
     fade(label, 0, 1);
     const quint64 generation = ++generation_;
     QPointer<ToastBubble> guard(label);
@@ -155,6 +173,7 @@ class ToastQueue : public QObject {
 
   QPointer<QWidget> view_;
   QPointer<ToastBubble> bubble_;
+  PendingToast current_;
   QQueue<PendingToast> pending_;
   ToastPosition position_ = ToastPosition::Bottom;
   quint64 generation_ = 0;
@@ -170,8 +189,8 @@ class ToastActivity : public QWidget {
     wheel_->setColor(Qt::white);
     view->installEventFilter(this);
     place();
-    raise();
     show();
+    keepOnTop(this);
     wheel_->startAnimating();
   }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Short text messages over a view: a dark rounded bubble at the bottom, centre or top of
-// the view (inside its safe area), shown for a while and faded out. A view shows one toast
-// at a time; toasts made while one is up wait in the view's queue, in order. Timing runs
-// on the shared scheduler. Main thread only. Messages are plain text.
+// the view (inside its safe area), above the view's other children, shown for a while and
+// faded out. A view shows one toast at a time; toasts made while one is up wait in the
+// view's queue, in order. While a full-screen cover (an advertisement) hides the view, its
+// toasts wait: the one on show when the cover came is shown again, for its whole time,
+// once the cover has gone. Timing runs on the shared scheduler. Main thread only.
+// Messages are plain text.
 
 #include <QString>
 

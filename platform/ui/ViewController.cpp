@@ -1,6 +1,6 @@
 #include "platform/ui/ViewController.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QPalette>
 #include <QPointer>
@@ -76,6 +76,26 @@ class CoverVerticalAnimator : public AnimatedTransitioning {
         [ctx](bool finished) { ctx->completeTransition(finished); });
   }
 };
+
+// The focus inside screens that go away returns to the control that had it before they
+// came, when that one is still shown, and otherwise to no control: left to Qt, it would
+// move on to the next field of the window's tab chain as their views are hidden.
+void returnFocus(const QList<QWidget*>& leaving, QWidget* before) {
+  const auto within = [&leaving](const QWidget* w) {
+    return std::any_of(leaving.begin(), leaving.end(),
+                       [w](const QWidget* l) { return l && (l == w || l->isAncestorOf(w)); });
+  };
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !within(focus)) return;
+  if (before && before->isVisible() && before->isEnabled() && !within(before)) {
+    before->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  if (auto* window = qobject_cast<Window*>(focus->window()))
+    window->resignFocus();
+  else
+    focus->clearFocus();
+}
 
 }  // namespace
 
@@ -267,6 +287,7 @@ void ViewController::present(ViewController* vc, bool animated, std::function<vo
   vc->setParent(context);
   context->presented_ = vc;
   vc->presenting_ = context;
+  vc->focusBeforePresentation_ = QApplication::focusWidget();
   vc->beingPresented_ = true;
   if (vc->presentationStyle_ == ModalPresentationStyle::Custom && vc->transitioning_) {
     context->presentCustom(vc, this, animated, std::move(completion));
@@ -409,6 +430,14 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
   // A top screen with a presentation controller leaves through its own transition.
   PresentationController* topController = top->presentationController_;
 
+  if (uncover && view_) view_->show();
+  QList<QWidget*> leaving;
+  for (const auto& p : stack) {
+    leaving << p->view_.data();
+    if (p->presentationController_) leaving << p->presentationController_->containerView();
+  }
+  returnFocus(leaving, first->focusBeforePresentation_);
+
   // Only the top-most presented screen and the presenter take part in the animation; what
   // stands around the others goes with them.
   QList<QPointer<PresentationController>> others;
@@ -420,7 +449,6 @@ void ViewController::dismissPresentedStack(bool animated, std::function<void()> 
       if (QWidget* c = pc->containerView()) c->hide();
     }
   }
-  if (uncover && view_) view_->show();
   top->beginAppearance(false, animated);
   if (reappear) beginAppearance(true, animated);
 

@@ -175,6 +175,7 @@ class ViewController : public QObject {
   bool hidPresenter_ = false;  // this presentation hid the presenter's view
   std::shared_ptr<Dismissal> dismissal_;
   QPointer<QObject> modalTransition_;
+  QPointer<QWidget> focusBeforePresentation_;  // the control that had the focus when this came
 };
 
 }  // namespace platform

@@ -1,11 +1,17 @@
 #include "platform/ui/Window.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QPalette>
 #include <QResizeEvent>
 #include <QWindowStateChangeEvent>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/LaunchPaint.h"
+#include "platform/ui/ImageAssets.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/ViewController.h"
@@ -33,6 +39,14 @@ Window::Window(QWidget* parent) : QWidget(parent) {
   setPalette(p);
   setAutoFillBackground(true);
   registry().append(this);
+  // The desktop names the window and shows its icon where the phone shows the application's
+  // name and icon: those of the information file. The icon is drawn once the launch has
+  // its first picture.
+  setWindowTitle(Bundle::main().displayName());
+  LaunchPaint::afterFirstPaint(this, [this] {
+    const QString icon = Bundle::main().infoValue(QStringLiteral("CFBundleIconName")).toString();
+    if (!icon.isEmpty()) setWindowIcon(QIcon(QPixmap::fromImage(imageNamed(icon))));
+  });
 }
 
 Window::~Window() {
@@ -79,6 +93,21 @@ void Window::makeKeyAndVisible() {
   activateWindow();
 }
 
+void Window::resignFocus() { setFocus(Qt::OtherFocusReason); }
+
+bool Window::focusNextPrevChild(bool next) {
+  // Qt hands the focus of a widget being hidden (a screen dismissed or popped, a sheet that
+  // closes) on to the next control of the tab chain, where a text field takes it with its
+  // text selected for the next key to replace. A phone moves the focus only where the user
+  // puts it: the focus goes nowhere. Tab and Backtab still move it from a visible control.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != this && !focus->isVisible() && focus->window() == this) {
+    resignFocus();
+    return true;
+  }
+  return QWidget::focusNextPrevChild(next);
+}
+
 bool Window::isKeyWindow() const { return keySlot() == this; }
 
 QMargins Window::safeAreaInsets() const { return DeviceProfile::current().safeArea; }
@@ -114,6 +143,12 @@ void Window::resizeEvent(QResizeEvent* e) {
 
 void Window::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // Activated with no shown control to give the focus back to (none had it, or the one
+    // that had it is hidden or gone), Qt would give it to the first field of the tab chain.
+    QWidget* remembered = focusWidget();
+    if (!remembered || !remembered->isVisible()) resignFocus();
+  }
   if (!speaksForApplication()) return;
   Application* app = Application::shared();
   if (e->type() == QEvent::WindowStateChange) {

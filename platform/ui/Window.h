@@ -23,6 +23,10 @@ class Window : public QWidget {
   bool isKeyWindow() const;
   QMargins safeAreaInsets() const;
 
+  // Takes the keyboard focus from whatever control has it and gives it to none: the window
+  // itself holds it, so the keys a user types reach no field they did not choose.
+  void resignFocus();
+
   // Windows of the application, oldest first, and the key one.
   static QList<Window*> windows();
   static Window* keyWindow();
@@ -32,6 +36,7 @@ class Window : public QWidget {
   void changeEvent(QEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void layoutScreens();

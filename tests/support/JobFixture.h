@@ -1,38 +1,25 @@
 #pragma once
 // A phone window showing a bare screen that runs jobs, on virtual time, against the local
 // service in-process; with the events, console lines, toasts, alerts and haptics of the
-// run recorded. Shared by the tests of the poll engine and of the result screen.
-
-#include <gtest/gtest.h>
+// run recorded (PhoneFixture), and the moments of the status queries. Shared by the tests
+// of the poll engine, of the flows and of the result screen.
 
 #include <QImage>
-#include <QTemporaryDir>
-#include <QThread>
 
-#include <memory>
 #include <mutex>
 
-#include "Common/Controller/ZTNavgationViewController.h"
-#include "Common/Utils/ImageHistoryManager.h"
 #include "Common/Utils/JobPoller.h"
 #include "Common/View/LoadingView.h"
 #include "Core/DebugLog.h"
-#include "Core/UtilsLog.h"
-#include "platform/foundation/DeviceProfile.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/media/Haptics.h"
-#include "platform/ui/ViewController.h"
+#include "Module/Custom/GenerationResultDelegate.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/Window.h"
-#include "support/DrainEvents.h"
-#include "support/JobDriver.h"
-#include "support/ScopedShared.h"
+#include "support/PhoneFixture.h"
 #include "support/ServiceHarness.h"
 #include "support/ServiceRedirect.h"
 
 // A bare screen that runs jobs: its overlay is a real LoadingView, and every show and
-// hide the engine asks for is counted.
-class JobScreen : public platform::ViewController, public TaskProcessorDelegate {
+// hide the engine asks for is counted. Its jobs end as every flow's do, on the result screen.
+class JobScreen : public platform::ViewController, public GenerationResultDelegate {
   Q_OBJECT
  public:
   OverlayRecorder overlay;
@@ -62,24 +49,11 @@ class JobScreen : public platform::ViewController, public TaskProcessorDelegate 
   LoadingView* loading_ = nullptr;
 };
 
-struct RecordedEvent {
-  QString key1, key2;
-  QVariantMap params;
-};
-
-class JobFixture : public ::testing::Test {
+class JobFixture : public PhoneFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(h_.started);
-    platform::DeviceProfile profile;
-    profile.pointSize = QSize(390, 844);
-    profile.scale = 3.0;
-    platform::DeviceProfile::setCurrentForTesting(profile);
-    platform::UserDefaults::resetStandardForTesting(dir_.filePath("defaults.json"));
-    UtilsLog::setSinkForTesting([this](const QString& k1, const QString& k2, const QVariantMap& p) {
-      std::lock_guard lock(mutex_);
-      events_.append({k1, k2, p});
-    });
+    PhoneFixture::SetUp();
     setDebugSinkForTesting([this](const QString& line) {
       // Each status query writes its parameters: the moment it went out, on virtual time.
       if (!line.contains(QLatin1String("ZTHttp param:")) || !line.contains(QLatin1String("task_id"))) return;
@@ -87,22 +61,12 @@ class JobFixture : public ::testing::Test {
       queryTimes_.append(time_.scheduler.monotonicMs());
       queryLines_.append(line);
     });
-    platform::Haptics::shared().clearCalls();
-    window_ = std::make_unique<platform::Window>();
-    root_ = new platform::ViewController;
-    nav_ = new ZTNavgationViewController(root_);
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
     pushScreen();
   }
 
   void TearDown() override {
-    window_.reset();
-    drainEvents();
-    UtilsLog::setSinkForTesting({});
+    PhoneFixture::TearDown();
     setDebugSinkForTesting({});
-    platform::UserDefaults::resetStandardForTesting();
-    platform::DeviceProfile::resetForTesting();
   }
 
   // A fresh job screen on top of the root.
@@ -144,19 +108,8 @@ class JobFixture : public ::testing::Test {
     return VirtualTimeDriver(time_.scheduler, [&poller] { return poller.isAwaitingService(); });
   }
 
-  static QImage photo(QColor color, int w = 96, int h = 128) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-  }
+  static QImage photo(QColor color, int w = 96, int h = 128) { return solid(color, w, h); }
 
-  QList<RecordedEvent> events(const QString& key1, const QString& key2) {
-    std::lock_guard lock(mutex_);
-    QList<RecordedEvent> found;
-    for (const RecordedEvent& e : events_)
-      if (e.key1 == key1 && e.key2 == key2) found << e;
-    return found;
-  }
   QList<qint64> queryTimes() {
     std::lock_guard lock(mutex_);
     return queryTimes_;
@@ -166,10 +119,39 @@ class JobFixture : public ::testing::Test {
     return queryLines_;
   }
   void clearRecords() {
+    clearEvents();
     std::lock_guard lock(mutex_);
-    events_.clear();
     queryTimes_.clear();
     queryLines_.clear();
+  }
+
+  // Ready for the next row of a table: no scripts, nothing recorded.
+  void resetRow() {
+    h_.service.clearScripts();
+    h_.service.clearRequests();
+    h_.service.setJobOutcomes({});
+    toasts_.toasts.clear();
+    alerts_.alerts.clear();
+    platform::Haptics::shared().clearCalls();
+    clearRecords();
+  }
+
+  // What the shared session reports for a picture cut off mid-way.
+  QString cutOffPictureText() {
+    h_.service.scriptNext(localservice::Operation::Picture, localservice::Reply::cutOff());
+    platform::UrlRequest probe;
+    probe.url = QUrl(h_.url("/pictures/result/none.jpg"));
+    const platform::UrlResult r = fetchAndWait(probe);
+    h_.service.clearScripts();
+    return r.error ? r.error->localizedDescription : QString();
+  }
+  // What it reports for a creation while the service is stopped.
+  QString unreachableCreationText() {
+    platform::UrlRequest probe;
+    probe.url = QUrl(h_.url("/i4/lensora/create_job/x"));
+    probe.method = "POST";
+    const platform::UrlResult r = fetchAndWait(probe);
+    return r.error ? r.error->localizedDescription : QString();
   }
 
   // Waits (real time) for an event logged from the global queue.
@@ -177,24 +159,13 @@ class JobFixture : public ::testing::Test {
     return processEventsUntil([&] { return events(key1, key2).size() >= count; }, 10000);
   }
 
-  // Declared first: everything made below runs its timers on virtual time.
-  platform::ScopedVirtualTime time_;
-  QTemporaryDir dir_;
-  // The history of this test alone, in its own folder.
-  ScopedShared<ImageHistoryManager, ImageHistoryManager> history_{dir_.filePath("history")};
   ServiceHarness h_;
   ServiceRedirect redirect_{h_.service.baseUrl()};
-  ToastRecorder toasts_;
-  AlertRecorder alerts_;
-  std::unique_ptr<platform::Window> window_;
-  platform::ViewController* root_ = nullptr;
-  ZTNavgationViewController* nav_ = nullptr;
   JobScreen* screen_ = nullptr;
   qint64 creationTime_ = 0;
 
  private:
   std::mutex mutex_;
-  QList<RecordedEvent> events_;
   QList<qint64> queryTimes_;
   QStringList queryLines_;
 };

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 
 #include "Common/View/Theme.h"
+#include "Core/QNLog.h"
 #include "Core/UtilsHttp.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
 #include "platform/media/VideoPlayer.h"

@@ -2,7 +2,7 @@
 // that the store loads as it was after the last change the process reported done, or the
 // change after it: nothing lost, nothing torn, nothing kept aside.
 //
-//   store_torture --store history|favorites|chat [--kills N] [--seed S] [--records N] [--dir DIR]
+//   store_torture --store history|favorites|chat [--move] [--kills N] [--seed S] [--records N] [--dir DIR]
 //
 // The parent fills a folder with --records records (2,000 by default), then repeatedly forks a
 // child on that folder (a fork, not a new program: starting a Qt program again for each of
@@ -11,6 +11,9 @@
 // random delay (0 to a few changes' time) the parent sends SIGKILL, loads the store afresh and
 // compares it, field by field, with its own model of the store after change N and N+1. The
 // changes are a pure function of their number, so parent and child agree on every field.
+//
+// With --move the child instead moves the filled store from a caches folder to a data folder,
+// as an earlier version's store is moved at the first start, and is killed during the copy.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -39,10 +42,11 @@
 #include "Common/Utils/FavoritesManager.h"
 #include "Common/Utils/ImageHistoryManager.h"
 #include "Common/Utils/StoreFile.h"
+#include "Common/Utils/StoreFolder.h"
 #include "Core/DebugLog.h"
+#include "Core/QNLog.h"
 #include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 #include "Module/ChatBot/ViewModel/ChatMessageStore.h"
-#include "QN/QNLog.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PathMonitor.h"
 
@@ -260,6 +264,7 @@ struct Options {
   quint32 seed = 1;
   int records = 2000;
   QString dir;
+  bool move = false;  // kill the move of the store out of the caches folder instead
 };
 
 bool prefill(const Options& o, const QString& folder, Model& model) {
@@ -501,6 +506,132 @@ int runParent(const Options& o) {
   return 0;
 }
 
+// The move of a store from the caches folder to the data folder, copied as across file
+// systems and killed at a random moment of it, again and again: after every kill the next
+// start (the parent, moving afresh) finds the store in its new place with every record
+// exactly once, every picture whole, and nothing left in the old place or beside the new.
+int runMoveParent(const Options& o) {
+  prepareServices();
+  const QString memory = QStringLiteral("/dev/shm");
+  const bool inMemory = QFileInfo(memory).isDir() && QFileInfo(memory).isWritable();
+  QTemporaryDir temp((inMemory ? memory : QDir::tempPath()) + "/store-move-torture-XXXXXX");
+  const QString root = o.dir.isEmpty() ? temp.path() : o.dir;
+  const QString oldParent = root + "/Caches", newParent = root + "/Data", name = QStringLiteral("store");
+  const QString oldPlace = oldParent + '/' + name, newPlace = newParent + '/' + name;
+  QDir(root).removeRecursively();
+  QDir().mkpath(oldPlace);
+  Model model{o.kind, {}, {}, {}};
+  if (!prefill(o, oldPlace, model)) return 2;
+
+  QRandomGenerator random(o.seed);
+  double moveMs = 20.0;  // running estimate of one move's time
+  int cut = 0;           // kills that came before the move had finished
+  QElapsedTimer total;
+  total.start();
+  for (int kill = 1; kill <= o.kills; ++kill) {
+    if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1) {
+      std::fprintf(stderr, "the parent must have one thread when it forks\n");
+      return 2;
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+      std::perror("pipe");
+      return 2;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      std::perror("fork");
+      return 2;
+    }
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      g_out = pipeFds[1];
+      say("ready");
+      QElapsedTimer took;
+      took.start();
+      StoreFolder::move(oldParent, newParent, name, true);
+      say("moved " + QByteArray::number(took.nsecsElapsed() / 1000));
+      for (;;) ::pause();
+    }
+    ::close(pipeFds[1]);
+    QByteArray out;
+    const auto readSome = [&](int timeoutMs) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (::poll(&p, 1, timeoutMs) <= 0) return false;
+      char buffer[256];
+      const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+      if (n <= 0) return false;
+      out.append(buffer, n);
+      return true;
+    };
+    QElapsedTimer wait;
+    wait.start();
+    while (!out.contains("ready\n")) {
+      readSome(1000);
+      if (wait.elapsed() > 60'000) {
+        std::fprintf(stderr, "kill %d: the child never became ready\n", kill);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return 1;
+      }
+    }
+    const double delayMs = random.bounded(1.2 * moveMs);
+    QThread::usleep(quint64(delayMs * 1000.0));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    while (readSome(0)) {
+    }
+    ::close(pipeFds[0]);
+    if (const qsizetype at = out.indexOf("moved "); at >= 0) {
+      moveMs = 0.8 * moveMs + 0.2 * double(out.mid(at + 6).split('\n').first().toLongLong()) / 1000.0;
+    } else {
+      ++cut;
+      if (delayMs > 0.8 * moveMs) moveMs = qMin(5000.0, 1.3 * moveMs);  // a whole move's time went by without one
+    }
+
+    // The next start.
+    const QString folder = StoreFolder::move(oldParent, newParent, name, true);
+    if (folder != newPlace) {
+      std::fprintf(stderr, "kill %d: the next start uses \"%s\"\n", kill, qPrintable(folder));
+      return 1;
+    }
+    const QStringList left = QDir(oldParent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) +
+                             QDir(newParent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (left != QStringList{name}) {
+      std::fprintf(stderr, "kill %d: the folders hold %s\n", kill, qPrintable(left.join(", ")));
+      return 1;
+    }
+    for (const QString& file : QDir(newPlace).entryList(QDir::Files | QDir::Hidden)) {
+      if (file.endsWith(".corrupt")) {
+        std::fprintf(stderr, "kill %d: the store kept \"%s\" aside\n", kill, qPrintable(file));
+        return 1;
+      }
+    }
+    if (const QString differs = difference(loadFresh(o.kind, newPlace), model); !differs.isEmpty()) {
+      std::fprintf(stderr, "kill %d: the moved store differs: %s\n", kill, qPrintable(differs));
+      return 1;
+    }
+    for (const auto& r : model.history) {
+      for (const QString& picture : {r->imageName, r->templateImageName.value_or(QString())}) {
+        if (!picture.isEmpty() && QImage(newPlace + '/' + picture + ".png").isNull()) {
+          std::fprintf(stderr, "kill %d: the picture \"%s.png\" does not decode\n", kill, qPrintable(picture));
+          return 1;
+        }
+      }
+    }
+    // Back to the old place for the next round.
+    if (!QDir().rename(newPlace, oldPlace)) {
+      std::fprintf(stderr, "cannot put the store back\n");
+      return 2;
+    }
+  }
+  std::printf("%s move: %d kills in %.1f s, %d of them before the move had finished (a move takes %.1f ms); "
+              "every record exactly once after each\n",
+              kindName(o.kind), o.kills, double(total.elapsed()) / 1000.0, cut, moveMs);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -515,7 +646,8 @@ int main(int argc, char** argv) {
   if (store == "favorites") o.kind = Kind::favorites;
   else if (store == "chat") o.kind = Kind::chat;
   else if (store != "history") {
-    std::fprintf(stderr, "usage: store_torture --store history|favorites|chat [--kills N] [--seed S] [--records N]\n");
+    std::fprintf(stderr,
+                 "usage: store_torture --store history|favorites|chat [--move] [--kills N] [--seed S] [--records N]\n");
     return 2;
   }
 
@@ -523,10 +655,11 @@ int main(int argc, char** argv) {
   if (!value("--seed").isEmpty()) o.seed = value("--seed").toUInt();
   if (!value("--records").isEmpty()) o.records = value("--records").toInt();
   o.dir = value("--dir");
+  o.move = args.contains("--move");
   // The child's event log and settings stay inside the test's own folders.
   QTemporaryDir home;
   for (const char* var : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
     qputenv(var, (home.path() + '/' + var).toUtf8());
   qputenv("HOME", home.path().toUtf8());
-  return runParent(o);
+  return o.move ? runMoveParent(o) : runParent(o);
 }

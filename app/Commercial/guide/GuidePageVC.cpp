@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QPointer>
 
+#include "Commercial/HotSplashAdVC.h"
 #include "Commercial/guide/View/Guide1View.h"
 #include "Commercial/guide/View/Guide2View.h"
 #include "Commercial/guide/View/NetWorkView.h"
@@ -143,5 +144,5 @@ void GuidePageVC::onBtnClick(const QString& type, bool isEnd) {
   defaults.synchronize();
   UtilsLog::log("guide", "button_click", {{"type", type}});
   if (platform::Window* window = currentWindow())
-    window->setRootViewController(new ZTNavgationViewController(new IndexViewController()));
+    window->setRootViewController(new ZTNavgationViewController(HotSplashAdVC::makeMainScreen()));
 }

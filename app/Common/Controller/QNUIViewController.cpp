@@ -1,7 +1,7 @@
 #include "Common/Controller/QNUIViewController.h"
 
 #include "Common/Controller/QNAliveLog.h"
-#include "QN/QNLog.h"
+#include "Core/QNLog.h"
 
 namespace {
 std::function<void()>& uploaderForTesting() {

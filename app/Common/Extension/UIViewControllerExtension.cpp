@@ -7,15 +7,11 @@
 #include <algorithm>
 
 #include "BuildSettings.h"
+#include "Common/Utils/UtilsAuth.h"
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
-#include "Core/UtilsAuth.h"
 #include "Core/UtilsStore.h"
-#include "Common/Controller/ZTNavgationViewController.h"
-#include "Module/SelectPhoto/ImagePickerViewController.h"
-#include "Module/SelectPhoto/UserProfilePopupController.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/media/Haptics.h"
 #include "platform/services/ShareSheet.h"
 #include "platform/services/WebPages.h"
@@ -28,7 +24,8 @@ namespace {
 
 platform::ShareSheetTexts shareSheetTexts() {
   return {localized(QStringLiteral("share_copy")), localized(QStringLiteral("share_save_image")),
-          localized(QStringLiteral("cancel"))};
+          localized(QStringLiteral("cancel")), localized(QStringLiteral("share_copied")),
+          localized(QStringLiteral("saved"))};
 }
 
 QUrl storePageUrl() { return QUrl(QString::fromUtf8(BuildSettings::kStoreUrl)); }
@@ -61,33 +58,6 @@ void shareApp(platform::ViewController* vc) {
   presentShareSheet(vc, {storePageUrl(), localized(QStringLiteral("share_app_title"))});
 }
 
-void showUserProfilePopupIfNeeded(platform::ViewController* vc, std::function<void()> continuation) {
-  if (!vc) return;
-  // The questionnaire on screen (being presented, shown or leaving): its continuation is
-  // the one that runs.
-  static QPointer<UserProfilePopupController> shown;
-  if (shown && shown->presentingViewController()) return;
-  if (UtilsStore::getBool(kHasShowUserProfilePopup, false)) {
-    if (continuation) continuation();
-    return;
-  }
-  auto* popup = new UserProfilePopupController;
-  popup->onDismissHandler = std::move(continuation);
-  vc->present(popup, true);
-  if (!popup->presentingViewController()) {
-    // Refused (the screen presents something else): the job must not be lost with the
-    // sheet, so it starts now and the questionnaire waits for the next job.
-    std::function<void()> job = std::move(popup->onDismissHandler);
-    popup->onDismissHandler = nullptr;
-    if (job) job();
-    return;
-  }
-  shown = popup;
-  platform::UserDefaults& defaults = platform::UserDefaults::standard();
-  defaults.set(kHasShowUserProfilePopup, true);
-  defaults.synchronize();
-}
-
 void onPhotoAuthStatus(platform::ViewController* vc, platform::AuthorizationStatus status,
                        std::function<void()> continuation) {
   if (!vc) return;
@@ -100,66 +70,6 @@ void onPhotoAuthStatus(platform::ViewController* vc, platform::AuthorizationStat
       UtilsAuth::showPhotoAuthAlert(target);
     }
   });
-}
-
-namespace {
-
-// The picker as a sheet of its own, handing its photo to `didSelectedImage` while `vc` lives.
-ImagePickerViewController* makePicker(platform::ViewController* vc,
-                                      std::function<void(const QImage&)> didSelectedImage) {
-  auto* picker = new ImagePickerViewController;
-  QPointer<platform::ViewController> target(vc);
-  picker->didSelectedImage = [target, handler = std::move(didSelectedImage)](const QImage& photo) {
-    if (target && handler) handler(photo);
-  };
-  return picker;
-}
-
-}  // namespace
-
-void onPhotoAuthStatusOpenPicker(platform::ViewController* vc, platform::AuthorizationStatus status,
-                                 std::function<void()> block, std::function<void(const QImage&)> didSelectedImage) {
-  if (!vc) return;
-  QPointer<platform::ViewController> target(vc);
-  platform::Dispatch::main(vc, [target, status, block = std::move(block),
-                                handler = std::move(didSelectedImage)]() mutable {
-    if (!target) return;
-    if (status != platform::AuthorizationStatus::Authorized) {
-      UtilsAuth::showPhotoAuthAlert(target);
-      return;
-    }
-    if (block) block();
-    if (!target) return;
-    ImagePickerViewController* picker = makePicker(target, std::move(handler));
-    auto* nav = new ZTNavgationViewController(picker);
-    nav->setTransitioningDelegate(&picker->customTransitioningDelegate);
-    nav->setModalPresentationStyle(platform::ModalPresentationStyle::Custom);
-    target->present(nav, true);
-  });
-}
-
-void pickPhoto(platform::ViewController* vc, std::function<void(const QImage&)> didSelectedImage) {
-  if (!vc) return;
-  switch (platform::MediaAuthorization::shared().status(platform::MediaKind::Photos)) {
-    case platform::AuthorizationStatus::Authorized:
-      vc->present(makePicker(vc, std::move(didSelectedImage)), true);
-      break;
-    case platform::AuthorizationStatus::NotDetermined: {
-      QPointer<platform::ViewController> target(vc);
-      UtilsAuth::requestPhotoAccessDeferred(
-          [target, handler = std::move(didSelectedImage)](platform::AuthorizationStatus status) {
-            // From the platform's answering thread: onPhotoAuthStatus moves to the main queue.
-            if (!target) return;
-            onPhotoAuthStatus(target, status, [target, handler] {
-              if (target) target->present(makePicker(target, handler), true);
-            });
-          });
-      break;
-    }
-    default:
-      UtilsAuth::showPhotoAuthAlert(vc);
-      break;
-  }
 }
 
 namespace {

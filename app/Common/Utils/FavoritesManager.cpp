@@ -4,10 +4,10 @@
 
 #include "Common/Utils/ReferenceDate.h"
 #include "Common/Utils/StoreFile.h"
+#include "Common/Utils/StoreFolder.h"
 #include "Core/DebugLog.h"
 #include "Core/FeatureLog.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Folders.h"
 #include "platform/foundation/NotificationCenter.h"
 
 namespace {
@@ -65,8 +65,7 @@ FavoritesManager& FavoritesManager::shared() {
 void FavoritesManager::setSharedForTesting(FavoritesManager* manager) { g_favoritesOverride = manager; }
 
 QString FavoritesManager::defaultFolder() {
-  return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +
-         QStringLiteral(".Favorites");
+  return StoreFolder::path(platform::Bundle::main().bundleIdentifier() + QStringLiteral(".Favorites"));
 }
 
 FavoritesManager::FavoritesManager(QString folder, Clock clock)

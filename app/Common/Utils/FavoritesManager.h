@@ -1,6 +1,6 @@
 #pragma once
 // The user's favourite catalogue templates, in memory and in "db.json" of the favourites
-// folder of the caches. Every change writes the file, logs its event and posts
+// folder of the application's data. Every change writes the file, logs its event and posts
 // "kFavoritesUpdate", in that order, on the caller's (main) thread.
 
 #include <QList>
@@ -44,7 +44,7 @@ class FavoritesManager {
   static FavoritesManager& shared();
   // Tests: `manager` (not owned) stands in for the shared favourites; nullptr puts them back.
   static void setSharedForTesting(FavoritesManager* manager);
-  // Caches folder + "/" + bundle identifier + ".Favorites".
+  // The data folder + "/" + bundle identifier + ".Favorites" (see StoreFolder).
   static QString defaultFolder();
 
   // Loads the favourites kept in `folder` (created when missing). Without a clock, dates are

@@ -8,10 +8,10 @@
 
 #include "Common/Utils/ReferenceDate.h"
 #include "Common/Utils/StoreFile.h"
+#include "Common/Utils/StoreFolder.h"
 #include "Core/DebugLog.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/Folders.h"
 
 namespace {
 
@@ -103,8 +103,7 @@ ImageHistoryManager& ImageHistoryManager::shared() {
 void ImageHistoryManager::setSharedForTesting(ImageHistoryManager* manager) { g_historyOverride = manager; }
 
 QString ImageHistoryManager::defaultFolder() {
-  return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +
-         QStringLiteral(".imageHistory");
+  return StoreFolder::path(platform::Bundle::main().bundleIdentifier() + QStringLiteral(".imageHistory"));
 }
 
 ImageHistoryManager::ImageHistoryManager(QString folder, Clock clock, NameSource names)
@@ -150,7 +149,9 @@ void ImageHistoryManager::savePicture(const QImage& image, const QString& name) 
   buffer.open(QIODevice::WriteOnly);
   if (image.isNull() || !image.save(&buffer, "PNG")) return;  // no PNG form: nothing to write
   QString error;
-  if (!StoreFile::writeAtomically(picturePath(name), png, &error)) debugLog(error, kOwner, "saveImage(_:name:)");
+  if (StoreFile::writeAtomically(picturePath(name), png, &error)) return;
+  debugLog(error, kOwner, "saveImage(_:name:)");
+  unwrittenPictures_.insert(name, image);
 }
 
 void ImageHistoryManager::saveStore() {
@@ -159,6 +160,15 @@ void ImageHistoryManager::saveStore() {
 }
 
 void ImageHistoryManager::writeStore() {
+  // Pictures the disk refused earlier go first, so the list never names one that is not there
+  // once there is room again.
+  for (auto it = unwrittenPictures_.begin(); it != unwrittenPictures_.end();) {
+    const QImage image = it.value();
+    const QString name = it.key();
+    it = unwrittenPictures_.erase(it);
+    savePicture(image, name);  // back in the list when it fails again
+    if (unwrittenPictures_.contains(name)) break;
+  }
   QString error;
   if (!StoreFile(dbJSONURL()).writeList(list, &error)) debugLog(error, kOwner, "saveStore()");
 }
@@ -182,6 +192,10 @@ void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record,
   ASSERT_CACHE_ON_MAIN();
   if (const std::optional<QImage> cached = cache_.value(record->imageName)) {
     if (completion) completion(cached);
+    return;
+  }
+  if (const auto unwritten = unwrittenPictures_.constFind(record->imageName); unwritten != unwrittenPictures_.cend()) {
+    if (completion) completion(*unwritten);
     return;
   }
   platform::Dispatch::global([path = picturePath(record->imageName), name = record->imageName,
@@ -218,6 +232,9 @@ void ImageHistoryManager::deliverRead(const QString& name, const std::optional<Q
 
 std::optional<QImage> ImageHistoryManager::templateImage(const std::shared_ptr<ImageHistory>& record) const {
   if (!record->templateImageName) return std::nullopt;
+  if (const auto unwritten = unwrittenPictures_.constFind(*record->templateImageName);
+      unwritten != unwrittenPictures_.cend())
+    return *unwritten;
   const QString path = picturePath(*record->templateImageName);
   QImage image;
   if (path.isEmpty() || !image.load(path)) return std::nullopt;
@@ -225,16 +242,23 @@ std::optional<QImage> ImageHistoryManager::templateImage(const std::shared_ptr<I
 }
 
 void ImageHistoryManager::deleteFiles(const std::shared_ptr<ImageHistory>& record) const {
+  forgetUnwritten(record);
   if (const QString path = picturePath(record->imageName); !path.isEmpty()) QFile::remove(path);
   if (record->templateImageName)
     if (const QString path = picturePath(*record->templateImageName); !path.isEmpty()) QFile::remove(path);
 }
 
 void ImageHistoryManager::deleteFilesInBackground(const std::shared_ptr<ImageHistory>& record) const {
+  forgetUnwritten(record);
   QStringList paths{picturePath(record->imageName)};
   if (record->templateImageName) paths << picturePath(*record->templateImageName);
   platform::Dispatch::global([paths] {
     for (const QString& path : paths)
       if (!path.isEmpty()) QFile::remove(path);
   });
+}
+
+void ImageHistoryManager::forgetUnwritten(const std::shared_ptr<ImageHistory>& record) const {
+  unwrittenPictures_.remove(record->imageName);
+  if (record->templateImageName) unwrittenPictures_.remove(*record->templateImageName);
 }

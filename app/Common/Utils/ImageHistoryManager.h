@@ -1,6 +1,6 @@
 #pragma once
 // The history of generated pictures: each picture as a PNG file, and its record in the index
-// "db.json", in the history folder of the caches. The result screen adds a record per
+// "db.json", in the history folder of the application's data. The result screen adds a record per
 // result; the history screens list the records, change their selection marks in place,
 // remove records from the list and then save it.
 
@@ -65,7 +65,7 @@ class ImageHistoryManager : public QObject {
   static ImageHistoryManager& shared();
   // Tests: a history of their own in place of the shared one (nullptr puts it back).
   static void setSharedForTesting(ImageHistoryManager* manager);
-  // Caches folder + "/" + bundle identifier + ".imageHistory".
+  // The data folder + "/" + bundle identifier + ".imageHistory" (see StoreFolder).
   static QString defaultFolder();
 
   // Loads the history kept in `folder` (created when missing). Without a clock, dates are
@@ -79,7 +79,9 @@ class ImageHistoryManager : public QObject {
   QString dbJSONURL() const;
 
   // Writes the picture (and the template picture, under a second name) as PNG, appends a
-  // record dated now and saves. The record is added even when a picture cannot be written.
+  // record dated now and saves. The record is added even when a picture cannot be written:
+  // the picture then stays in memory, is shown from there, and is written with the next
+  // save of the store.
   void addHistory(const QImage& image, std::optional<qint64> templateID, const std::optional<QImage>& templateImage,
                   std::optional<QString> cover_url, std::optional<QString> image_url, std::optional<SizeType> size,
                   std::optional<QString> categoryID, std::optional<ResultType> type, std::optional<QString> gif_url);
@@ -114,6 +116,7 @@ class ImageHistoryManager : public QObject {
  private:
   void savePicture(const QImage& image, const QString& name);
   void writeStore();
+  void forgetUnwritten(const std::shared_ptr<ImageHistory>& record) const;
   // Reads a stored picture where it is called and hands it to the main queue; the guards
   // were taken on the thread that asked.
   static void readAndDeliver(const QString& path, const QString& name, QPointer<ImageHistoryManager> manager,
@@ -125,4 +128,6 @@ class ImageHistoryManager : public QObject {
   Clock clock_;
   NameSource names_;
   LRUCache<QImage> cache_{kCacheCapacity};
+  // Pictures of listed records that the disk did not take yet, by name; main thread.
+  mutable QHash<QString, QImage> unwrittenPictures_;
 };

@@ -4,18 +4,15 @@
 #include <QDateTime>
 #include <QVariantMap>
 
-#include "Common/Extension/UIViewControllerExtension.h"
 #include "Common/Utils/JobTime.h"
 #include "Common/Utils/UtilsImageLoader.h"
 #include "Core/DebugLog.h"
 #include "Core/EventTimeFormatter.h"
 #include "Core/FeatureLog.h"
 #include "Core/Localized.h"
-#include "Module/Custom/GenerationResultViewController.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/Haptics.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Toast.h"
+#include "platform/ui/ViewController.h"
 
 namespace {
 
@@ -47,10 +44,6 @@ void JobPoller::setDelegate(TaskProcessorDelegate* delegate) {
   delegate_ = screen ? delegate : nullptr;
 }
 
-platform::ViewController* JobPoller::screen() const { return delegateScreen_.data(); }
-
-GenerationResultViewController* JobPoller::resultViewController() const { return resultVC_.data(); }
-
 void JobPoller::showLoading() {
   if (TaskProcessorDelegate* d = delegate()) d->showLoading();
 }
@@ -72,7 +65,6 @@ void JobPoller::upload(API::TaskCreateType kind, const QImage& image, std::optio
   }
   jobScreen_ = delegateScreen_;
   const quint64 job = ++job_;
-  resultVC_ = nullptr;
   phase_ = Phase::Creating;
   showLoading();
   API::taskCreate(kind, image, templateId, std::move(templateImage), gender, std::move(targetAge), this,
@@ -87,13 +79,13 @@ void JobPoller::onUpload(const API::TaskCreateResult& result, const QImage& stan
     const API::TaskCreateError& error = *result.error;
     debugLog(error.localizedDescription, __FILE__, policy_.creationFunction);
     if (error.code == kSwapLimitCode) {
-      hideLoading();
-      if (screen()) showSwapLimitAlert(screen());
-      end();
+      endWith({Outcome::Kind::SwapLimit, {}, {}, {}});
       return;
     }
-    fail(policy_.creationErrorText == JobPolicy::CreationErrorText::ErrorsOwn ? error.localizedDescription
-                                                                              : localized("request_timed_out"));
+    if (policy_.creationErrorText == JobPolicy::CreationErrorText::ErrorsOwn)
+      fail(error.localizedDescription);
+    else
+      endWithTimeout();
     return;
   }
   const QString taskId = result.taskId;
@@ -101,7 +93,7 @@ void JobPoller::onUpload(const API::TaskCreateResult& result, const QImage& stan
     fail(std::nullopt);
     return;
   }
-  if (policy_.resultScreen == JobPolicy::ResultScreen::AtCreation) pushStandByResult(standBy);
+  if (TaskProcessorDelegate* d = delegate()) d->jobCreated(policy_, standBy);
   setJobStartTime(jobTimeNow());
   if (policy_.firstQueryDelayMs > 0) {
     phase_ = Phase::Waiting;
@@ -228,7 +220,7 @@ void JobPoller::onResultDownloaded(const QString& taskId, API::TaskCreateType ki
     return;
   }
   hideLoading();
-  showResult(image, file);
+  if (TaskProcessorDelegate* d = delegate()) d->jobEnded(policy_, {Outcome::Kind::Picture, image, file, {}});
   platform::Haptics::shared().impactOccurred(platform::ImpactStyle::Medium);
   end();
 }
@@ -248,54 +240,15 @@ void JobPoller::logResultMetrics(const QImage& image, const QString& loadTime) {
   });
 }
 
-void JobPoller::fail(const std::optional<QString>& message) {
+void JobPoller::endWith(const Outcome& outcome) {
   hideLoading();
-  popResult();
-  if (message && screen()) platform::Toast::makeToast(screen()->view(), *message);
+  if (TaskProcessorDelegate* d = delegate()) d->jobEnded(policy_, outcome);
   end();
 }
 
-void JobPoller::endWithTimeout() { fail(localized("request_timed_out")); }
+void JobPoller::fail(const std::optional<QString>& message) { endWith({Outcome::Kind::Failure, {}, {}, message}); }
 
-void JobPoller::pushStandByResult(const QImage& standBy) {
-  platform::ViewController* s = screen();
-  platform::NavigationController* nav = s ? s->navigationController() : nullptr;
-  if (standBy.isNull() || !nav) return;
-  auto* vc = new GenerationResultViewController(standBy, policy_.size, policy_.bean);
-  vc->type = policy_.resultType;
-  resultVC_ = vc;
-  nav->pushViewController(vc, true);
-}
-
-void JobPoller::popResult() {
-  GenerationResultViewController* vc = resultVC_.data();
-  resultVC_ = nullptr;
-  platform::NavigationController* nav = vc ? vc->navigationController() : nullptr;
-  if (!nav) return;
-  const QList<platform::ViewController*> stack = nav->viewControllers();
-  const qsizetype at = stack.indexOf(vc);
-  if (at > 0) nav->popToViewController(stack[at - 1], true);
-}
-
-void JobPoller::showResult(const QImage& image, const std::optional<QString>& file) {
-  if (policy_.resultScreen == JobPolicy::ResultScreen::AtCreation) {
-    if (GenerationResultViewController* vc = resultVC_.data()) vc->prepareImage(image, std::nullopt);
-    return;
-  }
-  platform::ViewController* s = screen();
-  if (!s) return;
-  auto* vc = new GenerationResultViewController(image, policy_.size, policy_.bean);
-  vc->type = policy_.resultType;
-  std::optional<QUrl> animated;
-  if (policy_.animatedPictureFromDownload && file) animated = QUrl::fromLocalFile(*file);
-  vc->prepareImage(image, animated);
-  if (platform::NavigationController* nav = s->navigationController()) {
-    resultVC_ = vc;
-    nav->pushViewController(vc, true);
-  } else {
-    delete vc;
-  }
-}
+void JobPoller::endWithTimeout() { endWith({Outcome::Kind::TimedOut, {}, {}, {}}); }
 
 bool JobPoller::stopsHere() {
   if (!policy_.stopsWithScreen || delegateScreen_) return false;

@@ -2,10 +2,11 @@
 // The one engine that takes a generation job from its creation to exactly one ending: it
 // shows its screen's overlay, creates the job, asks the service for the job's state (first
 // at once or after a delay, then 3.0 s after each reply that says it still runs, at most 30
-// repeats), fetches the finished picture, logs how long each stage took, and ends with the
-// result screen, with one failure message (a toast or the swap-limit alert), or in silence
-// when its screen is gone. The overlay is hidden exactly once per job. Each flow plugs in
-// its JobPolicy; no screen runs a loop of its own.
+// repeats), fetches the finished picture, logs how long each stage took, and hands its
+// screen one outcome (the picture, a failure, a time-out or the swap limit), or nothing
+// when its screen is gone. The screen decides what the user sees of it: the engine knows
+// no screen of its own. The overlay is hidden exactly once per job, before the outcome is
+// handed over. Each flow plugs in its JobPolicy; no screen runs a loop of its own.
 //
 // Every step runs on the main thread; the waits go through the shared scheduler, so tests
 // run them on virtual time. A start while a job runs is ignored, unless that job's screen
@@ -25,18 +26,29 @@
 #include "Common/View/Loadingable.h"
 #include "platform/foundation/UrlSession.h"
 
-class GenerationResultViewController;
 namespace platform {
 class ViewController;
 }
 
-// A screen that runs jobs: it owns the overlay the engine shows and hides. The engine also
-// uses its view (toasts), its alerts and its navigation stack (the result screen).
-class TaskProcessorDelegate : public Loadingable {};
+class TaskProcessorDelegate;
 
 class JobPoller : public QObject, public Loadingable {
   Q_OBJECT
  public:
+  // How a job ended.
+  struct Outcome {
+    enum class Kind {
+      Picture,    // the finished picture arrived
+      Failure,    // the job failed; `message`, when there is one, says why
+      TimedOut,   // no usable answer came, or none in time (or the flow reads its creation error so)
+      SwapLimit,  // the service refused the job: the user's job limit is reached
+    };
+    Kind kind = Kind::Failure;
+    QImage picture;                  // Picture
+    std::optional<QString> file;     // Picture: the downloaded file, when fetched from the network
+    std::optional<QString> message;  // Failure
+  };
+
   static constexpr qint64 kQueryIntervalMs = 3000;
   // Repeated status queries after which a job still running ends as timed out.
   static constexpr int kMaxRepeatedQueries = 30;
@@ -67,9 +79,9 @@ class JobPoller : public QObject, public Loadingable {
   // The kind of the current job; with none, the job stops at its next step.
   std::optional<API::TaskCreateType> type;
 
-  // Shows the overlay and creates the job; the rest follows by itself. `standBy` is the
-  // picture the result screen shows from creation until the result arrives (flows that
-  // push it at creation; without one nothing is pushed then).
+  // Shows the overlay and creates the job; the rest follows by itself. `standBy` comes back
+  // with jobCreated: the picture a result screen shown from creation holds until the
+  // result arrives.
   void upload(API::TaskCreateType kind, const QImage& image, std::optional<qint64> templateId = std::nullopt,
               std::optional<QImage> templateImage = std::nullopt,
               std::optional<API::TaskCreateGender> gender = std::nullopt,
@@ -81,9 +93,6 @@ class JobPoller : public QObject, public Loadingable {
   bool isAwaitingService() const {
     return phase_ == Phase::Creating || phase_ == Phase::Querying || phase_ == Phase::Downloading;
   }
-  // The result screen pushed for the current job, while it exists.
-  GenerationResultViewController* resultViewController() const;
-
   // The delegate's overlay, while the delegate exists.
   void showLoading() override;
   void hideLoading() override;
@@ -102,17 +111,13 @@ class JobPoller : public QObject, public Loadingable {
                           const std::optional<platform::UrlError>& error);
   void logResultMetrics(const QImage& image, const QString& loadTime);
 
-  // Ends the job with the overlay hidden and `message` as a toast (none: no toast). A
-  // result screen pushed at creation is popped first.
+  // Ends the job: the overlay hidden, then `outcome` handed to the screen, while it exists.
+  void endWith(const Outcome& outcome);
   void fail(const std::optional<QString>& message);
   void endWithTimeout();
-  void pushStandByResult(const QImage& standBy);
-  void popResult();
-  void showResult(const QImage& image, const std::optional<QString>& file);
   // The flow's screen is gone and the flow stops with it: the job ends, nothing is shown.
   bool stopsHere();
   void end();
-  platform::ViewController* screen() const;
 
   JobPolicy policy_;
   QPointer<platform::ViewController> delegateScreen_;
@@ -120,5 +125,14 @@ class JobPoller : public QObject, public Loadingable {
   TaskProcessorDelegate* delegate_ = nullptr;  // valid while delegateScreen_ lives
   Phase phase_ = Phase::Idle;
   quint64 job_ = 0;  // numbers the jobs, so a late step of an ended one goes nowhere
-  QPointer<GenerationResultViewController> resultVC_;
+};
+
+// A screen that runs jobs: it owns the overlay the engine shows and hides, and it decides
+// what the user sees of each job (the result screen, a message), as the engine tells it.
+class TaskProcessorDelegate : public Loadingable {
+ public:
+  // The job exists and is being followed (under the overlay).
+  virtual void jobCreated(const JobPolicy& policy, const QImage& standBy) = 0;
+  // The job's one ending; the overlay is already hidden.
+  virtual void jobEnded(const JobPolicy& policy, const JobPoller::Outcome& outcome) = 0;
 };

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "Core/DebugLog.h"
+#include "platform/foundation/DurableFile.h"
 
 namespace {
 constexpr int kMostKeptFiles = 10000;
@@ -69,11 +69,7 @@ bool StoreFile::keepAside(Keep how, const QString& reason, const char* owner) co
 }
 
 bool StoreFile::writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  if (error) *error = file.errorString();
-  file.cancelWriting();
-  return false;
+  return platform::DurableFile::replace(path, bytes, error);
 }
 
 bool StoreFile::isPlainFileName(const QString& name) {

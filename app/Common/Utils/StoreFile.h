@@ -2,13 +2,11 @@
 // The JSON file of a local store ({"list": [record, ...]}, or another name for the list),
 // read so that no torn file or bad record loses the user's data, and written atomically.
 //
-// Reading record by record (loadList): each record is decoded on its own; one that breaks
-// its rules is skipped and the others load in order. A file that cannot be read, does not
-// parse, or whose root is not an object with the list array loads empty and is renamed
-// aside; a file with bad records is copied aside before the store rewrites it with what
-// loaded. Reading all or nothing (loadWholeList): one bad record fails the file, which is
-// renamed aside. A kept file is never replaced: "db.json.corrupt", then
-// "db.json.2.corrupt", "db.json.3.corrupt"...
+// Each record is decoded on its own; one that breaks its rules is skipped and the others
+// load in order. A file that cannot be read, does not parse, or whose root is not an object
+// with the list array loads empty and is renamed aside; a file with bad records is copied
+// aside before the store rewrites it with what loaded. A kept file is never replaced:
+// "db.json.corrupt", then "db.json.2.corrupt", "db.json.3.corrupt"...
 
 #include <QByteArray>
 #include <QList>
@@ -28,18 +26,20 @@ class StoreFile {
   template <typename T>
   struct Loaded {
     QList<std::shared_ptr<T>> records;  // the stores share their records with every holder
+    bool read = false;     // the file was there and its list could be read
+    qsizetype skipped = 0;  // records of the list that did not decode
     bool rewrite = false;  // records were skipped and the file kept aside: write back what loaded
   };
 
   // Reads the file's records as `T` (a missing file is an empty store). `owner` names the
   // store in console lines.
   template <platform::JSONDecodable T>
-  Loaded<T> loadList(const char* owner) const;
-
-  // Reads every record under `key` as `T`, or none: none when there is no file, and none,
-  // with the file renamed aside, when it cannot be read or any one record does not decode.
+  Loaded<T> loadList(const char* owner) const {
+    return loadList<T>(kListKey, owner);
+  }
+  // The same, for records under `key`.
   template <platform::JSONDecodable T>
-  std::optional<QList<std::shared_ptr<T>>> loadWholeList(QLatin1StringView key, const char* owner) const;
+  Loaded<T> loadList(QLatin1StringView key, const char* owner) const;
 
   // Writes {"list": records} (or {key: records}) compactly over the file, atomically (each
   // record by its write(JSONWriter&)). False, with the reason, when it could not.
@@ -50,7 +50,8 @@ class StoreFile {
   template <typename T>
   bool writeList(const QList<std::shared_ptr<T>>& records, QLatin1StringView key, QString* error) const;
 
-  // Writes `bytes` to `path` so that a reader sees the old file or the whole new one.
+  // Writes `bytes` to `path` so that a reader sees the old file or the whole new one; a
+  // write that fails (a full disk too) leaves the old file as it was.
   static bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
   // Whether a stored picture name names a file inside the store's folder and nothing else:
@@ -70,11 +71,12 @@ class StoreFile {
 };
 
 template <platform::JSONDecodable T>
-StoreFile::Loaded<T> StoreFile::loadList(const char* owner) const {
+StoreFile::Loaded<T> StoreFile::loadList(QLatin1StringView key, const char* owner) const {
   Loaded<T> loaded;
-  const std::optional<platform::JSONDocument> document = readList(kListKey, owner);
+  const std::optional<platform::JSONDocument> document = readList(key, owner);
   if (!document) return loaded;
-  const platform::JSONValue list = document->root().member(kListKey);
+  loaded.read = true;
+  const platform::JSONValue list = document->root().member(key);
   loaded.records.reserve(list.size());
   int skipped = 0;
   qsizetype i = 0;
@@ -89,6 +91,7 @@ StoreFile::Loaded<T> StoreFile::loadList(const char* owner) const {
     }
     ++i;
   }
+  loaded.skipped = skipped;
   if (skipped > 0) {
     // Without a kept copy the skipped records would be lost to the rewrite: leave the file.
     loaded.rewrite = keepAside(
@@ -96,29 +99,6 @@ StoreFile::Loaded<T> StoreFile::loadList(const char* owner) const {
         owner);
   }
   return loaded;
-}
-
-template <platform::JSONDecodable T>
-std::optional<QList<std::shared_ptr<T>>> StoreFile::loadWholeList(QLatin1StringView key, const char* owner) const {
-  const std::optional<platform::JSONDocument> document = readList(key, owner);
-  if (!document) return std::nullopt;
-  const platform::JSONValue list = document->root().member(key);
-  QList<std::shared_ptr<T>> records;
-  records.reserve(list.size());
-  qsizetype i = 0;
-  for (const platform::JSONValue value : list.elements()) {
-    platform::JSONDecodeState state;
-    auto record = std::make_shared<T>();
-    if (value.isNull() || !platform::decodeJSONValue(value, *record, state)) {
-      keepAside(Keep::Rename,
-                QStringLiteral("record %1 is unreadable (%2)").arg(i).arg(value.isNull() ? QStringLiteral("null") : state.error),
-                owner);
-      return std::nullopt;
-    }
-    records.append(std::move(record));
-    ++i;
-  }
-  return records;
 }
 
 template <typename T>

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include "Core/UtilsText.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 
 namespace Dispatch = platform::Dispatch;
@@ -27,13 +27,7 @@ bool mayBePicture(const UrlResult& reply) {
 std::optional<QString> writeIfAbsent(const QString& path, const QByteArray& data) {
   if (QFile::exists(path)) return std::nullopt;
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return std::nullopt;
-  if (file.write(data) != data.size()) {
-    file.cancelWriting();
-    return std::nullopt;
-  }
-  if (!file.commit()) return std::nullopt;
+  if (!platform::DurableFile::replace(path, data)) return std::nullopt;
   return path;
 }
 

@@ -15,6 +15,7 @@
 #include "Core/UtilsStore.h"
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/Custom/View/GenerateButton.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ScrollView.h"

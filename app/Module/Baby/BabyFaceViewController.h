@@ -14,6 +14,7 @@
 #include "Common/Controller/ZTBaseViewController.h"
 #include "Common/Utils/JobPoller.h"
 #include "Common/View/LoadingView.h"
+#include "Module/Custom/GenerationResultDelegate.h"
 
 class CustomSwapSelectPhotoView;
 class QLabel;
@@ -22,7 +23,7 @@ class Button;
 class ScrollView;
 }  // namespace platform
 
-class BabyFaceViewController : public ZTBaseViewController, public TaskProcessorDelegate {
+class BabyFaceViewController : public ZTBaseViewController, public GenerationResultDelegate {
   Q_OBJECT
  public:
   explicit BabyFaceViewController(QObject* parent = nullptr);

@@ -9,6 +9,7 @@
 #include "Core/UtilsStore.h"
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/Custom/View/GenerateButton.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "platform/ui/Button.h"
 
 CustomizeSelectPhotoViewController::CustomizeSelectPhotoViewController(QObject* parent)

@@ -13,14 +13,14 @@
 #include "Common/Controller/ZTBaseViewController.h"
 #include "Common/Utils/JobPoller.h"
 #include "Common/View/LoadingView.h"
+#include "Module/Custom/GenerationResultDelegate.h"
 
 class CustomSwapSelectPhotoView;
-class GenerationResultViewController;
 namespace platform {
 class Button;
 }
 
-class CustomizeSelectPhotoViewController : public ZTBaseViewController, public TaskProcessorDelegate {
+class CustomizeSelectPhotoViewController : public ZTBaseViewController, public GenerationResultDelegate {
   Q_OBJECT
  public:
   explicit CustomizeSelectPhotoViewController(QObject* parent = nullptr);
@@ -29,8 +29,6 @@ class CustomizeSelectPhotoViewController : public ZTBaseViewController, public T
   // A target photo chosen by the opener; set before the view loads.
   std::optional<QImage> targetImage;
 
-  // The result screen of the running job, while it exists.
-  GenerationResultViewController* resultVC() const { return poller_.resultViewController(); }
   // Repeated status queries of the running job.
   int monitorCount() const { return poller_.monitorCount; }
   const JobPoller& poller() const { return poller_; }

@@ -205,6 +205,8 @@ platform::CollectionViewCell* HistoryViewController::cellForItemAt(platform::Col
   return cell;
 }
 
+void HistoryViewController::dropThumbnailsForTesting() { thumbnails() = LRUCache<QImage>(kThumbnailCapacity); }
+
 void HistoryViewController::showThumbnail(HistoryPhotoCell* cell, const std::shared_ptr<ImageHistory>& record) {
   const QString name = record->imageName;
   const qreal ratio = cell->devicePixelRatioF();

@@ -62,6 +62,9 @@ class HistoryViewController : public ZTBaseViewController,
 
   // Rebuilds the day sections from the history store and reloads the grid.
   void loadData();
+  // Lets go of the thumbnails every page keeps in memory, as a process that has just started
+  // has none.
+  static void dropThumbnailsForTesting();
   // Redraws the grid from the records (marks included) without rebuilding the sections.
   void reloadGrid();
   // The detail screen's delete handler: every page of the delegate rebuilds its sections.

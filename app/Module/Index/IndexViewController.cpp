@@ -5,7 +5,6 @@
 
 #include "API/API.h"
 #include "API/ArtTemplatesData.h"
-#include "Commercial/HotSplashAdVC.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Common/Utils/FavoritesManager.h"
 #include "Common/View/IndexTabBarView.h"
@@ -282,10 +281,11 @@ void IndexViewController::applicationBackground() {
 
 void IndexViewController::applicationDidBecomeActive() {
   const qint64 away = platform::Scheduler::shared().wallClockMs() - enterBackgroundTime;
-  if (away <= AppConfigMgr::shared().mConfigBean.splash_control) return;
+  if (away <= AppConfigMgr::shared().mConfigBean.splash_control || !warmStartScreen) return;
   // Presented by the main screen itself: while it presents another screen (the chat),
   // the presentation is refused and nothing shows.
-  auto* ad = new HotSplashAdVC;
+  platform::ViewController* ad = warmStartScreen();
+  if (!ad) return;
   ad->setModalPresentationStyle(platform::ModalPresentationStyle::FullScreen);
   ad->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
   present(ad, true);

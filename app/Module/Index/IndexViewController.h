@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "API/ArtItemBean.h"
@@ -29,6 +30,10 @@ class IndexViewController : public ZTBaseViewController {
   explicit IndexViewController(QObject* parent = nullptr);
   ~IndexViewController() override;
 
+  // The screen presented over this one on a return to the foreground after a stay in the
+  // background longer than the configuration's "splash_control" (the warm-start
+  // advertisement, which the launch screens hand in); none: nothing is presented.
+  std::function<platform::ViewController*()> warmStartScreen;
   // The last entry into the background, in milliseconds since 1970; 0 before the first.
   qint64 enterBackgroundTime = 0;
   // The categories of the last catalogue answer that had any, in answer order.

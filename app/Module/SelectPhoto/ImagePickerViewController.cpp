@@ -9,10 +9,10 @@
 
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIViewExtension.h"
+#include "Common/Utils/UtilsAuth.h"
 #include "Common/View/Theme.h"
 #include "Core/DebugLog.h"
 #include "Core/Localized.h"
-#include "Core/UtilsAuth.h"
 #include "Core/UtilsStore.h"
 #include "Module/SelectPhoto/View/ImagePickerCell.h"
 #include "platform/foundation/Dispatch.h"
@@ -24,8 +24,8 @@
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/ImageAssets.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Toast.h"
 
 using namespace platform;

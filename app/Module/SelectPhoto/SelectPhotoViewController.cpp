@@ -7,13 +7,13 @@
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Common/Extension/UIViewExtension.h"
 #include "Common/Utils/FavoritesManager.h"
+#include "Common/Utils/UtilsAuth.h"
 #include "Common/View/LoadingView.h"
 #include "Common/View/Theme.h"
 #include "Core/FeatureLog.h"
 #include "Core/Localized.h"
-#include "Core/UtilsAuth.h"
 #include "Core/UtilsStore.h"
-#include "Module/Custom/GenerationResultViewController.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/View/TipItemView.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Dispatch.h"
@@ -38,8 +38,6 @@ SelectPhotoViewController::SelectPhotoViewController(QObject* parent)
     : ZTBaseViewController(parent), poller_(JobPolicy::templateSwap(SizeType::size_1_1, std::nullopt), this) {}
 
 SelectPhotoViewController::~SelectPhotoViewController() = default;
-
-GenerationResultViewController* SelectPhotoViewController::resultVC() const { return poller_.resultViewController(); }
 
 LoadingView* SelectPhotoViewController::loadingView() {
   view();

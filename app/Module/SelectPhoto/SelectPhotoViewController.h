@@ -18,9 +18,9 @@
 #include "Common/Controller/ZTBaseViewController.h"
 #include "Common/Utils/JobPoller.h"
 #include "Common/Utils/SizeType.h"
+#include "Module/Custom/GenerationResultDelegate.h"
 
 class LoadingView;
-class GenerationResultViewController;
 class TipItemView;
 class QLabel;
 class QVBoxLayout;
@@ -30,7 +30,7 @@ class ImageView;
 class ScrollView;
 }  // namespace platform
 
-class SelectPhotoViewController : public ZTBaseViewController, public TaskProcessorDelegate {
+class SelectPhotoViewController : public ZTBaseViewController, public GenerationResultDelegate {
   Q_OBJECT
  public:
   explicit SelectPhotoViewController(QObject* parent = nullptr);
@@ -55,8 +55,6 @@ class SelectPhotoViewController : public ZTBaseViewController, public TaskProces
   // The poll engine's count of repeated status queries of the running job.
   int monitorCount() const { return poller_.monitorCount; }
   bool isJobRunning() const { return poller_.isRunning(); }
-  // The result screen pushed for the running or latest job, while it exists.
-  GenerationResultViewController* resultVC() const;
   const JobPoller& poller() const { return poller_; }
 
   // The overlay, through the engine.

@@ -11,6 +11,7 @@
 #include "Core/UtilsStore.h"
 #include "Module/Custom/View/CustomSwapSelectPhotoView.h"
 #include "Module/Custom/View/GenerateButton.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/Vorlix/AgePickerView.h"
 #include "Module/Vorlix/View/AgeFlowView.h"
 #include "platform/ui/Button.h"

@@ -9,6 +9,7 @@
 
 #include "Common/Controller/ZTBaseViewController.h"
 #include "Common/Utils/TaskProcessor.h"
+#include "Module/Custom/GenerationResultDelegate.h"
 
 class AgeFlowView;
 class AgePickerView;
@@ -20,7 +21,7 @@ class Button;
 class ScrollView;
 }  // namespace platform
 
-class AIAgeChangerViewController : public ZTBaseViewController, public TaskProcessorDelegate {
+class AIAgeChangerViewController : public ZTBaseViewController, public GenerationResultDelegate {
   Q_OBJECT
  public:
   explicit AIAgeChangerViewController(QObject* parent = nullptr);

@@ -5,18 +5,18 @@
 
 #include "API/API.h"
 #include "API/ChatStream.h"
+#include "Common/Utils/StoreFolder.h"
+#include "Common/Utils/UtilsScore.h"
 #include "Core/DebugLog.h"
 #include "Core/DeviceIdentity.h"
 #include "Core/Localized.h"
 #include "Core/UtilsKV.h"
-#include "Core/UtilsScore.h"
 #include "Core/UtilsText.h"
 #include "Module/ChatBot/ViewModel/ChatMessageStore.h"
 #include "QN/AppConfigMgr.h"
 #include "envelope/Envelope.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/Folders.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ ChatBotViewModel::StreamRequest& streamRequestForTesting() {
 }  // namespace
 
 QString ChatBotViewModel::defaultFolder() {
-  return platform::Folders::caches() + QLatin1Char('/') + platform::Bundle::main().bundleIdentifier() +
-         QStringLiteral(".chatHistory");
+  return StoreFolder::path(platform::Bundle::main().bundleIdentifier() + QStringLiteral(".chatHistory"));
 }
 
 ChatBotViewModel::ChatBotViewModel(QObject* parent) : ChatBotViewModel(defaultFolder(), parent) {}
@@ -39,10 +38,15 @@ ChatBotViewModel::ChatBotViewModel(QObject* parent) : ChatBotViewModel(defaultFo
 ChatBotViewModel::ChatBotViewModel(const QString& folder, QObject* parent) : QObject(parent), baseURL_(folder) {
   // Without the folder the read finds nothing and the writes fail, each with its line.
   QDir().mkpath(baseURL_);
-  if (std::optional<ChatMessageStore> stored = ChatMessageStore::read(dbJSONURL()))
+  if (std::optional<ChatMessageStore> stored = ChatMessageStore::read(dbJSONURL())) {
     messageList = std::move(stored->messageList);
-  else
+    // What loaded replaces the damaged file at once (a copy of it was kept), as read.
+    QString error;
+    if (stored->rewrite && !ChatMessageStore{messageList}.write(dbJSONURL(), &error))
+      debugLog(error, __FILE__, "saveStore()");
+  } else {
     messageList = {ChatBotMessageModel::greeting()};
+  }
 }
 
 ChatBotViewModel::~ChatBotViewModel() {

@@ -37,7 +37,7 @@ class ChatBotViewModel : public QObject {
       const QString& url, const std::shared_ptr<DataStreamHandler>& handler, const QMap<QString, QString>& parameters,
       platform::BoundContext context)>;
 
-  // The conversation of the caches folder's "<bundle id>.chatHistory".
+  // The conversation of the data folder's "<bundle id>.chatHistory" (see StoreFolder).
   explicit ChatBotViewModel(QObject* parent = nullptr);
   // The conversation of `folder` (created when missing).
   explicit ChatBotViewModel(const QString& folder, QObject* parent = nullptr);

@@ -8,10 +8,12 @@ constexpr const char* kOwner = "ChatBotViewModel";
 }  // namespace
 
 std::optional<ChatMessageStore> ChatMessageStore::read(const QString& path) {
-  std::optional<QList<std::shared_ptr<ChatBotMessageModel>>> list =
-      StoreFile(path).loadWholeList<ChatBotMessageModel>(kMessageList, kOwner);
-  if (!list) return std::nullopt;
-  return ChatMessageStore{std::move(*list)};
+  StoreFile::Loaded<ChatBotMessageModel> loaded = StoreFile(path).loadList<ChatBotMessageModel>(kMessageList, kOwner);
+  if (!loaded.read) return std::nullopt;
+  // Not one good message: the conversation starts with the greeting, as with no file (a
+  // stored empty list is another thing: an empty conversation).
+  if (loaded.records.isEmpty() && loaded.skipped > 0) loaded.records = {ChatBotMessageModel::greeting()};
+  return ChatMessageStore{std::move(loaded.records), loaded.rewrite};
 }
 
 bool ChatMessageStore::write(const QString& path, QString* error) const {

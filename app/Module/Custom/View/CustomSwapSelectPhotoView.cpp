@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "Common/Extension/RoundedView.h"
-#include "Common/Extension/UIViewControllerExtension.h"
 #include "Common/Extension/UIViewExtension.h"
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
+#include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"

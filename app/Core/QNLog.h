@@ -6,6 +6,9 @@
 // upload sends the whole file, behind the device header, to the log (1) or crash (2)
 // server, and the file is deleted only when the server answers {"code": 1}.
 //
+// A record the file cannot take (a full disk) stays in memory and goes with the next
+// append; the file is never left with a torn record.
+//
 // An upload blocks its queue until the reply has been handled on the main queue (so
 // records logged meanwhile land in the file that follows it). Never wait on either
 // queue from the main thread.
@@ -30,7 +33,13 @@ class QNLog {
   // released. At quit it writes what is still queued (see shutdown()).
   static QNLog& shared();
 
-  explicit QNLog(QString cacheDir);
+  // The most the log file holds while uploads are not confirmed. Past it the oldest records
+  // go first, and one record at the file's head counts them ({"key1": "log", "key2":
+  // "dropped", "content": {"count": n}}), so the next upload says what is missing. The
+  // crash file has no bound.
+  static constexpr qint64 kLogFileLimit = 256 * 1024;
+
+  explicit QNLog(QString cacheDir, qint64 logFileLimit = kLogFileLimit);
   ~QNLog();  // shutdown()
   QNLog(const QNLog&) = delete;
   QNLog& operator=(const QNLog&) = delete;

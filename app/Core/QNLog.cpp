@@ -1,22 +1,24 @@
-#include "QN/QNLog.h"
+#include "Core/QNLog.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 
 #include "Core/DeviceIdentity.h"
 #include "Core/UtilsHttp.h"
 #include "platform/foundation/CrashCapture.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Termination.h"
@@ -43,46 +45,109 @@ QByteArray compactJson(const QJsonObject& object) {
   return QNLog::escapeSeparators(json);
 }
 
-// Appends `bytes` to `path`; a file that does not exist yet is created whole, atomically.
-void appendToFile(const QString& path, const QByteArray& bytes) {
-  if (QFile::exists(path)) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(bytes);
-    return;  // write errors are ignored: the record is lost, the file is not
+// A record that stands for `count` records given up to keep the file within its bound.
+// It is sent with the file like any other, so the log server knows what is missing.
+QByteArray droppedRecord(qint64 count) {
+  const QJsonObject record{{"key1", "log"},
+                           {"key2", "dropped"},
+                           {"content", QJsonObject{{"count", count}}},
+                           {"runtime", QJsonObject::fromVariantMap(commonParams())}};
+  return compactJson(record) + QNLog::logSeparator;
+}
+
+// How many records a piece of the file stands for: a dropped-record its own count.
+qint64 recordsIn(const QByteArray& record) {
+  if (!record.contains("\"dropped\"")) return 1;
+  const QJsonObject o = QJsonDocument::fromJson(record.chopped(qsizetype(std::strlen(QNLog::logSeparator)))).object();
+  if (o.value("key1") != QLatin1String("log") || o.value("key2") != QLatin1String("dropped")) return 1;
+  return qMax<qint64>(1, qint64(o.value("content").toObject().value("count").toDouble()));
+}
+
+// The file's records, each with its separator; a torn tail is a record of its own.
+QByteArrayList splitRecords(const QByteArray& text) {
+  QByteArrayList records;
+  const qsizetype separator = qsizetype(std::strlen(QNLog::logSeparator));
+  qsizetype from = 0;
+  while (from < text.size()) {
+    const qsizetype at = text.indexOf(QNLog::logSeparator, from);
+    const qsizetype end = at < 0 ? text.size() : at + separator;
+    records.append(text.mid(from, end - from));
+    from = end;
   }
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(bytes);
-    file.commit();
-  }
+  return records;
 }
 
 }  // namespace
 
 // One file with its queue: records waiting to be appended and the upload in flight.
 struct QNLog::Channel {
-  Channel(QString filePath, const char* label, int serverIndex)
-      : path(std::move(filePath)), server(serverIndex), queue(QString::fromLatin1(label)) {}
+  Channel(QString filePath, const char* label, int serverIndex, qint64 limitBytes)
+      : path(std::move(filePath)), server(serverIndex), limit(limitBytes), queue(QString::fromLatin1(label)) {}
 
-  // Appends every waiting record, in the order they were logged.
+  // Appends every waiting record, in the order they were logged. Records the file could
+  // not take (a full disk) stay in memory and go with the next append.
   void drain() {
     std::lock_guard fileLock(fileMutex);
-    QByteArray bytes;
     {
       std::lock_guard lock(pendingMutex);
       // Serialised here, on the file's queue, not on the thread that logged.
-      for (const QJsonObject& record : pending) bytes += compactJson(record) + QNLog::logSeparator;
+      for (const QJsonObject& record : pending) hold(compactJson(record) + QNLog::logSeparator);
       pending.clear();
     }
-    if (!bytes.isEmpty()) appendToFile(path, bytes);
+    if (unwritten.isEmpty() || !writeUnwritten()) return;
+    unwritten.clear();
+    unwrittenBytes = 0;
+  }
+
+  // Keeps a record for the file; past the bound the oldest held ones go, counted.
+  void hold(QByteArray record) {
+    unwrittenBytes += record.size();
+    unwritten.append(std::move(record));
+    while (limit > 0 && unwrittenBytes > limit && unwritten.size() > 1) {
+      unwrittenBytes -= unwritten.first().size();
+      dropped += recordsIn(unwritten.takeFirst());
+    }
+  }
+
+  bool writeUnwritten() {
+    const QByteArray bytes = unwritten.join();
+    const qint64 size = QFileInfo(path).size();
+    if (limit == 0 || (size + bytes.size() <= limit && dropped == 0))
+      return platform::DurableFile::append(path, bytes);
+    // Over the bound: the oldest records make room, down to a part of it so that the file
+    // is not rewritten at every append, and one record at its head says how many went.
+    QByteArray text;
+    if (size > 0) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) return platform::DurableFile::append(path, bytes);
+      text = file.readAll();
+    }
+    const QByteArrayList records = splitRecords(text) + unwritten;
+    qint64 total = text.size() + bytes.size();
+    const qint64 room = limit * 3 / 4 - droppedRecord(std::numeric_limits<qint32>::max()).size();
+    qint64 gone = dropped;
+    qsizetype first = 0;
+    for (; first < records.size() - 1 && total > room; ++first) {
+      total -= records[first].size();
+      gone += recordsIn(records[first]);
+    }
+    QByteArray out = gone > 0 ? droppedRecord(gone) : QByteArray();
+    for (qsizetype i = first; i < records.size(); ++i) out += records[i];
+    if (!platform::DurableFile::replace(path, out)) return false;
+    dropped = 0;
+    return true;
   }
 
   const QString path;
   const int server;
+  const qint64 limit;  // the most the file holds, in bytes (0: no bound)
   std::mutex pendingMutex;
   std::deque<QJsonObject> pending;  // records waiting for their append
   bool direct = false;             // after shutdown: append on the calling thread
   std::mutex fileMutex;            // every read, append and delete of the file
+  QByteArrayList unwritten;        // under fileMutex: serialised records the file has not taken
+  qint64 unwrittenBytes = 0;       // under fileMutex
+  qint64 dropped = 0;              // under fileMutex: records given up and not yet counted in the file
   std::atomic<bool> uploadQueued{false};
   std::mutex replyMutex;
   std::shared_ptr<PendingReply> inFlight;
@@ -266,10 +331,10 @@ QNLog& QNLog::shared() {
   return *instance;
 }
 
-QNLog::QNLog(QString cacheDir)
+QNLog::QNLog(QString cacheDir, qint64 logFileLimit)
     : cacheDir_(std::move(cacheDir)),
-      log_(std::make_unique<Channel>(QDir(cacheDir_).filePath("logFile.txt"), "logQueue", 1)),
-      crash_(std::make_unique<Channel>(QDir(cacheDir_).filePath("crashFile.txt"), "crashQueue", 2)),
+      log_(std::make_unique<Channel>(QDir(cacheDir_).filePath("logFile.txt"), "logQueue", 1, logFileLimit)),
+      crash_(std::make_unique<Channel>(QDir(cacheDir_).filePath("crashFile.txt"), "crashQueue", 2, 0)),
       poster_(&UtilsHttp::post),
       replyTimeout_(kReplyTimeout) {
   QDir().mkpath(cacheDir_);

@@ -1,4 +1,4 @@
-#include "Core/UtilsAuth.h"
+#include "Common/Utils/UtilsAuth.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "Core/UtilsScore.h"
+#include "Common/Utils/UtilsScore.h"
 
 #include <QPointer>
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# scripts/check-layers on a tree of one file at a time: each include that runs upward in
+# app/ must fail the check, each that keeps the order must pass it.
+set -uo pipefail
+script="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+# folder of the including file | its include | expected exit (0 passes, 1 fails)
+while IFS='|' read -r folder include expected; do
+  [ -z "$folder" ] && continue
+  tree="$work/tree"
+  rm -rf "$tree"
+  mkdir -p "$tree/scripts" "$tree/platform" "$tree/app/$folder"
+  cp "$script" "$tree/scripts/check-layers"
+  printf '#include %s\n' "$include" > "$tree/app/$folder/File.cpp"
+  "$tree/scripts/check-layers" > /dev/null 2>&1
+  got=$?
+  if [ "$got" != "$expected" ]; then
+    echo "app/$folder/File.cpp with #include $include: check-layers exited $got, expected $expected"
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+Core|"QN/QNConfigMgr.h"|1
+Core|"API/API.h"|1
+Core|"Common/Extension/UIColorExtension.h"|1
+Core|"Module/Index/IndexViewController.h"|1
+Core|"Commercial/SplashVC.h"|1
+Core|"AppDelegate.h"|1
+Core|"../Module/Index/IndexViewController.h"|1
+Core|"Core/UtilsKV.h"|0
+Core|"platform/ui/Window.h"|0
+QN|"API/API.h"|1
+QN|"Common/Utils/JobPoller.h"|1
+QN|"Core/QNLog.h"|0
+API|"Common/Utils/JobPoller.h"|1
+API|"QN/AppConfigMgr.h"|0
+Common/Utils|"Module/Custom/GenerationResultViewController.h"|1
+Common/Utils|<Module/Custom/GenerationResultViewController.h>|1
+Common/Extension|"Commercial/HotSplashAdVC.h"|1
+Common/Extension|"SceneDelegate.h"|1
+Common/Utils|"API/API.h"|0
+Module/Index|"Commercial/HotSplashAdVC.h"|1
+Module/Index|"AppDelegate.h"|1
+Module/Index|"Common/View/Theme.h"|0
+Commercial|"SceneDelegate.h"|1
+Commercial|"Module/Custom/GenerationResultViewController.h"|1
+Commercial|"Module/Index/IndexViewController.h"|0
+CASES
+exit $((failures > 0))
