@@ -171,6 +171,18 @@ TEST_F(BaseControllers, TheSharedBackgroundReplacesTheScreensOwnOnlyWhenWanted) 
       QImage shot(view->size(), QImage::Format_ARGB32);
       view->render(&shot);
       EXPECT_NE(shot.pixelColor(150, 250), QColor(Qt::black));
+      // Part of it painted again (under a clip's frame) is the same picture in the same place.
+      const QRect part(100, 200, 80, 60);
+      QImage again(part.size(), QImage::Format_ARGB32);
+      again.fill(Qt::transparent);
+      view->render(&again, QPoint(), QRegion(part));  // the part's corner at the target's
+      EXPECT_EQ(again, shot.copy(part));
+      // A new size is drawn for, not stretched from the old.
+      view->resize(200, 600);
+      QImage resized(view->size(), QImage::Format_ARGB32);
+      view->render(&resized);
+      EXPECT_NE(resized.pixelColor(190, 590), QColor(Qt::black));
+      EXPECT_NE(resized, shot.scaled(view->size()));
     }
   }
 }

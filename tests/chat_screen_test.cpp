@@ -36,7 +36,10 @@
 #include "support/ChatStreams.h"
 #include "support/ConfigTestSupport.h"
 #include "support/DrainEvents.h"
+#include "../bench/support/MainThreadProbe.h"  // the one probe of the benchmarks
 #include "support/ScopedShared.h"
+#include "support/ServiceHarness.h"
+#include "support/ServiceRedirect.h"
 
 namespace {
 
@@ -562,3 +565,71 @@ TEST_F(ChatScreenTest, TheStreamedAnswerGrowsInItsRowAndLeavesAReaderAboveInPlac
 }
 
 }  // namespace
+
+// ---- Against the local service -------------------------------------------------------
+
+class ChatScreenServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h_.started);
+    ASSERT_TRUE(dir_.isValid());
+    platform::Folders::setRootForTesting(dir_.path());
+    platform::UserDefaults::resetStandardForTesting(dir_.path() + "/defaults.json");
+    setDebugSinkForTesting([](const QString&) {});
+  }
+  void TearDown() override {
+    window_.reset();
+    drainEvents();
+    setDebugSinkForTesting(nullptr);
+    platform::UserDefaults::resetStandardForTesting();
+    platform::Folders::setRootForTesting({});
+  }
+  ChatBotViewController* open() {
+    window_ = std::make_unique<platform::Window>();
+    auto* root = new platform::ViewController;
+    window_->setRootViewController(root);
+    window_->makeKeyAndVisible();
+    auto* chat = new ChatBotViewController;
+    root->present(chat, false);
+    processEventsUntil([&] { return chat->tableView()->isVisible(); });
+    drainEvents();
+    return chat;
+  }
+
+  ServiceHarness h_;
+  ServiceRedirect redirect_{h_.service.baseUrl()};
+  QTemporaryDir dir_;
+  std::unique_ptr<platform::Window> window_;
+};
+
+// An answer of one word of a megabyte is received, shown and stored while the main thread
+// keeps turning: laid out whole, the word froze it for a minute and a half.
+TEST_F(ChatScreenServiceTest, AnAnswerOfOneWordOfAMegabyteNeverHoldsTheMainThread) {
+  // A million letters in one plain block: a megabyte, within what a chat answer may be.
+  QString word;
+  word.reserve(1000000);
+  while (word.size() < 1000000) word += QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+  word.truncate(1000000);
+  h_.service.scriptNext(localservice::Operation::Chat, localservice::Reply::standard().plain().withPieces({word}));
+  ChatBotViewController* chat = open();
+
+  // The main thread's own CPU time is measured: a machine busy with other work only makes
+  // it wait for a processor.
+  MainThreadProbe probe;
+  chat->editViewDidSend("One long word, please");
+  ASSERT_TRUE(processEventsUntil([&] { return !chat->viewModel()->currentModel; }, 60000));
+  // The answer's row comes into view and is painted.
+  chat->tableView()->layoutIfNeeded();
+  window_->repaint();
+  drainEvents();
+  probe.stop();
+  EXPECT_LT(probe.longestCpuMs(), 100) << "the longest stretch took " << probe.longestGapMs() << " ms";
+
+  const auto& list = chat->viewModel()->messageList;
+  ASSERT_FALSE(list.isEmpty());
+  EXPECT_EQ(list.last()->message, word) << "the answer is kept whole";
+  const int row = chat->tableView()->numberOfItemsInSection(0) - 1;
+  auto* cell = dynamic_cast<ChatBotBaseTableViewCell*>(chat->tableView()->cellForItem({0, row}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->messageLabel()->text(), word);
+}

@@ -292,6 +292,54 @@ TEST_F(ChatViewModelTest, AViewModelGoneMidAnswerCancelsItAndWritesNeitherItNorI
   EXPECT_EQ(reopened.messageList.last()->message, "done");
 }
 
+// Text too long to decode at once is decoded aside: it lands in the answer in the order it
+// came, between the short blocks around it, and the end waits for it.
+TEST_F(ChatViewModelTest, LongBlocksLandInOrderAndTheEndWaitsForThem) {
+  TestKeys::installAppKeys();
+  const QString longText = QString("long").repeated(8000);
+  const QByteArray plainLong = "{\"data\":\"" + longText.toUtf8() + "\"}\n\n";
+  const QByteArray sealedLong =
+      sealEnvelopeUtf8("{\"code\":1,\"data\":\"" + longText.toUtf8() + "\"}", TestKeys::app().publicPem) + "\n\n";
+  const struct {
+    const char* name;
+    QList<QByteArray> pieces;
+    std::optional<UrlError> error;
+    QString answer;
+  } cases[] = {
+      {"long, then short", {plainLong, "{\"data\":\"!\"}\n\n"}, std::nullopt, longText + "!"},
+      {"short, sealed long, short", {"{\"data\":\"<\"}\n\n", sealedLong, "{\"data\":\">\"}\n\n"}, std::nullopt,
+       "<" + longText + ">"},
+      {"long, then the connection lost", {plainLong}, kLost, longText + "\n" + timedOut()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm_->send(c.name);
+    const std::shared_ptr<ChatBotMessageModel> current = vm_->currentModel;
+    delegate_->calls.clear();
+    for (const QByteArray& piece : c.pieces) streams_.piece(piece);
+    streams_.end(c.error);
+    ASSERT_TRUE(processEventsUntil([&] { return !vm_->currentModel; }));
+    EXPECT_EQ(current->message, c.answer);
+    QStringList expected;
+    for (qsizetype i = 0; i < c.pieces.size(); ++i) expected << "last";
+    EXPECT_EQ(delegate_->calls, expected << "hide");
+    EXPECT_EQ(storedMessages(vm_->dbJSONURL()).last()["message"], QJsonValue(c.answer));
+  }
+
+  // Gone while a long block is (most likely) still being decoded: what comes back, and the
+  // end, reach nothing.
+  const QJsonArray before = storedMessages(vm_->dbJSONURL());
+  vm_->send("gone");
+  streams_.piece(plainLong);
+  vm_.reset();
+  delegate_->calls.clear();
+  streams_.end();
+  QTest::qWait(200);
+  drainEvents();
+  EXPECT_TRUE(delegate_->calls.isEmpty());
+  EXPECT_EQ(storedMessages(dir_.path() + "/chat/db.json"), before);
+}
+
 TEST_F(ChatViewModelTest, ANewQuestionCancelsThePreviousTask) {
   vm_->send("one");
   streams_.end();

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -92,3 +93,104 @@ TEST_F(TextLabelTest, OneLayoutServesTheMeasureTheNarrowerPlaceAndThePainting) {
 }
 
 }  // namespace
+
+// ---- Text from outside: bounded whatever it is --------------------------------------------
+
+namespace {
+
+QString withoutBreakChances(QString text) { return text.remove(QChar(0x200B)); }
+
+}  // namespace
+
+TEST(TextForLayout, GivesLongRunsBreakChancesAndCutsWhatIsTooLong) {
+  const QString emoji = QString::fromUtf8("😀");
+  const QString bold = QString::fromUtf8("𝐚");  // a letter outside the basic plane: two halves
+  const QString accented = QString::fromUtf8("e\u0301");  // e and a combining acute accent
+  const struct {
+    const char* name;
+    QString text;
+    int breakChances;  // zero-width spaces put in
+    bool cut;
+  } cases[] = {
+      {"ordinary words", QString("a few words, nothing long ").repeated(20), 0, false},
+      {"a run as long as allowed", QString("x").repeated(platform::kLongestRun), 0, false},
+      {"one grapheme longer", QString("x").repeated(platform::kLongestRun + 1), platform::kLongestRun / platform::kRunStep,
+       false},
+      {"an address with its own break chances", "https://example.com/" + QString("path/").repeated(40), 0, false},
+      {"emoji, which break between themselves", emoji.repeated(100), 0, false},
+      {"a run of two-half letters", bold.repeated(100), 99 / platform::kRunStep, false},
+      {"a run of accented letters", accented.repeated(100), 99 / platform::kRunStep, false},
+      {"ordinary words past the limit", QString("word ").repeated(20000), 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString shown = platform::textForLayout(c.text);
+    EXPECT_EQ(shown.count(QChar(0x200B)), c.breakChances);
+    EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut);
+    const QString kept = withoutBreakChances(c.cut ? shown.chopped(1) : shown);
+    EXPECT_TRUE(c.text.startsWith(kept));
+    EXPECT_EQ(kept.size() == c.text.size(), !c.cut);
+    if (c.cut) {
+      EXPECT_LE(kept.size(), platform::kMostLaidOut);
+    }
+    for (qsizetype i = shown.indexOf(QChar(0x200B)); i >= 0; i = shown.indexOf(QChar(0x200B), i + 1)) {
+      EXPECT_FALSE(shown.at(i - 1).isHighSurrogate()) << "a character split at " << i;
+      EXPECT_FALSE(shown.at(i + 1).isMark()) << "a mark taken from its letter at " << i;
+    }
+  }
+}
+
+TEST(TextForLayout, OneEnormousWordIsCutBetweenCharacters) {
+  // A pair of surrogates straddles the limit: neither half of it is kept.
+  const QString word = QString("y").repeated(platform::kMostLaidOut - 1) + QString::fromUtf8("😀").repeated(1000);
+  const QString shown = platform::textForLayout(word);
+  const QString kept = withoutBreakChances(shown.chopped(1));
+  EXPECT_EQ(kept.size(), platform::kMostLaidOut - 1);
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  EXPECT_EQ(shown.count(QChar(0x200B)), (platform::kMostLaidOut - 2) / platform::kRunStep);
+}
+
+// One word of a megabyte, as a chat answer may be: its lines fill the width as a break
+// anywhere fills them, the text shown is bounded, and growing past the bound lays out nothing.
+TEST_F(TextLabelTest, AWordOfAMegabyteFillsItsLinesAndStopsAtTheBound) {
+  QString word;
+  word.reserve(1 << 20);
+  while (word.size() < (1 << 20)) word += QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+  label_.setText(word);
+  EXPECT_EQ(label_.text(), word) << "the text itself is kept whole";
+  const qreal width = 300;
+  const QSizeF size = label_.sizeThatFits(width);
+  EXPECT_LE(size.width(), width);
+
+  // The same characters broken anywhere, as a layout of the bounded text alone would.
+  QTextLayout anywhere(word.left(platform::kMostLaidOut) + QChar(0x2026), label_.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAnywhere);
+  option.setUseDesignMetrics(true);
+  anywhere.setTextOption(option);
+  anywhere.beginLayout();
+  int lines = 0;
+  for (QTextLine line = anywhere.createLine(); line.isValid(); line = anywhere.createLine()) {
+    line.setLineWidth(width);
+    ++lines;
+  }
+  anywhere.endLayout();
+  EXPECT_NEAR(size.height() / lineHeight_, lines, lines * 0.05) << "lines nearly full";
+
+  // Its last lines are drawn where they stand, though only the lines in view are drawn
+  // (the label is taller than its text, which stands in its middle).
+  label_.resize(int(width), int(size.height()) + 400);
+  const QRect bottom(0, 200 + int(size.height()) - 60, int(width), 60);
+  QImage image(bottom.size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  label_.render(&image, QPoint(), QRegion(bottom), {});  // the text alone, no background
+  int inked = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0;
+  EXPECT_GT(inked, 100);
+
+  const int layouts = label_.layoutCount();
+  label_.setText(word + "more");
+  label_.render(&image, QPoint(), QRegion(bottom));
+  EXPECT_EQ(label_.layoutCount(), layouts) << "the text shown did not change";
+}

@@ -26,6 +26,7 @@
 #include "Core/UtilsStore.h"
 #include "Core/DebugLog.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/ui/Button.h"
 #include "support/ConsoleCapture.h"
 
@@ -426,6 +427,8 @@ TEST(Theme, ALabelKeepsItsColourInsideAButton) {
 }
 
 TEST(Theme, AScreenDrawsInTheThemeColours) {
+  // Clips without posters: the corner looked at is the screen's own colour, not a clip's.
+  platform::ScopedFakeVideoPlayers players;
   auto* guide = new GuidePageVC();
   QWidget* view = guide->view();
   view->resize(390, 844);

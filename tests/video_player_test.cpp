@@ -3,13 +3,18 @@
 // screens ask of it; the view paints frames aspect-fill within chosen rounded corners.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMediaFormat>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/media/VideoClip.h"
 #include "platform/media/VideoPlayer.h"
 #include "support/ScopedShared.h"
 
@@ -84,6 +89,7 @@ TEST(VideoPlayerTest, TwoClipsTakeTurnsWithoutABlankFrameBetweenThem) {
   VideoPlayerView view;
   view.resize(390, 455);
   view.setPlayer(player.get());
+  view.show();  // a clip decodes while a view shows it
   QSignalSpy ends(player.get(), &VideoPlayer::playedToEnd);
   QSignalSpy failures(player.get(), &VideoPlayer::failed);
   int frames = 0, blank = 0, emptyView = 0;
@@ -112,7 +118,8 @@ TEST(VideoPlayerTest, TwoClipsTakeTurnsWithoutABlankFrameBetweenThem) {
   player->play();
   ASSERT_TRUE(processEventsUntil([&] { return frames > 0 || !failures.isEmpty(); }, kRealTimeGuardMs));
   ASSERT_TRUE(failures.isEmpty()) << failures.first().first().toString().toStdString();
-  EXPECT_EQ(player->currentFrame().size(), QSize(384, 448));
+  // The banner (384 x 448) comes scaled to the pixels its view paints.
+  EXPECT_EQ(player->currentFrame().size(), QSize(390, 455));
   player->seek(2500);
 
   // The second clip plays through to its own end (three seconds).
@@ -164,6 +171,158 @@ TEST(VideoPlayerTest, DISABLED_SeveralPlayersLoopTheirClipsAtOnce) {
   for (Card& card : cards) EXPECT_TRUE(card.player->isPlaying());
 }
 
+// What the process holds, from /proc/self/status.
+struct Usage {
+  int threads = 0;
+  qint64 rssKb = 0;
+};
+Usage usageNow() {
+  Usage u;
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return u;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    const QList<QByteArray> parts = line.simplified().split(' ');
+    if (parts.size() < 2) continue;
+    if (parts[0] == "Threads:") u.threads = parts[1].toInt();
+    if (parts[0] == "VmRSS:") u.rssKb = parts[1].toLongLong();
+  }
+  return u;
+}
+
+// Two clips playing on screen; one is hidden: it stops at once, lets go of its pipeline after
+// the grace (its threads and memory with it) while the other plays on, and, shown again,
+// goes on from the picture it stopped at.
+TEST(VideoPlayerTest, AHiddenClipLetsGoOfItsPipelineThreadsAndMemoryAndComesBackWhereItWas) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  QWidget window;
+  window.resize(390, 844);
+  VideoPlayerView shown(&window), hidden(&window);
+  shown.setGeometry(0, 0, 390, 455);
+  hidden.setGeometry(0, 455, 390, 389);
+  std::unique_ptr<VideoPlayer> stays = VideoPlayer::make(kBanner1);
+  std::unique_ptr<VideoPlayer> goes = VideoPlayer::make(kClip);
+  int staysFrames = 0, goesFrames = 0;
+  qint64 goesAt = -1;
+  for (VideoPlayer* p : {stays.get(), goes.get()}) {
+    // Looping, as the screens do.
+    QObject::connect(p, &VideoPlayer::playedToEnd, p, [p] {
+      p->seek(0);
+      p->play();
+    });
+  }
+  QObject::connect(stays.get(), &VideoPlayer::frameChanged, [&] { ++staysFrames; });
+  QObject::connect(goes.get(), &VideoPlayer::frameChanged, [&] {
+    ++goesFrames;
+    goesAt = goes->position();
+  });
+  shown.setPlayer(stays.get());
+  hidden.setPlayer(goes.get());
+  window.show();
+  stays->play();
+  goes->play();
+  ASSERT_TRUE(processEventsUntil([&] { return staysFrames > 20 && goesFrames > 20; }, kRealTimeGuardMs));
+  const Usage both = usageNow();
+
+  hidden.hide();
+  ASSERT_TRUE(processEventsUntil([&] { return !goes->isDecoding(); }, 1000));
+  ASSERT_TRUE(processEventsUntil([&] { return !goes->hasPipeline(); }, kRealTimeGuardMs));
+  const QImage still = goes->currentFrame();
+  const qint64 kept = goes->position();
+  // The pipeline goes on the media queue, after the player let go of it.
+  processEventsUntil([&] { return usageNow().threads <= both.threads - 2; }, 5000);
+  const Usage one = usageNow();
+  RecordProperty("threads_both", both.threads);
+  RecordProperty("threads_one", one.threads);
+  RecordProperty("rss_kb_both", int(both.rssKb));
+  RecordProperty("rss_kb_one", int(one.rssKb));
+  // A pipeline runs its demuxer and its decoder on threads of their own.
+  EXPECT_LE(one.threads, both.threads - 2);
+  EXPECT_LT(one.rssKb, both.rssKb - 2048);
+  EXPECT_FALSE(still.isNull());
+  EXPECT_EQ(goes->picture(), still);
+  const int before = staysFrames;
+  ASSERT_TRUE(processEventsUntil([&] { return staysFrames > before + 10; }, kRealTimeGuardMs));
+
+  goesAt = -1;
+  hidden.show();
+  ASSERT_TRUE(processEventsUntil([&] { return goesAt >= 0; }, kRealTimeGuardMs));
+  // Its first picture back is the one it stopped at, or the next.
+  EXPECT_GE(goesAt, kept - 5);
+  EXPECT_LE(goesAt, kept + 100);
+}
+
+// A clip's poster is its first picture, taken once: kept beside the clip and read from there
+// afterwards, taken again only when the clip is newer. A shipped clip's is built in.
+TEST(VideoClipTest, APosterIsTakenOnceKeptBesideItsClipAndReadFromThere) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  QTemporaryDir dir;
+  const QString clip = dir.filePath(QStringLiteral("demo.mp4"));
+  ASSERT_TRUE(QFile::copy(kClip, clip));
+  QFile::setPermissions(clip, QFile::ReadOwner | QFile::WriteOwner);
+  const QString kept = dir.filePath(QStringLiteral("demo.poster.jpg"));
+  EXPECT_EQ(VideoClip::posterPath(clip), kept);
+  const auto load = [](const QString& source) {
+    QObject context;
+    VideoClip::Poster poster = VideoClip::loadPoster(source, &context, [](const QImage&) {});
+    return std::make_pair(poster.picture.valid() ? poster.picture.get() : QImage(), poster.kept);
+  };
+
+  const auto [taken, takenWasKept] = load(clip);
+  EXPECT_FALSE(takenWasKept);
+  EXPECT_EQ(taken.size(), QSize(360, 640));
+  EXPECT_TRUE(hasLight(taken));
+  ASSERT_TRUE(QFile::exists(kept));
+
+  // Read from where it is kept: a picture put there is what comes back.
+  QImage marker(8, 8, QImage::Format_RGB32);
+  marker.fill(Qt::magenta);
+  ASSERT_TRUE(marker.save(kept, "JPG"));
+  const auto [read, readWasKept] = load(clip);
+  EXPECT_TRUE(readWasKept);
+  EXPECT_EQ(read.size(), QSize(8, 8));
+
+  // A newer clip has its poster taken again.
+  QFile touch(clip);
+  ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
+  touch.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+  touch.close();
+  EXPECT_EQ(load(clip).first.size(), QSize(360, 640));
+
+  // A shipped clip's poster is built in: nothing is taken or written.
+  const auto [shipped, shippedWasKept] = load(kBanner1);
+  EXPECT_TRUE(shippedWasKept);
+  EXPECT_EQ(shipped.size(), QSize(384, 448));
+}
+
+TEST(VideoClipTest, AClipWithoutAPictureHasNoPosterAndNothingIsKept) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"torn", [] {
+         QFile f(kClip);
+         f.open(QIODevice::ReadOnly);
+         return f.read(2000);
+       }()},
+      {"not a clip", QByteArray("this is not a video at all", 26)},
+      {"empty", QByteArray()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString clip = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mp4"));
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    QObject context;
+    VideoClip::Poster poster = VideoClip::loadPoster(clip, &context, [](const QImage&) {});
+    ASSERT_TRUE(poster.picture.valid());
+    EXPECT_TRUE(poster.picture.get().isNull());
+    EXPECT_FALSE(QFile::exists(VideoClip::posterPath(clip)));
+  }
+}
+
 TEST(VideoPlayerTest, AClipThatIsNotThereFailsOnceAndShowsNothing) {
   for (const QString& source : {QStringLiteral(":/videos/none.mp4"), QStringLiteral("/nonexistent/clip.mp4")}) {
     SCOPED_TRACE(source.toStdString());
@@ -175,7 +334,30 @@ TEST(VideoPlayerTest, AClipThatIsNotThereFailsOnceAndShowsNothing) {
     processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(failures.size(), 1);
     EXPECT_TRUE(player->currentFrame().isNull());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->hasPipeline());
   }
+}
+
+// A clip cut short (a third of its file) plays what there is of it and ends, or fails once:
+// it never leaves the player waiting.
+TEST(VideoPlayerTest, ATornClipEndsOrFailsOnce) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  QTemporaryDir dir;
+  const QString torn = dir.filePath(QStringLiteral("torn.mp4"));
+  {
+    QFile whole(kClip), cut(torn);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(whole.size() / 3));
+  }
+  std::unique_ptr<VideoPlayer> player = VideoPlayer::make(torn);
+  QSignalSpy failures(player.get(), &VideoPlayer::failed);
+  QSignalSpy ends(player.get(), &VideoPlayer::playedToEnd);
+  player->play();
+  ASSERT_TRUE(processEventsUntil([&] { return !failures.isEmpty() || !ends.isEmpty(); }, kRealTimeGuardMs));
+  processEventsUntil([] { return false; }, 300);
+  EXPECT_EQ(failures.size() + ends.size(), 1);
+  EXPECT_FALSE(player->isPlaying());
 }
 
 TEST(VideoPlayerTest, FakesAreMadeWhileInstalledRecordTheirCallsAndFinishWhenTold) {
@@ -250,38 +432,44 @@ TEST(VideoPlayerViewTest, AspectFillCoversTheBoundsCentredKeepingTheShape) {
 }
 
 TEST(VideoPlayerViewTest, ChosenCornersAreRoundedTheOthersStaySquare) {
-  // A card's demo: 180 x 152, rounded on three corners.
+  // A card's demo: 180 x 152, rounded on three corners; its frames come scaled to the view's
+  // pixels or, before that, as the clip has them.
   FakeVideoPlayer player;
   VideoPlayerView view;
   view.resize(180, 152);
   view.setPlayer(&player);
-  QImage frame(360, 640, QImage::Format_RGB32);
-  frame.fill(Qt::white);
-  player.showFrame(frame);
-  EXPECT_EQ(view.frameRect(), QRectF(0, -84, 180, 320));
+  for (const QSize& size : {QSize(360, 640), QSize(180, 152)}) {
+    SCOPED_TRACE(size.width());
+    QImage frame(size, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    player.showFrame(frame);
+    EXPECT_EQ(view.frameRect(), size.width() == 360 ? QRectF(0, -84, 180, 320) : QRectF(0, 0, 180, 152));
 
-  struct Case {
-    unsigned corners;
-    bool topLeft, topRight, bottomLeft, bottomRight;  // drawn into that corner pixel
-  } cases[] = {
-      {TopLeft | TopRight | BottomLeft, false, false, false, true},
-      {TopRight | BottomLeft | BottomRight, true, false, false, false},
-      {AllCorners, false, false, false, false},
-      {0, true, true, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.corners);
-    view.setCornerRadius(21, c.corners);
-    QImage shot(view.size(), QImage::Format_RGB32);
-    shot.fill(Qt::black);
-    view.render(&shot);
-    EXPECT_EQ(shot.pixel(1, 1) == qRgb(255, 255, 255), c.topLeft);
-    EXPECT_EQ(shot.pixel(178, 1) == qRgb(255, 255, 255), c.topRight);
-    EXPECT_EQ(shot.pixel(1, 150) == qRgb(255, 255, 255), c.bottomLeft);
-    EXPECT_EQ(shot.pixel(178, 150) == qRgb(255, 255, 255), c.bottomRight);
-    // Inside the corners the frame is whole.
-    EXPECT_EQ(shot.pixel(90, 76), qRgb(255, 255, 255));
-    EXPECT_EQ(shot.pixel(21, 1), qRgb(255, 255, 255));
+    struct Case {
+      unsigned corners;
+      bool topLeft, topRight, bottomLeft, bottomRight;  // drawn into that corner pixel
+    } cases[] = {
+        {TopLeft | TopRight | BottomLeft, false, false, false, true},
+        {TopRight | BottomLeft | BottomRight, true, false, false, false},
+        {AllCorners, false, false, false, false},
+        {0, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.corners);
+      view.setCornerRadius(21, c.corners);
+      QImage shot(view.size(), QImage::Format_RGB32);
+      shot.fill(Qt::black);
+      view.render(&shot);
+      EXPECT_EQ(shot.pixel(1, 1) == qRgb(255, 255, 255), c.topLeft);
+      EXPECT_EQ(shot.pixel(178, 1) == qRgb(255, 255, 255), c.topRight);
+      EXPECT_EQ(shot.pixel(1, 150) == qRgb(255, 255, 255), c.bottomLeft);
+      EXPECT_EQ(shot.pixel(178, 150) == qRgb(255, 255, 255), c.bottomRight);
+      // Inside the corners the frame is whole.
+      EXPECT_EQ(shot.pixel(90, 76), qRgb(255, 255, 255));
+      EXPECT_EQ(shot.pixel(21, 1), qRgb(255, 255, 255));
+      EXPECT_EQ(shot.pixel(1, 21), qRgb(255, 255, 255));
+      EXPECT_EQ(shot.pixel(158, 150), qRgb(255, 255, 255));
+    }
   }
 }
 

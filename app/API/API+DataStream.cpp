@@ -25,10 +25,16 @@ class Utf8StreamDecoder {
     for (qsizetype i = 0; i < bytes.size();) {
       const auto b = static_cast<unsigned char>(bytes[i]);
       if (needed_ == 0) {
-        ++i;
         if (b <= 0x7F) {
-          out.append(QChar(b));
-        } else if (b >= 0xC2 && b <= 0xDF) {
+          // A run of ASCII is taken whole: an answer may be a megabyte of it.
+          qsizetype end = i + 1;
+          while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) <= 0x7F) ++end;
+          out.append(QLatin1StringView(bytes.constData() + i, end - i));
+          i = end;
+          continue;
+        }
+        ++i;
+        if (b >= 0xC2 && b <= 0xDF) {
           start(1, b & 0x1F);
         } else if (b >= 0xE0 && b <= 0xEF) {
           if (b == 0xE0) lower_ = 0xA0;  // no overlong forms
@@ -131,7 +137,7 @@ void DataStreamHandler::handleData(Stream& stream, const QByteArray& data) {
   if (stream.completed || stream.rejected) return;
   const QString text = stream.decoder.decode(data);
   if (text.isEmpty()) return;
-  debugPrint(QStringLiteral("Streaming data: ") + text);
+  debugPrint(QStringLiteral("Streaming data: ") + debugExcerpt(text));
   // A copy: the closure may set a new one while it runs.
   if (const DataReceived deliver = onDataReceived) deliver(text);
 }

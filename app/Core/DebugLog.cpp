@@ -50,6 +50,14 @@ void debugLog(const QString& message, const char* file, const char* function) {
 
 void enableTrace() { QLoggingCategory::setFilterRules(QStringLiteral("pellora.trace.debug=true")); }
 
+QString debugExcerpt(const QString& text) {
+  constexpr qsizetype kMost = 4096;
+  if (text.size() <= kMost) return text;
+  qsizetype end = kMost;
+  if (text.at(end).isLowSurrogate()) --end;
+  return text.left(end) + QStringLiteral("… (%1 characters)").arg(text.size());
+}
+
 void setDebugSinkForTesting(std::function<void(const QString&)> s) {
   std::lock_guard lock(g_sinkMutex);
   g_hasSink.store(bool(s));

@@ -29,6 +29,11 @@ bool debugConsoleIsOn();
 // last word.
 void enableTrace();
 
+// A text the service sent, as much of it as a console line carries: its first 4,096
+// characters and how long it was. An answer of a megabyte printed whole costs the main
+// thread more than showing it.
+QString debugExcerpt(const QString& text);
+
 // Tests: receive every console line instead of stderr, whether the trace category is on or
 // not (an empty function restores stderr).
 void setDebugSinkForTesting(std::function<void(const QString&)> sink);

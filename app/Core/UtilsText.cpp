@@ -23,35 +23,29 @@ QString appVersionText() {
 }
 
 QStringList splitJSONObjects(const QString& text) {
+  // The object being collected is always the text from its opening brace on, so it is
+  // taken in one piece when it closes rather than copied character by character: a chat
+  // block may be a megabyte long.
   QStringList result;
-  QString buffer;
+  qsizetype start = 0;
   int depth = 0;
   bool inString = false;
   bool escaped = false;
-  for (const QChar c : text) {
+  for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+    const QChar c = text.at(i);
     if (inString) {
-      buffer.append(c);
     } else if (c == QLatin1Char('{')) {
-      if (depth != 0)
-        buffer.append(c);
-      else
-        buffer = QStringLiteral("{");
+      if (depth == 0) start = i;
       ++depth;
     } else if (c == QLatin1Char('}')) {
       // A stray "}" between objects must not push the depth below zero: that would hide
       // every later object of the stream.
-      if (depth > 0) {
-        --depth;
-        buffer.append(c);
-        if (depth == 0) {
-          QJsonParseError error;
-          QJsonDocument::fromJson(buffer.toUtf8(), &error);
-          if (error.error == QJsonParseError::NoError) result.append(buffer);
-          buffer.clear();
-        }
+      if (depth > 0 && --depth == 0) {
+        const QStringView object = QStringView(text).mid(start, i - start + 1);
+        QJsonParseError error;
+        QJsonDocument::fromJson(object.toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError) result.append(object.toString());
       }
-    } else if (depth > 0) {
-      buffer.append(c);
     }
     if (c == QLatin1Char('"') && !escaped) inString = !inString;
     escaped = c == QLatin1Char('\\') ? !escaped : false;

@@ -76,19 +76,21 @@ class Script : public QObject {
     steps_.push_back([this, ms](std::function<void()> next) { QTimer::singleShot(ms, this, std::move(next)); });
     return *this;
   }
-  // Goes on once `ready` holds (looked at every 10 ms); fails after `timeoutMs`.
-  Script& waitUntil(const char* what, std::function<bool()> ready, int timeoutMs = 30000) {
-    steps_.push_back([this, what, ready = std::move(ready), timeoutMs](std::function<void()> next) {
+  // Goes on once `ready` holds (looked at every 10 ms); fails after `timeoutMs`, saying what
+  // `state` tells of where things stand.
+  Script& waitUntil(const char* what, std::function<bool()> ready, int timeoutMs = 30000,
+                    std::function<std::string()> state = {}) {
+    steps_.push_back([this, what, ready = std::move(ready), timeoutMs, state](std::function<void()> next) {
       auto* poll = new QTimer(this);
       auto clock = std::make_shared<QElapsedTimer>();
       clock->start();
-      connect(poll, &QTimer::timeout, this, [poll, clock, what, ready, timeoutMs, next] {
+      connect(poll, &QTimer::timeout, this, [poll, clock, what, ready, timeoutMs, next, state] {
         if (ready()) {
           poll->deleteLater();
           next();
         } else if (clock->elapsed() > timeoutMs) {
           poll->deleteLater();
-          tour::say(std::string("failed ") + what);
+          tour::say(std::string("failed ") + what + (state ? " (" + state() + ")" : std::string()));
           QCoreApplication::exit(1);
         }
       });
@@ -177,6 +179,21 @@ bool toolsShown() {
   return false;
 }
 
+std::string toolsState() {
+  AIVorlixViewController* tools = indexVC ? indexVC->vorlixVC() : nullptr;
+  if (!tools || !tools->isViewLoaded()) return "no page";
+  int cards = 0, players = 0, pictures = 0;
+  for (platform::CollectionViewCell* c : tools->tableView()->visibleCells())
+    if (auto* card = dynamic_cast<VorlixCardCell*>(c)) {
+      ++cards;
+      if (card->player) ++players;
+      if (card->playerLayer && showsPicture(card->playerLayer)) ++pictures;
+    }
+  return "on screen " + std::to_string(onScreen(tools->view())) + ", tools " +
+         std::to_string(tools->surpportList.size()) + ", cards " + std::to_string(cards) + ", players " +
+         std::to_string(players) + ", pictures " + std::to_string(pictures);
+}
+
 IndexTabBarView* tabs() { return indexVC ? indexVC->tabBarView() : nullptr; }
 
 // Taps a tab and follows it for a while with the probe running.
@@ -230,7 +247,7 @@ void tourScript(Script& s) {
 
   // Pull to refresh on the AI Tools page, once its demos play.
   auto pulled = std::make_shared<QElapsedTimer>();
-  visitTab(s, vorlix, 0, nullptr).waitUntil("tools", toolsShown, 30000).wait(1000).run([probe, pulled] {
+  visitTab(s, vorlix, 0, nullptr).waitUntil("tools", toolsShown, 30000, toolsState).wait(1000).run([probe, pulled] {
     *probe = std::make_shared<MainThreadProbe>();
     pulled->start();
   });

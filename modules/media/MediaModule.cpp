@@ -1,14 +1,12 @@
-// Qt Multimedia's player and camera, built as a module the application loads when it first
-// starts a video or the camera (see platform/media/MediaModule.h).
+// Qt Multimedia's camera, built as a module the application loads when it first starts the
+// camera (see platform/media/MediaModule.h).
 #include "platform/media/MediaModule.h"
 
-#include <QAudioOutput>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QTransform>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -30,65 +28,6 @@ QMetaObject::Connection relayFrames(QVideoSink& sink, std::function<void(const Q
                           },
                           Qt::DirectConnection);
 }
-
-Status statusOf(QMediaPlayer::MediaStatus s) {
-  switch (s) {
-    case QMediaPlayer::NoMedia: return Status::NoMedia;
-    case QMediaPlayer::LoadingMedia: return Status::Loading;
-    case QMediaPlayer::LoadedMedia: return Status::Loaded;
-    case QMediaPlayer::BufferedMedia: return Status::Buffered;
-    case QMediaPlayer::EndOfMedia: return Status::Ended;
-    case QMediaPlayer::InvalidMedia: return Status::Invalid;
-    default: return Status::Other;
-  }
-}
-
-class QtPlayback : public Playback {
- public:
-  explicit QtPlayback(PlaybackEvents events) : events_(std::move(events)) {
-    player_.setVideoOutput(&sink_);
-    frames_ = relayFrames(sink_, events_.frame);
-    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_, [this](QMediaPlayer::MediaStatus s) {
-      if (events_.status) events_.status(statusOf(s));
-    });
-    QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
-                     [this](QMediaPlayer::Error error, const QString& text) {
-                       if (error != QMediaPlayer::NoError && events_.error) events_.error(text);
-                     });
-  }
-  ~QtPlayback() override {
-    QObject::disconnect(frames_);
-    player_.disconnect();
-    player_.stop();
-    player_.setSource(QUrl());
-  }
-  void setSource(const QUrl& file) override { player_.setSource(file); }
-  void play() override { player_.play(); }
-  void pause() override { player_.pause(); }
-  void setPosition(qint64 ms) override { player_.setPosition(ms); }
-  qint64 position() const override { return player_.position(); }
-  Status status() const override { return statusOf(player_.mediaStatus()); }
-  void setSound(bool on, float volume) override {
-    if (!on) {
-      player_.setAudioOutput(nullptr);
-      audio_.reset();
-      return;
-    }
-    if (!audio_) {
-      audio_ = std::make_unique<QAudioOutput>();
-      player_.setAudioOutput(audio_.get());
-    }
-    audio_->setVolume(volume);
-  }
-
- private:
-  PlaybackEvents events_;
-  // The player uses the sink and the audio output: they outlive it.
-  std::unique_ptr<QAudioOutput> audio_;
-  QVideoSink sink_;
-  QMediaPlayer player_;
-  QMetaObject::Connection frames_;
-};
 
 class QtCapture : public Capture {
  public:
@@ -140,11 +79,10 @@ class QtCapture : public Capture {
   QMetaObject::Connection frames_;
 };
 
-std::unique_ptr<Playback> makePlayback(PlaybackEvents events) { return std::make_unique<QtPlayback>(std::move(events)); }
 std::unique_ptr<Capture> makeCapture(CaptureEvents events) { return std::make_unique<QtCapture>(std::move(events)); }
 bool hasVideoInput() { return !QMediaDevices::videoInputs().isEmpty(); }
 
-const Module kModule{&makePlayback, &makeCapture, &hasVideoInput};
+const Module kModule{&makeCapture, &hasVideoInput};
 
 }  // namespace
 }  // namespace platform::mediamodule

@@ -83,7 +83,7 @@ class QtCaptureSource : public CaptureSource {
     });
   }
 
-  VideoFrameRelay relay_{this, [this](const QImage& frame) { emit frameReady(frame); }};
+  VideoFrameRelay relay_{this, [this](const QImage& frame, qint64) { emit frameReady(frame); }};
   std::unique_ptr<mediamodule::Capture> capture_;
   bool started_ = false;
   bool captureWanted_ = false;

@@ -13,13 +13,15 @@ namespace platform {
 
 class VideoFrameRelay {
  public:
-  // `deliver` runs on the main thread while `owner` lives.
-  VideoFrameRelay(const QObject* owner, std::function<void(const QImage&)> deliver);
+  // `deliver` runs on the main thread while `owner` lives, with each picture and its place in
+  // its clip in milliseconds (-1 when it has none, as a camera's).
+  VideoFrameRelay(const QObject* owner, std::function<void(const QImage&, qint64 positionMs)> deliver);
   ~VideoFrameRelay() { detach(); }
   VideoFrameRelay(const VideoFrameRelay&) = delete;
   VideoFrameRelay& operator=(const VideoFrameRelay&) = delete;
   // What the pipeline calls with each picture, from any thread; it may outlive the relay.
   std::function<void(const QImage&)> input() const;
+  std::function<void(const QImage&, qint64 positionMs)> positionedInput() const;
   // Takes no more pictures; those still in flight are dropped.
   void detach();
 

@@ -1,21 +1,21 @@
 #include "platform/media/VideoPlayer.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QMutex>
 #include <QPainter>
-#include <QUrl>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <chrono>
 #include <utility>
 
-#include "platform/foundation/DurableFile.h"
-#include "platform/foundation/Folders.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LaunchPaint.h"
-#include "platform/media/MediaModule.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/media/VideoFrameRelay.h"
+#include "platform/media/VideoModule.h"
 
 namespace platform {
 
@@ -24,212 +24,433 @@ void selectMediaBackend() {
   // Everything here paints with the raster engine. When Qt offers an OpenGL context on X11,
   // the GStreamer backend hands it to the pipeline, which then decodes into GL memory; on a
   // software GL (a virtual display) that pipeline stops at once with "Internal data stream
-  // error", and the clip freezes on its first frame. Without GL integration the frames come
-  // in system memory, which is what the player reads anyway.
+  // error". Without GL integration the frames come in system memory, which is what the
+  // camera reads anyway.
   if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
 }
 
-namespace {
+// ---- the pipelines the process holds --------------------------------------------------
 
-QMutex g_factoryMutex;
-VideoPlayer::Factory g_factory;
-
-// A resource clip as a file of the caches folder, named by its content so that a changed clip
-// never plays an older copy; written once, atomically. Empty, with `why`, when that fails.
-// The backend cannot open ":/" paths, and handing it the resource as a device is not safe: it
-// reads the device from its own streaming thread, and a seek racing that read gives the
-// demuxer torn data (the clip then never reaches its end).
-QString fileForResource(const QString& source, QString* why) {
-  QFile resource(source);
-  if (!resource.open(QIODevice::ReadOnly)) {
-    *why = QStringLiteral("no clip at %1").arg(source);
-    return {};
-  }
-  const QByteArray bytes = resource.readAll();
-  const QString folder = Folders::caches() + QStringLiteral("/clips");
-  const QString suffix = source.mid(source.lastIndexOf(QLatin1Char('.')));
-  const QString path = folder + QLatin1Char('/') +
-                       QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) + suffix;
-  if (QFileInfo(path).size() == bytes.size()) return path;
-  QString error;
-  if (!QDir().mkpath(folder)) error = QStringLiteral("the folder cannot be made");
-  if (!error.isEmpty() || !DurableFile::replace(path, bytes, &error)) {
-    *why = QStringLiteral("the clip %1 cannot be copied to %2: %3").arg(source, folder, error);
-    return {};
-  }
-  return path;
-}
-
-// Qt Multimedia's player (through the media module). A resource clip plays from its copy in
-// the caches folder; a file on disk is handed over by its address. With sound off (muted or
-// volume 0) no audio output is attached at all (nor before the first play), so a machine
-// without an audio device plays the picture alone. While the launch has not shown its first
-// picture the pipeline is not made yet (one costs tens of milliseconds and megabytes): what
-// the player is told is kept and handed over once it is.
-class QtVideoPlayer : public VideoPlayer {
+// At most kMaxLivePipelines players hold a pipeline. A player asking beyond that takes the
+// slot of one out of sight (still in its grace) at once, else waits for one to be let go.
+// Main thread.
+class LivePipelines {
  public:
-  explicit QtVideoPlayer(const QString& source)
-      : VideoPlayer(source), relay_(this, [this](const QImage& frame) { presentFrame(frame); }) {
-    LaunchPaint::afterFirstPaint(this, [this] { start(); });
+  static LivePipelines& shared() {
+    static LivePipelines pipelines;
+    return pipelines;
+  }
+  int count() const { return int(holders_.size()); }
+
+  bool acquire(VideoPlayer* player) {
+    if (holders_.contains(player)) return true;
+    if (holders_.size() >= VideoPlayer::kMaxLivePipelines) {
+      const QList<VideoPlayer*> holders = holders_;
+      for (VideoPlayer* holder : holders) {
+        if (!holder->inGrace_) continue;
+        holder->releasePipeline();
+        break;
+      }
+    }
+    if (holders_.size() < VideoPlayer::kMaxLivePipelines) {
+      waiting_.removeAll(player);
+      holders_.append(player);
+      return true;
+    }
+    if (!waiting_.contains(player)) waiting_.append(player);
+    return false;
   }
 
-  ~QtVideoPlayer() override {
-    relay_.detach();
-    b_.reset();
+  void release(VideoPlayer* player) {
+    waiting_.removeAll(player);
+    if (holders_.removeAll(player) == 0) return;
+    for (VideoPlayer* waiting : std::as_const(waiting_)) waiting->scheduleUpdate();
   }
 
-  void play() override {
-    playing_ = true;
-    if (!b_) return;
-    updateAudio();
-    b_->play();
+  void stopWaiting(VideoPlayer* player) { waiting_.removeAll(player); }
+
+  // A holder went out of sight: a player waiting may take its slot now.
+  void offerToWaiting() {
+    for (VideoPlayer* waiting : std::as_const(waiting_)) waiting->scheduleUpdate();
   }
-  void pause() override {
-    playing_ = false;
-    if (b_) b_->pause();
-  }
-  void seek(qint64 positionMs) override {
-    positionMs = qMax<qint64>(0, positionMs);
-    // The backend drops a position given before the clip has buffered: it is kept until then.
-    if (b_ && !opening()) {
-      b_->setPosition(positionMs);
-      startAt_ = -1;
-    } else {
-      startAt_ = positionMs;
-    }
-  }
-  qint64 position() const override { return startAt_ >= 0 ? startAt_ : b_ ? b_->position() : 0; }
-  void setSource(const QString& source) override {
-    setSourceName(source);
-    startAt_ = -1;
-    if (!b_) {
-      QString why;
-      if (started_ && !source.isEmpty() && !mediamodule::load(&why)) failLater(why);
-      return;
-    }
-    // The relay passes on only real pictures: what is shown stays until the new clip's
-    // first frame.
-    load(source);
-    if (playing_ && !source.isEmpty()) b_->play();
-  }
-  void setMuted(bool muted) override {
-    muted_ = muted;
-    updateAudio();
-  }
-  bool isMuted() const override { return muted_; }
-  void setVolume(float volume) override {
-    volume_ = qBound(0.0f, volume, 1.0f);
-    updateAudio();
-  }
-  float volume() const override { return volume_; }
-  bool isPlaying() const override { return playing_; }
 
  private:
-  using Status = mediamodule::Status;
+  QList<VideoPlayer*> holders_;
+  QList<VideoPlayer*> waiting_;
+};
 
-  void start() {
-    if (started_) return;
-    started_ = true;
-    QString why;
-    const mediamodule::Module* module = mediamodule::load(&why);
-    if (!module) {
-      if (!source().isEmpty()) failLater(why);
-      return;
-    }
-    mediamodule::PlaybackEvents events;
-    events.frame = relay_.input();
-    events.status = [this](Status status) {
-      // (The pipeline takes a position once it has buffered, which a paused one does when
-      // it is first played.)
-      if (startAt_ >= 0 && status == Status::Buffered) {
-        b_->setPosition(std::exchange(startAt_, -1));
-      } else if (status == Status::Ended) {
-        playing_ = false;
-        emit playedToEnd();
-      } else if (status == Status::Invalid) {
-        fail(QStringLiteral("the clip cannot be played"));
-      }
-    };
-    events.error = [this](const QString& text) {
-      fail(text.isEmpty() ? QStringLiteral("the clip cannot be played") : text);
-    };
-    b_ = module->makePlayback(std::move(events));
-    load(source());
-    if (playing_ && !source().isEmpty()) play();
+// ---- who is seen ----------------------------------------------------------------------
+
+// A view learns at once when it or a parent is shown, hidden, moved or resized, and when it
+// is painted. What it cannot hear of (a list scrolled under it, a screen drawn over it, its
+// window minimised) it is looked at for a few times a second while its player plays or holds
+// a pipeline. Main thread.
+class VisibilityWatch {
+ public:
+  static constexpr int kIntervalMs = 100;
+
+  // Never destroyed: its timer belongs to the main thread's event loop, which is gone by the
+  // time statics go.
+  static VisibilityWatch& shared() {
+    static VisibilityWatch* const watch = new VisibilityWatch;
+    return *watch;
   }
 
-  // Whether the clip has not buffered since it was opened (it does once first played).
-  bool opening() const {
-    const Status status = b_->status();
-    return status == Status::Loading || status == Status::Loaded || (status == Status::NoMedia && !source().isEmpty());
+  void add(VideoPlayer* player) {
+    if (!players_.contains(player)) players_.append(player);
+    poke();
+  }
+  void remove(VideoPlayer* player) { players_.removeAll(player); }
+  // Starts looking when some player needs it.
+  void poke() {
+    if (!timer_.isActive() && needed()) timer_.start();
   }
 
-  void load(const QString& source) {
-    ++generation_;
-    failed_ = false;
-    if (source.isEmpty()) {
-      b_->setSource(QUrl());
-      return;
-    }
-    QString file = source;
-    if (source.startsWith(QLatin1Char(':'))) {
-      QString why;
-      file = fileForResource(source, &why);
-      if (file.isEmpty()) {
-        b_->setSource(QUrl());
-        failLater(why);
+ private:
+  VisibilityWatch() {
+    timer_.setInterval(kIntervalMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+  }
+
+  bool needed() const {
+    return std::any_of(players_.cbegin(), players_.cend(),
+                       [](const VideoPlayer* p) { return p->playing_ || p->pipeline_; });
+  }
+
+  void tick() {
+    const QList<VideoPlayer*> players = players_;
+    for (VideoPlayer* player : players)
+      if (players_.contains(player)) player->update();
+    if (!needed()) timer_.stop();
+  }
+
+  QTimer timer_;
+  QList<VideoPlayer*> players_;
+};
+
+// ---- the player -----------------------------------------------------------------------
+
+namespace {
+QMutex g_factoryMutex;
+VideoPlayer::Factory g_factory;
+}  // namespace
+
+VideoPlayer::VideoPlayer(const QString& source) : source_(source) {}
+
+VideoPlayer::~VideoPlayer() {
+  cancelGrace();
+  pipeline_.reset();
+  LivePipelines::shared().release(this);
+  VisibilityWatch::shared().remove(this);
+}
+
+int VideoPlayer::livePipelineCount() { return LivePipelines::shared().count(); }
+
+void VideoPlayer::play() {
+  playing_ = true;
+  failed_ = false;  // asked again: tried again
+  VisibilityWatch::shared().poke();
+  scheduleUpdate();
+}
+
+void VideoPlayer::pause() {
+  playing_ = false;
+  scheduleUpdate();
+}
+
+void VideoPlayer::seek(qint64 positionMs) {
+  position_ = qMax<qint64>(0, positionMs);
+  if (pipeline_) pipeline_->seek(position_);
+}
+
+void VideoPlayer::setSource(const QString& source) {
+  source_ = source;
+  position_ = 0;
+  failed_ = false;
+  requestPoster();
+  if (pipeline_) {
+    // Another clip is another pipeline; the slot stays with the player while it wants one.
+    cancelGrace();
+    pipeline_.reset();
+    pipelinePlaying_ = false;
+    if (wantsPipeline())
+      startPipeline();
+    else
+      LivePipelines::shared().release(this);
+  }
+  scheduleUpdate();
+  emit pictureChanged();
+}
+
+void VideoPlayer::setMuted(bool muted) { muted_ = muted; }
+
+void VideoPlayer::setVolume(float volume) { volume_ = qBound(0.0f, volume, 1.0f); }
+
+QImage VideoPlayer::poster() const {
+  if (!posterAsked_ || posterSource_ != source_) requestPoster();
+  if (poster_.isNull() && posterLoad_.picture.valid() &&
+      posterLoad_.picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+    poster_ = posterLoad_.picture.get();
+  return poster_;
+}
+
+QImage VideoPlayer::picture() const {
+  if (!frame_.isNull() && frameSource_ == source_) return frame_;
+  const QImage first = poster();
+  return first.isNull() ? frame_ : first;
+}
+
+void VideoPlayer::awaitPoster(qint64 ms) const {
+  if (!picture().isNull() || !posterLoad_.kept || !posterLoad_.picture.valid()) return;
+  posterLoad_.picture.wait_for(std::chrono::milliseconds(ms));
+}
+
+void VideoPlayer::requestPoster() const {
+  posterAsked_ = true;
+  posterSource_ = source_;
+  poster_ = QImage();
+  posterLoad_ = {};
+  if (source_.isEmpty()) return;
+  auto* self = const_cast<VideoPlayer*>(this);
+  posterLoad_ = self->loadPoster(source_, [self, source = source_](const QImage& image) {
+    if (source != self->posterSource_ || image.isNull()) return;
+    self->poster_ = image;
+    emit self->pictureChanged();
+  });
+}
+
+void VideoPlayer::presentFrame(const QImage& frame, qint64 positionMs) {
+  frame_ = frame;
+  frameSource_ = source_;
+  if (positionMs >= 0) position_ = positionMs;
+  emit frameChanged(frame);
+  emit pictureChanged();
+}
+
+void VideoPlayer::reachedEnd() {
+  playing_ = false;
+  scheduleUpdate();
+  emit playedToEnd();
+}
+
+void VideoPlayer::fail(const QString& error) {
+  if (failed_) return;
+  failed_ = true;
+  playing_ = false;
+  scheduleUpdate();
+  emit failed(error);
+}
+
+void VideoPlayer::attachView(VideoPlayerView* view) {
+  if (!views_.contains(view)) views_.append(view);
+  governed_ = true;
+  VisibilityWatch::shared().add(this);
+  scheduleUpdate();
+}
+
+void VideoPlayer::detachView(VideoPlayerView* view) {
+  views_.removeAll(view);
+  scheduleUpdate();
+}
+
+void VideoPlayer::scheduleUpdate() {
+  if (updateQueued_) return;
+  updateQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+bool VideoPlayer::wantsPipeline() const { return playing_ && onScreen_ && !source_.isEmpty() && !failed_; }
+
+void VideoPlayer::update() {
+  updateQueued_ = false;
+  views_.removeAll(nullptr);
+  onScreen_ = !governed_ || std::any_of(views_.cbegin(), views_.cend(),
+                                        [](const QPointer<VideoPlayerView>& v) { return v->isOnScreen(); });
+  if (wantsPipeline()) {
+    cancelGrace();
+    if (!pipeline_) {
+      // Nothing is decoded before the launch has shown its first picture: a pipeline costs
+      // tens of milliseconds and megabytes, and the poster stands in until then.
+      if (LaunchPaint::isHolding()) {
+        if (!heldForLaunch_) {
+          heldForLaunch_ = true;
+          LaunchPaint::afterFirstPaint(this, [this] {
+            heldForLaunch_ = false;
+            scheduleUpdate();
+          });
+        }
         return;
       }
-    } else if (!QFile::exists(source)) {
-      b_->setSource(QUrl());
-      failLater(QStringLiteral("no clip at %1").arg(source));
-      return;
+      if (!LivePipelines::shared().acquire(this)) return;
+      startPipeline();
     }
-    b_->setSource(QUrl::fromLocalFile(file));
-  }
-
-  void updateAudio() {
-    if (!b_) return;
-    if (muted_ || volume_ <= 0) {
-      b_->setSound(false, 0);
-      soundOn_ = false;
-      return;
+    if (!pipelinePlaying_) {
+      pipelinePlaying_ = true;
+      pipeline_->setPlaying(true);
     }
-    // An output is attached at the first play with sound, then follows the volume.
-    if (playing_ || soundOn_) {
-      b_->setSound(true, volume_);
-      soundOn_ = true;
-    }
+    return;
   }
-
-  void fail(const QString& error) {
-    if (failed_) return;
-    failed_ = true;
-    playing_ = false;
-    emit failed(error);
+  LivePipelines::shared().stopWaiting(this);
+  if (!pipeline_) return;
+  if (pipelinePlaying_) {
+    pipelinePlaying_ = false;
+    pipeline_->setPlaying(false);
   }
+  if (failed_)
+    releasePipeline();
+  else
+    startGrace();
+}
 
-  // A failure found while the clip is being opened reaches a caller who has connected by
-  // then; one of a clip replaced meanwhile is dropped.
-  void failLater(const QString& error) {
-    QMetaObject::invokeMethod(
-        this, [this, error, generation = generation_] { if (generation == generation_) fail(error); },
-        Qt::QueuedConnection);
-  }
+QSize VideoPlayer::viewPixels() const {
+  QSize pixels;
+  for (const QPointer<VideoPlayerView>& view : views_)
+    if (view) pixels = pixels.expandedTo((QSizeF(view->size()) * view->devicePixelRatioF()).toSize());
+  return pixels;
+}
 
-  VideoFrameRelay relay_;
-  std::unique_ptr<mediamodule::Playback> b_;
-  bool started_ = false;
-  qint64 startAt_ = -1;  // a seek asked for before the clip had buffered (-1: none)
-  bool muted_ = false;
-  float volume_ = 1;
-  bool playing_ = false;
-  bool soundOn_ = false;
-  bool failed_ = false;
-  quint64 generation_ = 0;
+void VideoPlayer::startPipeline() {
+  // From the place the player is at: where its still was taken, or where it was sent.
+  pipeline_ = openPipeline(source_, position_);
+  pipelinePlaying_ = false;
+  VisibilityWatch::shared().poke();
+}
+
+void VideoPlayer::releasePipeline() {
+  cancelGrace();
+  pipeline_.reset();
+  pipelinePlaying_ = false;
+  LivePipelines::shared().release(this);
+}
+
+void VideoPlayer::startGrace() {
+  if (inGrace_) return;
+  inGrace_ = true;
+  LivePipelines::shared().offerToWaiting();
+  const quint64 token = ++graceToken_;
+  Scheduler::shared().after(kReleaseGraceMs, [this, token] {
+    if (inGrace_ && token == graceToken_) releasePipeline();
+  }, this);
+}
+
+void VideoPlayer::cancelGrace() {
+  inGrace_ = false;
+  ++graceToken_;
+}
+
+// ---- the machine's player ---------------------------------------------------------------
+
+namespace {
+
+// The video module's pipeline of one clip, kept on the media queue.
+struct QueuedState {
+  const videomodule::Module* module = nullptr;
+  std::unique_ptr<videomodule::Pipeline> pipeline;  // on the queue only
+  std::atomic<bool> closed{false};
+  // Seeks asked for on the main thread, and carried out on the queue: a picture or an end
+  // that comes while a seek is on its way belongs to the place left.
+  std::atomic<quint64> requested{0};
+  std::atomic<quint64> applied{0};
 };
 
 }  // namespace
+
+class MachineVideoPlayer final : public VideoPlayer {
+ public:
+  explicit MachineVideoPlayer(const QString& source) : VideoPlayer(source) {}
+
+ protected:
+  std::unique_ptr<VideoPlayer::Pipeline> openPipeline(const QString& source, qint64 startMs) override;
+  VideoClip::Poster loadPoster(const QString& source, std::function<void(const QImage&)> ready) override {
+    return VideoClip::loadPoster(source, this, std::move(ready));
+  }
+
+ private:
+  class Queued;
+};
+
+// Hands every call to the media queue and returns at once; the pipeline's pictures, end and
+// failure come back to the main thread, dropped once this has gone.
+class MachineVideoPlayer::Queued final : public VideoPlayer::Pipeline {
+ public:
+  Queued(MachineVideoPlayer* player, const QString& source, qint64 startMs, const QSize& box)
+      : relay_(player, [player](const QImage& frame, qint64 at) { player->presentFrame(frame, at); }) {
+    const std::shared_ptr<QueuedState> state = state_;
+    const std::shared_ptr<bool> alive = alive_;
+    const BoundContext context(player);
+    auto onMain = [context, alive](std::function<void()> fn) {
+      Dispatch::main(context, [alive, fn = std::move(fn)] {
+        if (*alive) fn();
+      });
+    };
+    auto failed = [onMain, player](const QString& error) { onMain([player, error] { player->fail(error); }); };
+    VideoClip::queue().async([state, source, startMs, box, frames = relay_.positionedInput(), onMain, failed, player] {
+      if (state->closed) return;
+      QString why;
+      const videomodule::Module* module = videomodule::load(&why);
+      const QString file = module ? VideoClip::playableFile(source, &why) : QString();
+      if (file.isEmpty()) {
+        failed(why);
+        return;
+      }
+      videomodule::PipelineEvents events;
+      events.frame = [state, frames](const QImage& frame, qint64 at) {
+        if (state->applied == state->requested) frames(frame, at);
+      };
+      events.ended = [state, onMain, player] {
+        const quint64 at = state->requested;
+        if (state->applied != at) return;
+        onMain([state, at, player] {
+          if (state->requested == at) player->reachedEnd();
+        });
+      };
+      events.error = failed;
+      std::unique_ptr<videomodule::Pipeline> pipeline = module->makePipeline(std::move(events));
+      if (!pipeline->open(file, startMs, box, &why)) {
+        pipeline.reset();
+        module->trim();
+        failed(why.isEmpty() ? QStringLiteral("the clip cannot be played") : why);
+        return;
+      }
+      state->module = module;
+      state->pipeline = std::move(pipeline);
+    });
+  }
+
+  ~Queued() override {
+    *alive_ = false;
+    relay_.detach();
+    state_->closed = true;
+    VideoClip::queue().async([state = state_] {
+      if (!state->pipeline) return;
+      state->pipeline.reset();
+      state->module->trim();
+    });
+  }
+
+  void setPlaying(bool playing) override {
+    VideoClip::queue().async([state = state_, playing] {
+      if (state->pipeline) state->pipeline->setPlaying(playing);
+    });
+  }
+
+  void seek(qint64 positionMs) override {
+    const quint64 serial = ++state_->requested;
+    VideoClip::queue().async([state = state_, serial, positionMs] {
+      state->applied = serial;
+      if (state->pipeline) state->pipeline->seek(positionMs);
+    });
+  }
+
+ private:
+  std::shared_ptr<QueuedState> state_ = std::make_shared<QueuedState>();
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // main thread only
+  VideoFrameRelay relay_;
+};
+
+std::unique_ptr<VideoPlayer::Pipeline> MachineVideoPlayer::openPipeline(const QString& source, qint64 startMs) {
+  return std::make_unique<Queued>(this, source, startMs, viewPixels());
+}
 
 std::unique_ptr<VideoPlayer> VideoPlayer::make(const QString& source) {
   Factory factory;
@@ -237,8 +458,9 @@ std::unique_ptr<VideoPlayer> VideoPlayer::make(const QString& source) {
     QMutexLocker lock(&g_factoryMutex);
     factory = g_factory;
   }
-  if (factory) return factory(source);
-  return std::make_unique<QtVideoPlayer>(source);
+  std::unique_ptr<VideoPlayer> player = factory ? factory(source) : std::make_unique<MachineVideoPlayer>(source);
+  player->requestPoster();
+  return player;
 }
 
 void VideoPlayer::setFactoryForTesting(Factory factory) {
@@ -246,56 +468,69 @@ void VideoPlayer::setFactoryForTesting(Factory factory) {
   g_factory = std::move(factory);
 }
 
-void VideoPlayer::presentFrame(const QImage& frame) {
-  frame_ = frame;
-  emit frameChanged(frame);
-}
-
 // ---- fake ----------------------------------------------------------------------------
 
+class FakeVideoPlayer::StandIn final : public VideoPlayer::Pipeline {
+ public:
+  StandIn(std::shared_ptr<QStringList> calls, const QString& source, qint64 startMs) : calls_(std::move(calls)) {
+    calls_->append(QStringLiteral("open %1 at %2").arg(source).arg(startMs));
+  }
+  ~StandIn() override { calls_->append(QStringLiteral("close")); }
+  void setPlaying(bool playing) override { calls_->append(playing ? QStringLiteral("play") : QStringLiteral("pause")); }
+  void seek(qint64 positionMs) override { calls_->append(QStringLiteral("seek %1").arg(positionMs)); }
+
+ private:
+  std::shared_ptr<QStringList> calls_;
+};
+
+std::unique_ptr<VideoPlayer::Pipeline> FakeVideoPlayer::openPipeline(const QString& source, qint64 startMs) {
+  return std::make_unique<StandIn>(pipelineCalls_, source, startMs);
+}
+
+VideoClip::Poster FakeVideoPlayer::loadPoster(const QString& source, std::function<void(const QImage&)>) {
+  if (!posters_ || !posters_->contains(source)) return {};
+  std::promise<QImage> poster;
+  poster.set_value(posters_->value(source));
+  return {poster.get_future().share(), true};
+}
+
 void FakeVideoPlayer::play() {
-  playing_ = true;
+  VideoPlayer::play();
   record(QStringLiteral("play"));
 }
 
 void FakeVideoPlayer::pause() {
-  playing_ = false;
+  VideoPlayer::pause();
   record(QStringLiteral("pause"));
 }
 
 void FakeVideoPlayer::seek(qint64 positionMs) {
-  position_ = qMax<qint64>(0, positionMs);
-  record(QStringLiteral("seek %1").arg(position_));
+  VideoPlayer::seek(positionMs);
+  record(QStringLiteral("seek %1").arg(position()));
 }
 
 void FakeVideoPlayer::setSource(const QString& source) {
-  setSourceName(source);
-  position_ = 0;
+  VideoPlayer::setSource(source);
   record(QStringLiteral("source %1").arg(source));
 }
 
 void FakeVideoPlayer::setVolume(float volume) {
-  volume_ = qBound(0.0f, volume, 1.0f);
-  record(QStringLiteral("volume %1").arg(volume_));
-}
-
-void FakeVideoPlayer::advance(qint64 ms) {
-  if (playing_) position_ += qMax<qint64>(0, ms);
+  VideoPlayer::setVolume(volume);
+  record(QStringLiteral("volume %1").arg(this->volume()));
 }
 
 void FakeVideoPlayer::setMuted(bool muted) {
-  muted_ = muted;
+  VideoPlayer::setMuted(muted);
   record(muted ? QStringLiteral("muted true") : QStringLiteral("muted false"));
 }
 
-void FakeVideoPlayer::finishPlaying() {
-  playing_ = false;
-  emit playedToEnd();
+void FakeVideoPlayer::advance(qint64 ms) {
+  if (isPlaying()) setPosition(position() + qMax<qint64>(0, ms));
 }
 
 ScopedFakeVideoPlayers::ScopedFakeVideoPlayers() {
   VideoPlayer::setFactoryForTesting([this](const QString& source) {
-    auto player = std::make_unique<FakeVideoPlayer>(source);
+    auto player = std::make_unique<FakeVideoPlayer>(source, &posters);
     players.append(player.get());
     return player;
   });
@@ -316,18 +551,26 @@ VideoPlayerView::VideoPlayerView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+VideoPlayerView::~VideoPlayerView() {
+  if (player_) player_->detachView(this);
+}
+
 void VideoPlayerView::setPlayer(VideoPlayer* player) {
   if (player_ == player) return;
-  disconnect(frameConnection_);
+  disconnect(pictureConnection_);
+  if (player_) player_->detachView(this);
   player_ = player;
-  if (player_)
-    frameConnection_ = connect(player_, &VideoPlayer::frameChanged, this, qOverload<>(&QWidget::update));
+  painted_ = false;
+  if (player_) {
+    pictureConnection_ = connect(player_, &VideoPlayer::pictureChanged, this, qOverload<>(&QWidget::update));
+    player_->attachView(this);
+  }
   update();
 }
 
 QRectF VideoPlayerView::frameRect() const {
   if (!player_) return {};
-  const QImage frame = player_->currentFrame();
+  const QImage frame = player_->picture();
   // The frame's own pixels decide its shape; a device pixel ratio only says how dense it is.
   return aspectFillRect(frame.size(), rect());
 }
@@ -336,13 +579,61 @@ void VideoPlayerView::setCornerRadius(qreal radius, unsigned corners) {
   cornerRadius_ = qMax<qreal>(0, radius);
   corners_ = corners & AllCorners;
   shownFrom_ = 0;
+  cornerMask_ = QImage();
   update();
 }
 
+bool VideoPlayerView::isOnScreen() const {
+  if (!isVisible() || width() <= 0 || height() <= 0) return false;
+  if (window()->isMinimized()) return false;
+  for (const QWidget* w = this; w && !w->isWindow(); w = w->parentWidget()) {
+    const auto* fade = qobject_cast<const QGraphicsOpacityEffect*>(w->graphicsEffect());
+    if (fade && fade->isEnabled() && fade->opacity() <= 0) return false;
+  }
+  // What is left once the parents have clipped the view and opaque views above it covered it.
+  return !visibleRegion().isEmpty();
+}
+
+void VideoPlayerView::lookAgain() {
+  if (player_) player_->scheduleUpdate();
+}
+
+void VideoPlayerView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  lookAgain();
+}
+
+void VideoPlayerView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  lookAgain();
+}
+
+void VideoPlayerView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  lookAgain();
+}
+
+void VideoPlayerView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  lookAgain();
+}
+
 void VideoPlayerView::paintEvent(QPaintEvent*) {
-  if (!player_) return;
-  const QImage frame = player_->currentFrame();
+  QImage frame;
+  if (player_) {
+    // Painted while its player thought it unseen: it may just have come into sight.
+    if (!player_->isOnScreen()) lookAgain();
+    if (!painted_) {
+      painted_ = true;
+      player_->awaitPoster(VideoPlayer::kFirstPaintPosterWaitMs);
+    }
+    frame = player_->picture();
+  }
   const QRectF target = aspectFillRect(frame.size(), rect());
+  // A square-cornered picture covers the whole view: what lies under it need not be painted
+  // again with every frame.
+  const bool covers = !target.isEmpty() && !(cornerRadius_ > 0 && corners_) && !frame.hasAlphaChannel();
+  if (testAttribute(Qt::WA_OpaquePaintEvent) != covers) setAttribute(Qt::WA_OpaquePaintEvent, covers);
   if (target.isEmpty()) return;
   QPainter p(this);
   const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
@@ -352,20 +643,60 @@ void VideoPlayerView::paintEvent(QPaintEvent*) {
   // shows: a scroll repaints the same frame many times.
   if (shownFrom_ != frame.cacheKey() || shown_.size() != pixels || shown_.devicePixelRatio() != ratio) {
     const bool rounded = cornerRadius_ > 0 && corners_;
-    shown_ = QImage(pixels, rounded || frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                               : QImage::Format_RGB32);
-    shown_.setDevicePixelRatio(ratio);
-    shown_.fill(Qt::transparent);
-    QPainter s(&shown_);
-    s.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (rounded) {
-      s.setRenderHint(QPainter::Antialiasing);
-      s.setClipPath(roundedRectPath(rect(), cornerRadius_, corners_));
+    // A frame decoded at the view's own pixels is shown as it is (its corners cut): scaling and
+    // clipping it whole with every frame cost the main thread most of its time.
+    const bool exact = frame.size() == pixels && qAbs(target.width() - width()) < 0.5 && qAbs(target.height() - height()) < 0.5;
+    if (exact && !rounded && !frame.hasAlphaChannel()) {
+      shown_ = frame;
+      if (shown_.devicePixelRatio() != ratio) shown_.setDevicePixelRatio(ratio);
+    } else if (exact) {
+      shown_ = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      shown_.setDevicePixelRatio(ratio);
+      if (rounded) cutCorners(ratio);
+    } else {
+      shown_ = QImage(pixels, rounded || frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+      shown_.setDevicePixelRatio(ratio);
+      shown_.fill(Qt::transparent);
+      QPainter s(&shown_);
+      s.setRenderHint(QPainter::SmoothPixmapTransform);
+      if (rounded) {
+        s.setRenderHint(QPainter::Antialiasing);
+        s.setClipPath(roundedRectPath(rect(), cornerRadius_, corners_));
+      }
+      s.drawImage(target, frame);
     }
-    s.drawImage(target, frame);
     shownFrom_ = frame.cacheKey();
   }
   p.drawImage(QPointF(0, 0), shown_);
+}
+
+void VideoPlayerView::cutCorners(qreal ratio) {
+  const QSize pixels = shown_.size();
+  if (cornerMask_.size() != pixels || cornerMask_.devicePixelRatio() != ratio) {
+    // The view's outline, drawn once for its size: only the corners of each frame are cut by it.
+    cornerMask_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cornerMask_.setDevicePixelRatio(ratio);
+    cornerMask_.fill(Qt::transparent);
+    QPainter m(&cornerMask_);
+    m.setRenderHint(QPainter::Antialiasing);
+    m.fillPath(roundedRectPath(rect(), cornerRadius_, corners_), Qt::white);
+  }
+  const qreal side = std::ceil(std::min({cornerRadius_, width() / 2.0, height() / 2.0})) + 1;
+  QPainter s(&shown_);
+  s.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  const struct {
+    unsigned corner;
+    QPointF at;
+  } cuts[] = {{TopLeft, {0, 0}},
+              {TopRight, {width() - side, 0}},
+              {BottomLeft, {0, height() - side}},
+              {BottomRight, {width() - side, height() - side}}};
+  for (const auto& cut : cuts) {
+    if (!(corners_ & cut.corner)) continue;
+    const QRectF area(cut.at, QSizeF(side, side));
+    s.drawImage(area, cornerMask_, QRectF(area.topLeft() * ratio, area.size() * ratio));
+  }
 }
 
 QPainterPath roundedRectPath(const QRectF& r, qreal radius, unsigned corners) {

@@ -3,12 +3,53 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
 #include <limits>
 
 namespace platform {
+
+QString textForLayout(const QString& text) {
+  QStringView kept(text);
+  bool cut = false;
+  if (kept.size() > kMostLaidOut) {
+    qsizetype end = kMostLaidOut;
+    if (kept.at(end).isLowSurrogate()) --end;  // not half a character
+    kept = kept.left(end);
+    cut = true;
+  }
+  QString out;
+  qsizetype copied = 0;  // kept[0, copied) is in out
+  QList<qsizetype> run;  // the grapheme boundaries inside the current run without a break chance
+  const auto endRun = [&] {
+    if (run.size() >= kLongestRun) {
+      for (qsizetype i = kRunStep - 1; i < run.size(); i += kRunStep) {
+        out += kept.mid(copied, run[i] - copied);
+        out += QChar(0x200B);
+        copied = run[i];
+      }
+    }
+    run.clear();
+  };
+  QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, kept.data(), kept.size());
+  QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, kept.data(), kept.size());
+  qsizetype nextBreak = breaks.toNextBoundary();
+  for (qsizetype at = graphemes.toNextBoundary(); at != -1 && at < kept.size(); at = graphemes.toNextBoundary()) {
+    while (nextBreak != -1 && nextBreak < at) nextBreak = breaks.toNextBoundary();
+    if (at == nextBreak)
+      endRun();
+    else
+      run.append(at);
+  }
+  endRun();
+  // Most texts go through unchanged.
+  if (copied == 0 && !cut) return text;
+  out += kept.mid(copied);
+  if (cut) out += QChar(0x2026);
+  return out;
+}
 
 struct TextLabel::Laid {
   qreal width = -1;  // the width it was laid out at
@@ -27,6 +68,10 @@ TextLabel::~TextLabel() = default;
 void TextLabel::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  // A streamed text that grows past what is laid out shows the same: its layout stays.
+  QString shown = textForLayout(text);
+  if (shown == shown_) return;
+  shown_ = std::move(shown);
   invalidate();
 }
 
@@ -65,7 +110,7 @@ const TextLabel::Laid& TextLabel::laidOut(qreal width) const {
   if (laid_ && width <= laid_->width && width >= laid_->size.width()) return *laid_;
 
   // Hard line breaks are line separators to the layout.
-  QString shown = text_;
+  QString shown = shown_;
   shown.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
   shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   auto laid = std::make_unique<Laid>();
@@ -119,13 +164,15 @@ QSize TextLabel::sizeHint() const {
   return sizeThatFits(std::numeric_limits<int>::max() / 4).toSize();
 }
 
-void TextLabel::paintEvent(QPaintEvent*) {
+void TextLabel::paintEvent(QPaintEvent* e) {
   if (text_.isEmpty()) return;
   const Laid& laid = laidOut(width());
   QPainter p(this);
   p.setPen(color_);
   p.setClipRect(rect());
-  laid.layout.draw(&p, QPointF(0, std::max<qreal>(0, (height() - laid.size.height()) / 2)));
+  // Only the lines in the label's paint area are drawn: a long text is tall.
+  const QPointF origin(0, std::max<qreal>(0, (height() - laid.size.height()) / 2));
+  laid.layout.draw(&p, origin, {}, QRectF(e->rect()));
 }
 
 }  // namespace platform

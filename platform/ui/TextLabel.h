@@ -5,6 +5,9 @@
 // out once per change. A line feed starts a new line. With a line limit the last line
 // ends in "…" when the text goes on. The text is drawn from the top left, centred
 // vertically when the label is taller than its text.
+//
+// Whatever the text, what is laid out is bounded (see textForLayout): a text from the
+// service may be one enormous word, and a layout of it would cost far more than its lines.
 
 #include <QColor>
 #include <QSizeF>
@@ -16,6 +19,18 @@
 class QTextLayout;
 
 namespace platform {
+
+// Laying out text costs what it is made of: a run with no chance to break a line is searched
+// again for each line it fills, so one word of 100,000 letters takes seconds. A text that
+// comes from outside is laid out as returned here: its first kMostLaidOut characters (ending
+// in "…" when there is more), and each run longer than kLongestRun graphemes that has no
+// break chance given one (a zero-width space) every kRunStep graphemes, so its lines fill as
+// a break anywhere would fill them. Words up to kLongestRun graphemes, wider than any line
+// on this screen, wrap as before; characters are never split from their marks or halves.
+inline constexpr qsizetype kMostLaidOut = 32768;
+inline constexpr int kLongestRun = 64;
+inline constexpr int kRunStep = 8;
+QString textForLayout(const QString& text);
 
 class TextLabel : public QWidget {
   Q_OBJECT
@@ -59,6 +74,7 @@ class TextLabel : public QWidget {
   void invalidate();
 
   QString text_;
+  QString shown_;  // textForLayout(text_)
   QColor color_;
   int lines_ = 0;
   qreal spacing_ = 0;

@@ -1,6 +1,8 @@
 #include "Common/Extension/UIViewController+Background.h"
 
 #include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QWidget>
@@ -26,20 +28,37 @@ class BackgroundImageView : public QWidget {
     return false;
   }
 
-  void paintEvent(QPaintEvent*) override {
-    if (!renderer_.isValid()) return;
+  // Drawn once for the view's size, then copied: whatever plays over the picture (a clip's
+  // every frame) has it painted again under it.
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) draw(pixels, ratio);
+    if (drawn_.isNull()) return;
+    const QRect dirty = e->rect() & rect();
+    p.drawImage(dirty, drawn_, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+  }
+
+ private:
+  void draw(const QSize& pixels, qreal ratio) {
+    drawn_ = QImage();
+    if (!renderer_.isValid() || pixels.isEmpty()) return;
     const QSizeF picture = renderer_.defaultSize();
-    if (picture.isEmpty() || width() <= 0 || height() <= 0) return;
+    if (picture.isEmpty()) return;
     const QSizeF filled = picture.scaled(size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target((width() - filled.width()) / 2, (height() - filled.height()) / 2, filled.width(),
                         filled.height());
-    QPainter p(this);
+    drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn_.setDevicePixelRatio(ratio);
+    drawn_.fill(Qt::transparent);
+    QPainter p(&drawn_);
     p.setClipRect(rect());
     renderer_.render(&p, target);
   }
 
- private:
   QSvgRenderer renderer_;
+  QImage drawn_;
 };
 
 }  // namespace

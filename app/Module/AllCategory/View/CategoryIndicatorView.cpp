@@ -7,6 +7,7 @@
 #include "Common/View/Theme.h"
 #include "Module/AllCategory/View/CategoryIndicatorItemView.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/TextLabel.h"
 
 namespace {
 const QString kItemIdentifier = QStringLiteral("CategoryIndicatorItemView");
@@ -58,7 +59,9 @@ void CategoryIndicatorView::select(int index, bool animated, bool force) {
 qreal CategoryIndicatorView::itemWidth(const std::optional<QString>& title) {
   if (!title) return 30;
   const QFontMetricsF metrics(Theme::font(Theme::kBold, 18));
-  return metrics.boundingRect(QRectF(0, 0, 1e6, 0), Qt::AlignLeft | Qt::AlignTop, *title).width() + 30;
+  return metrics.boundingRect(QRectF(0, 0, 1e6, 0), Qt::AlignLeft | Qt::AlignTop, platform::textForLayout(*title))
+             .width() +
+         30;
 }
 
 int CategoryIndicatorView::numberOfItemsInSection(platform::CollectionView*, int) { return int(dataList.size()); }
@@ -66,7 +69,7 @@ int CategoryIndicatorView::numberOfItemsInSection(platform::CollectionView*, int
 platform::CollectionViewCell* CategoryIndicatorView::cellForItemAt(platform::CollectionView* collectionView,
                                                                    const platform::IndexPath& indexPath) {
   auto* cell = collectionView->dequeueReusableCell<CategoryIndicatorItemView>(kItemIdentifier, indexPath);
-  cell->tv()->setText(dataList.value(indexPath.item).title.value_or(QString()));
+  cell->tv()->setText(platform::textForLayout(dataList.value(indexPath.item).title.value_or(QString())));
   cell->resize(qRound(itemWidth(dataList.value(indexPath.item).title)), int(kItemHeight));
   cell->applySelection(indexPath.item == selectIndex);
   return cell;

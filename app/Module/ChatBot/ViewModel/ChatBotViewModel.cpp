@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QPointer>
 
+#include <utility>
+
 #include "API/API.h"
 #include "API/ChatStream.h"
 #include "Common/Utils/StoreFolder.h"
@@ -21,6 +23,28 @@
 namespace {
 
 constexpr const char* kSendName = "_sendMsg(_:)";
+
+// Stream text up to this long is opened and decoded at once; longer text, which takes tens
+// of milliseconds a megabyte, is decoded on a queue of its own so that the screen keeps
+// moving while an enormous block comes in.
+constexpr qsizetype kDecodedAtOnceUpTo = 16 * 1024;
+
+platform::SerialQueue& decodeQueue() {
+  static platform::SerialQueue queue(QStringLiteral("chatDecodeQueue"));
+  return queue;
+}
+
+// The answer's text carried by the complete blocks of `text`, in order. A sealed block
+// opens to its text; a plain one passes as it is; one that does not open gives a text that
+// does not decode, and adds nothing.
+QString decodeBlocks(const QString& text) {
+  QString pieces;
+  for (const QString& block : splitJSONObjects(text)) {
+    const std::optional<ChatStream> decoded = decodeJSON<ChatStream>(decryptEnvelope(block));
+    if (decoded && decoded->data) pieces += *decoded->data;
+  }
+  return pieces;
+}
 
 ChatBotViewModel::StreamRequest& streamRequestForTesting() {
   static ChatBotViewModel::StreamRequest request;
@@ -95,7 +119,12 @@ void ChatBotViewModel::_sendMsg(const QString& text) {
     if (self) self->receive(chunk);
   };
   dataStreamHandler->onCompletion = [self](const std::optional<platform::UrlError>& error) {
-    if (self) self->complete(error);
+    if (!self) return;
+    // The end waits for the blocks still being decoded.
+    if (self->decoding_ > 0)
+      self->endedWith_ = error;
+    else
+      self->complete(error);
   };
   if (!task) {
     // No request went out, so no stream will end this answer: end it here rather than
@@ -108,17 +137,32 @@ void ChatBotViewModel::_sendMsg(const QString& text) {
 }
 
 void ChatBotViewModel::receive(const QString& chunk) {
-  debugLog(chunk, __FILE__, kSendName);
+  debugLog(debugExcerpt(chunk), __FILE__, kSendName);
   tempString += chunk;
   if (!tempString.endsWith(kTerminator)) return;
-  const QStringList blocks = splitJSONObjects(tempString);
-  tempString.clear();
-  for (const QString& block : blocks) {
-    // A sealed block opens to its text; a plain one passes as it is; one that does not
-    // open gives a text that does not decode.
-    const std::optional<ChatStream> decoded = decodeJSON<ChatStream>(decryptEnvelope(block));
-    if (decoded && decoded->data && currentModel) currentModel->message += *decoded->data;
+  const QString text = std::exchange(tempString, QString());
+  const std::shared_ptr<ChatBotMessageModel> answer = currentModel;
+  if (decoding_ == 0 && text.size() <= kDecodedAtOnceUpTo) {
+    apply(answer, decodeBlocks(text));
+    return;
   }
+  // Blocks are decoded in the order they came and applied in that order: the queue runs
+  // one at a time and the main queue keeps the order of what is posted to it.
+  ++decoding_;
+  decodeQueue().async([context = platform::BoundContext(this), this, text, answer] {
+    QString pieces = decodeBlocks(text);
+    platform::Dispatch::main(context, [this, answer, pieces = std::move(pieces)] {
+      --decoding_;
+      apply(answer, pieces);
+      // The end, which writes the conversation, in a main-queue turn of its own.
+      if (decoding_ == 0 && endedWith_)
+        platform::Dispatch::main(this, [this] { complete(*std::exchange(endedWith_, std::nullopt)); });
+    });
+  });
+}
+
+void ChatBotViewModel::apply(const std::shared_ptr<ChatBotMessageModel>& answer, const QString& pieces) {
+  if (answer) answer->message += pieces;
   if (ChatBotViewModelDelegate* d = delegate.get()) d->lastMessageDidChange();
 }
 

@@ -5,7 +5,9 @@
 //
 // The stream's blocks end in "}\n\n"; the text received is applied only when all of it
 // ends so, and then every complete top-level object in it is opened (sealed or plain),
-// decoded, and its "data" appended to the answer.
+// decoded, and its "data" appended to the answer. Text of more than a few kilobytes is
+// decoded off the main thread and applied when it comes back, in order; the answer's end
+// waits for it.
 
 #include <QList>
 #include <QMap>
@@ -77,8 +79,13 @@ class ChatBotViewModel : public QObject {
  private:
   void _sendMsg(const QString& text);
   void receive(const QString& chunk);
+  void apply(const std::shared_ptr<ChatBotMessageModel>& answer, const QString& pieces);
   void complete(const std::optional<platform::UrlError>& error);
   void offerRating();
+
+  int decoding_ = 0;  // stream texts being decoded off the main thread
+  // How the stream ended, while texts were still being decoded.
+  std::optional<std::optional<platform::UrlError>> endedWith_;
 
   QString baseURL_;
 };

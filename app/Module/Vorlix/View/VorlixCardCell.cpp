@@ -9,6 +9,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/VideoPlayer.h"
+#include "platform/ui/TextLabel.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ void VorlixCardCell::resizeEvent(QResizeEvent* e) {
 
 void VorlixCardCell::showTool(const VorlixTool& tool) {
   data = tool;
-  titleLabel_->setText(tool.name);
+  titleLabel_->setText(platform::textForLayout(tool.name));
   layoutColumn(QRect(QPoint(0, 0), cardRect().size()));
   if (const std::optional<QUrl> demo = UtilsImageLoader::webUrl(tool.demo)) {
     QPointer<VorlixCardCell> self(this);
