@@ -184,7 +184,7 @@ TEST_F(JobEngine, TheStatusDecidesOverTheAddress) {
 
 TEST_F(JobEngine, ASlowServiceGetsOneQueryAtATimeEachThreeSecondsAfterItsLateReply) {
   h_.service.setJobFinishAfter(2);
-  h_.service.setSlowMs(200);
+  h_.service.setSlowMs(1000);  // long enough that a loaded machine still looks before the reply comes
   h_.service.setJobOutcomes({JobOutcome::Slow});
   JobPoller poller(JobPolicy::ageChange());
   start(poller);
