@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -269,6 +270,15 @@ std::optional<QList<JobOutcome>> parseJobOutcomes(const QString& text, QString* 
   return outcomes;
 }
 
+namespace {
+// What tells this run's task ids from those of every other: the start time, and a random
+// part for two services started within the same millisecond.
+QString makeRunMark() {
+  return QString::number(QDateTime::currentMSecsSinceEpoch(), 36) +
+         QString::number(QRandomGenerator::system()->bounded(36 * 36 * 36 * 36), 36).rightJustified(4, QLatin1Char('0'));
+}
+}  // namespace
+
 struct Job {
   QJsonObject record;
   JobOutcome outcome = JobOutcome::Done;
@@ -282,6 +292,7 @@ struct LocalService::State {
   QMap<Operation, QList<Reply>> scripts;
   QList<RecordedRequest> requests;
   QHash<QString, Job> jobs;
+  const QString runMark = makeRunMark();
   int nextTask = 1;
   int jobsCreated = 0;  // jobs that took an outcome
   QHash<QString, QByteArray> pictures;
@@ -297,6 +308,7 @@ struct LocalService::State {
       if (const auto bad = options.badReplies.constFind(*target); bad != options.badReplies.constEnd()) return *bad;
     return Reply::standard();
   }
+  QString taskId(int n) const { return QStringLiteral("local-%1-%2").arg(runMark).arg(n); }
   Options snapshot() const {
     std::lock_guard lock(mutex);
     return options;
@@ -529,7 +541,7 @@ QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedReq
         *status = 500;
         return QJsonObject{{"code", 500}, {"msg", "internal error"}};
       }
-      const QString id = QStringLiteral("local-%1").arg(state_->nextTask++);
+      const QString id = state_->taskId(state_->nextTask++);
       state_->jobs.insert(id, Job{body, outcome, 0, {}});
       return QJsonObject{{"code", 1}, {"data", QJsonObject{{"task_id", id}}}};
     }
@@ -829,6 +841,8 @@ QList<RecordedRequest> LocalService::requests(Operation op) const {
     if (r.operation == op) out.append(r);
   return out;
 }
+
+QString LocalService::taskId(int n) const { return state_->taskId(n); }
 
 void LocalService::clearRequests() {
   std::lock_guard lock(state_->mutex);

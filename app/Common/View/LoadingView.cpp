@@ -51,7 +51,6 @@ LoadingView::LoadingView(QWidget* parent)
   animationView_->setAnimationImages(*frames_);
   animationView_->setAnimationDuration(3.0);
   animationView_->setAnimationRepeatCount(0);
-  animationView_->startAnimating();
 
   label_->setTextFormat(Qt::PlainText);
   label_->setFont(Theme::font(Theme::kBold, 24));
@@ -85,6 +84,8 @@ void LoadingView::show() {
     QWidget::show();
     layoutContent();
   }
+  // Only while shown: screens keep their overlay, hidden, from their start to their end.
+  animationView_->startAnimating();
   cancelTimer();
   QPointer<LoadingView> self(this);
   auto fired = std::make_shared<bool>(false);
@@ -101,6 +102,7 @@ void LoadingView::show() {
 
 void LoadingView::hide() {
   cancelTimer();
+  animationView_->stopAnimating();
   if (window_) window_->removeEventFilter(this);
   window_ = nullptr;
   QWidget::hide();
