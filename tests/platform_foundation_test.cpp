@@ -226,7 +226,7 @@ TEST(VirtualScheduler, DropsACallWhoseContextIsGone) {
   ScopedVirtualTime time;
   bool ran = false;
   auto* ctx = new QObject;
-  Dispatch::after(10, [&] { ran = true; }, ctx);
+  Dispatch::after(ctx, 10, [&] { ran = true; });
   delete ctx;
   time.scheduler.advance(20);
   EXPECT_FALSE(ran);

@@ -85,7 +85,7 @@ void BaseAdListener::start() {
   logEvent(MediationEvent::request);
   auto arm = [this] {
     timer = std::make_unique<QObject>();
-    platform::Dispatch::after(qint64(TIME_OUT) * 1000, [this] { onTimeout(); }, timer.get());
+    platform::Dispatch::after(timer.get(), qint64(TIME_OUT) * 1000, [this] { onTimeout(); });
   };
   if (platform::Dispatch::isMainThread())
     arm();
@@ -311,9 +311,9 @@ void BannerAdListener::onBannerLoaded(const platform::AdInfo& ad) {
   if (!bIsLoaded && mAdCache) {
     if (auto* view = qobject_cast<platform::AdView*>(mAdCache->mAdObject.get())) {
       QPointer<platform::AdView> target(view);
-      platform::Dispatch::after(1000, [this, target] {
+      platform::Dispatch::after(this, 1000, [this, target] {
         if (target) pauseAutoRefresh(target);
-      }, this);
+      });
     }
   }
   bIsLoaded = true;

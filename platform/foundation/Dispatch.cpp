@@ -64,9 +64,11 @@ void Dispatch::blocking(std::function<void()> fn) {
   pool->start(std::move(fn));
 }
 
-void Dispatch::after(qint64 ms, std::function<void()> fn, const QObject* context) {
-  Scheduler::shared().after(ms, std::move(fn), context);
+void Dispatch::after(BoundContext context, qint64 ms, std::function<void()> fn) {
+  Scheduler::shared().after(std::move(context), ms, std::move(fn));
 }
+
+void Dispatch::after(qint64 ms, std::function<void()> fn) { Scheduler::shared().after(ms, std::move(fn)); }
 
 bool Dispatch::isMainThread() {
   QCoreApplication* app = QCoreApplication::instance();

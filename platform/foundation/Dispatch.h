@@ -38,8 +38,11 @@ void imaging(std::function<void()> fn);
 // keychain's message bus). Its threads are never waited for: a call stuck on a silent
 // service holds up neither its caller (who waits with a bound) nor the end of the process.
 void blocking(std::function<void()> fn);
-// Delayed main-thread call through the shared scheduler.
-void after(qint64 ms, std::function<void()> fn, const QObject* context = nullptr);
+// Runs `fn` on the main thread after `ms` milliseconds, through the shared scheduler;
+// dropped when `context` is destroyed first.
+void after(BoundContext context, qint64 ms, std::function<void()> fn);
+// As above, for a call that belongs to no object.
+void after(qint64 ms, std::function<void()> fn);
 bool isMainThread();
 }  // namespace Dispatch
 

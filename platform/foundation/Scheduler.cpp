@@ -64,10 +64,11 @@ class QtTimer : public Timer {
 class RealScheduler : public Scheduler {
  public:
   RealScheduler() { clock_.start(); }
-  void after(qint64 ms, std::function<void()> fn, const QObject* context) override {
+  using Scheduler::after;
+  void after(BoundContext context, qint64 ms, std::function<void()> fn) override {
     QObject* app = QCoreApplication::instance();
     if (!app) return;
-    auto run = [fn = std::move(fn), asker = BoundContext(context), ms] {
+    auto run = [fn = std::move(fn), asker = std::move(context), ms] {
       QTimer::singleShot(int(ms), QCoreApplication::instance(), [fn, asker] {
         if (!asker.isGone()) fn();
       });
@@ -168,8 +169,8 @@ void VirtualScheduler::cancel(const std::weak_ptr<Entry>& entry) {
   std::erase(entries_, e);
 }
 
-void VirtualScheduler::after(qint64 ms, std::function<void()> fn, const QObject* context) {
-  schedule(now_.load() + std::max<qint64>(0, ms), std::move(fn), context);
+void VirtualScheduler::after(BoundContext context, qint64 ms, std::function<void()> fn) {
+  schedule(now_.load() + std::max<qint64>(0, ms), std::move(fn), std::move(context));
 }
 
 std::shared_ptr<Timer> VirtualScheduler::repeating(qint64 intervalMs, std::function<void()> fn) {

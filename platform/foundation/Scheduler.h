@@ -40,9 +40,11 @@ class Scheduler {
   // Installs `s` (not owned) as the shared scheduler; nullptr restores the real one.
   static void setShared(Scheduler* s);
 
-  // Runs `fn` on the main thread after `ms` milliseconds. With a context, the call is
-  // dropped when the context is destroyed first.
-  virtual void after(qint64 ms, std::function<void()> fn, const QObject* context = nullptr) = 0;
+  // Runs `fn` on the main thread after `ms` milliseconds; dropped when `context` (a null
+  // one binds to nothing) is destroyed first. Any thread may ask.
+  virtual void after(BoundContext context, qint64 ms, std::function<void()> fn) = 0;
+  // As above, for a call that belongs to no object.
+  void after(qint64 ms, std::function<void()> fn) { after(BoundContext(), ms, std::move(fn)); }
   // A repeating timer on the main thread; the first tick comes after one interval.
   virtual std::shared_ptr<Timer> repeating(qint64 intervalMs, std::function<void()> fn) = 0;
   // Monotonic milliseconds.
@@ -59,7 +61,8 @@ class VirtualScheduler : public Scheduler {
   explicit VirtualScheduler(qint64 wallClockStartMs = 1'700'000'000'000LL);
   ~VirtualScheduler() override;
 
-  void after(qint64 ms, std::function<void()> fn, const QObject* context = nullptr) override;
+  using Scheduler::after;
+  void after(BoundContext context, qint64 ms, std::function<void()> fn) override;
   std::shared_ptr<Timer> repeating(qint64 intervalMs, std::function<void()> fn) override;
   qint64 monotonicMs() const override { return now_.load(); }
   qint64 wallClockMs() const override { return wallStart_.load() + now_.load(); }

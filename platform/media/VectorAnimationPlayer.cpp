@@ -304,9 +304,9 @@ void VectorAnimationPlayer::scheduleEnd() {
   if (loopMode_ == LoopMode::Loop || speed_ <= 0) return;
   const double seconds = (1 - anchorFraction_) * std::abs(to_ - from_) * duration() / speed_;
   const qint64 ms = qint64(std::ceil(std::max(0.0, seconds) * 1000 - 1e-6));
-  Scheduler::shared().after(ms, [this, generation] {
+  Scheduler::shared().after(this, ms, [this, generation] {
     if (generation == generation_ && playing_) completePlay();
-  }, this);
+  });
 }
 
 void VectorAnimationPlayer::tick() {

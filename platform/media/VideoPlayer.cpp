@@ -328,9 +328,9 @@ void VideoPlayer::startGrace() {
   inGrace_ = true;
   LivePipelines::shared().offerToWaiting();
   const quint64 token = ++graceToken_;
-  Scheduler::shared().after(kReleaseGraceMs, [this, token] {
+  Scheduler::shared().after(this, kReleaseGraceMs, [this, token] {
     if (inGrace_ && token == graceToken_) releasePipeline();
-  }, this);
+  });
 }
 
 void VideoPlayer::cancelGrace() {

@@ -29,7 +29,7 @@ void later(qint64 ms, const QObject* context, std::function<void()> fn) {
   if (ms <= 0)
     Dispatch::main(context, std::move(fn));
   else
-    Dispatch::after(ms, std::move(fn), context);
+    Dispatch::after(context, ms, std::move(fn));
 }
 
 QString formatName(AdFormat f) {
@@ -376,14 +376,11 @@ void AdNetwork::scheduleRefresh(AdView* view) {
   if (!view->autoRefresh_ || view->refreshTimer_) return;
   auto* token = new QObject(view);
   view->refreshTimer_ = token;
-  Dispatch::after(
-      script_.bannerRefreshMs,
-      [this, token] {
-        auto* v = static_cast<AdView*>(token->parent());
-        delete token;
-        startLoad(v, true);
-      },
-      token);
+  Dispatch::after(token, script_.bannerRefreshMs, [this, token] {
+    auto* v = static_cast<AdView*>(token->parent());
+    delete token;
+    startLoad(v, true);
+  });
 }
 
 void AdNetwork::startLoad(NativeAdLoader* loader) {

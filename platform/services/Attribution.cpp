@@ -82,7 +82,7 @@ void Attribution::start() {
     deliver(outcome);
   };
   tracking.whenDetermined(token, fire);
-  Dispatch::after(qint64(waitSeconds_) * 1000, fire, token);
+  Dispatch::after(token, qint64(waitSeconds_) * 1000, fire);
 }
 
 void Attribution::deliver(const Outcome& outcome) {
@@ -97,7 +97,7 @@ void Attribution::deliver(const Outcome& outcome) {
   if (outcome.delayMs <= 0)
     Dispatch::main(this, tell);
   else
-    Dispatch::after(outcome.delayMs, tell, this);
+    Dispatch::after(this, outcome.delayMs, tell);
 }
 
 void Attribution::deliverForTesting(const Outcome& outcome) { deliver(outcome); }

@@ -18,7 +18,7 @@ void later(qint64 ms, const QObject* context, std::function<void()> fn) {
   if (ms <= 0)
     Dispatch::main(context, std::move(fn));
   else
-    Dispatch::after(ms, std::move(fn), context);
+    Dispatch::after(context, ms, std::move(fn));
 }
 
 // Calls `fn` only while the caller's context (if it gave one) lives.

@@ -125,15 +125,15 @@ class ToastQueue : public QObject {
     fade(label, 0, 1);
     const quint64 generation = ++generation_;
     QPointer<ToastBubble> guard(label);
-    Scheduler::shared().after(t.durationMs, [this, guard, generation] {
+    Scheduler::shared().after(this, t.durationMs, [this, guard, generation] {
       if (!guard || generation != generation_) return;
       fade(guard, 1, 0);
-      Scheduler::shared().after(Toast::kFadeMs, [this, guard, generation] {
+      Scheduler::shared().after(this, Toast::kFadeMs, [this, guard, generation] {
         if (generation != generation_) return;
         delete guard.data();
         showNext();
-      }, this);
-    }, this);
+      });
+    });
   }
 
   void place() {

@@ -227,7 +227,7 @@ void ViewAnimation::start() {
   if (Recorder* r = currentRecorder()) r->animations.append(this);
   ticker_ = Scheduler::shared().repeating(kFrameMs, [this] { tick(); });
   // The end comes at the duration exactly, not at the next frame after it.
-  Scheduler::shared().after(durationMs_, [this] { finish(); }, this);
+  Scheduler::shared().after(this, durationMs_, [this] { finish(); });
 }
 
 qint64 ViewAnimation::elapsedMs() const {

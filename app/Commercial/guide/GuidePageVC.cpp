@@ -106,10 +106,9 @@ void GuidePageVC::onNetworkUpdate(bool satisfied) {
   platform::ViewAnimation::animate(
       0.5, [notice] { if (notice) platform::setViewAlpha(notice, 1); },
       [notice](bool) {
-        platform::Dispatch::after(kNoticeStayMs, [notice] {
-          if (notice)
-            platform::ViewAnimation::animate(0.5, [notice] { if (notice) platform::setViewAlpha(notice, 0); });
-        }, notice);
+        platform::Dispatch::after(notice.data(), kNoticeStayMs, [notice] {
+          platform::ViewAnimation::animate(0.5, [notice] { if (notice) platform::setViewAlpha(notice, 0); });
+        });
       });
 }
 

@@ -113,12 +113,9 @@ void JobPoller::onUpload(const API::TaskCreateResult& result, const QImage& stan
   if (policy_.firstQueryDelayMs > 0) {
     phase_ = Phase::Waiting;
     const quint64 job = job_;
-    platform::Dispatch::after(
-        policy_.firstQueryDelayMs,
-        [this, job, taskId] {
-          if (job == job_ && phase_ == Phase::Waiting) beginPolling(taskId);
-        },
-        this);
+    platform::Dispatch::after(this, policy_.firstQueryDelayMs, [this, job, taskId] {
+      if (job == job_ && phase_ == Phase::Waiting) beginPolling(taskId);
+    });
     return;
   }
   beginPolling(taskId);
@@ -176,12 +173,9 @@ void JobPoller::onTaskInfo(const QString& taskId, const std::optional<ArtTaskRes
     }
     phase_ = Phase::Waiting;
     const quint64 job = job_;
-    platform::Dispatch::after(
-        kQueryIntervalMs,
-        [this, job, taskId] {
-          if (job == job_ && phase_ == Phase::Waiting) queryTask(taskId);
-        },
-        this);
+    platform::Dispatch::after(this, kQueryIntervalMs, [this, job, taskId] {
+      if (job == job_ && phase_ == Phase::Waiting) queryTask(taskId);
+    });
     return;
   }
   if (const std::optional<QUrl> url = resultAddress(data->file_url)) {

@@ -85,8 +85,7 @@ ToastView* ToastView::show(const QString& message, QWidget* container, double du
   // After its stay, one eased fade to nothing; the toast goes when the fade completes.
   QPointer<ToastView> self(toast);
   const qint64 stayMs = std::max<qint64>(0, qint64(duration * 1000));
-  platform::Scheduler::shared().after(
-      stayMs,
+  platform::Scheduler::shared().after(toast, stayMs,
       [self] {
         platform::ViewAnimation::animate(
             kFadeMs / 1000.0, [self] { platform::setViewAlpha(self, 0); },
@@ -96,7 +95,6 @@ ToastView* ToastView::show(const QString& message, QWidget* container, double du
               self->deleteLater();
             },
             platform::ViewAnimation::Curve::EaseOut);
-      },
-      toast);
+      });
   return toast;
 }

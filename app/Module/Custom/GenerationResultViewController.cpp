@@ -115,7 +115,7 @@ void GenerationResultViewController::runRatingStep() {
   if (navigationController())
     platform::Dispatch::main(this, step);
   else
-    platform::Dispatch::after(kRatingDelayMs, step, this);
+    platform::Dispatch::after(this, kRatingDelayMs, step);
 }
 
 void GenerationResultViewController::showPicture(bool fade) {
@@ -124,9 +124,9 @@ void GenerationResultViewController::showPicture(bool fade) {
     imageView_->loadFile(*animatedFile_, fadeMs);
     // The animation starts once the picture has faded in.
     QPointer<platform::AnimatedImageView> view(imageView_);
-    platform::Dispatch::after(fadeMs, [view] {
+    platform::Dispatch::after(this, fadeMs, [view] {
       if (view) view->startAnimating();
-    }, this);
+    });
     return;
   }
   // A stand-by picture is shown at the output size too; the result is cut already.

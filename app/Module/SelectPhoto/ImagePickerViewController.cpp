@@ -370,12 +370,9 @@ void ImagePickerViewController::didSelectItemAt(CollectionView* collectionView, 
         detectFace(photo, [this, photo, started, selection](bool hasFace) {
           const qint64 elapsed = Scheduler::shared().monotonicMs() - started;
           const qint64 wait = std::max<qint64>(0, kMinimumVerdictDelayMs - elapsed);
-          Scheduler::shared().after(
-              wait,
-              [this, hasFace, photo, selection] {
-                if (!closing_ && selection == selection_) finishSelection(hasFace, photo);
-              },
-              this);
+          Scheduler::shared().after(this, wait, [this, hasFace, photo, selection] {
+            if (!closing_ && selection == selection_) finishSelection(hasFace, photo);
+          });
         });
       });
 }

@@ -148,13 +148,13 @@ void Guide1View::onProgressEnd() {
 
 void Guide1View::showContinueButton(double delaySeconds) {
   QPointer<Guide1View> self(this);
-  platform::Dispatch::after(qint64(std::llround(delaySeconds * 1000)), [self] {
+  platform::Dispatch::after(this, qint64(std::llround(delaySeconds * 1000)), [self] {
     if (!self || !self->originGuideView->button()->isHidden()) return;
     UtilsLog::log("welcome", "button_show", {{"duration", doubleDescription(self->timerTime)}});
     if (self->mTimer) self->mTimer->invalidate();
     self->originGuideView->loadingAnimationView()->hide();
     self->originGuideView->button()->show();
-  }, this);
+  });
 }
 
 void Guide1View::stop() {
