@@ -53,7 +53,6 @@ LoadingView::LoadingView(QWidget* parent)
   animationView_->setAnimationImages(*frames_);
   animationView_->setAnimationDuration(3.0);
   animationView_->setAnimationRepeatCount(0);
-  animationView_->startAnimating();
 
   label_->setTextFormat(Qt::PlainText);
   label_->setFont(Theme::font(Theme::kBold, 24));
@@ -93,6 +92,8 @@ void LoadingView::show() {
     layoutContent();
     setFocus(Qt::OtherFocusReason);
   }
+  // Only while shown: screens keep their overlay, hidden, from their start to their end.
+  animationView_->startAnimating();
   cancelTimer();
   QPointer<LoadingView> self(this);
   auto fired = std::make_shared<bool>(false);
@@ -109,6 +110,7 @@ void LoadingView::show() {
 
 void LoadingView::hide() {
   cancelTimer();
+  animationView_->stopAnimating();
   // The keyboard goes back to the window, not to whatever field comes next beneath.
   if (hasFocus())
     if (auto* window = qobject_cast<platform::Window*>(window_.data())) window->resignFocus();

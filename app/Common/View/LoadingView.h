@@ -3,7 +3,7 @@
 // backdrop, a looping animation on a dark rounded square and a text that reads "loading"
 // and, once the overlay has been up for 8 seconds, "wait_a_moment". The text is set back
 // only when the overlay is made, so an overlay that waited once reads "wait_a_moment" from
-// the start of later shows.
+// the start of later shows. The animation plays only while the overlay is shown.
 //
 // The user can always leave: an overlay given a close handler shows its close button, and
 // Esc, the Back key or the mouse's back button while it is up do the same. The handler
