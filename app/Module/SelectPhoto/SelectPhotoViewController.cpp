@@ -97,9 +97,11 @@ void SelectPhotoViewController::viewDidLoad() {
       64);
 
   loadingView_ = new LoadingView(v);
-  // The overlay's close button is never shown: this hook only takes the overlay down.
-  loadingView_->closeHandler = [weak] {
-    if (weak) weak->hideLoading();
+  // Going back from the overlay lets the job go: the screen leaves as its Back button leaves it.
+  loadingView_->closeHandler = [this] {
+    hideLoading();
+    poller_.letGo(this);
+    onBack(this);
   };
 
   for (QWidget* w : std::initializer_list<QWidget*>{titleButton_, scrollView_, btSelectPhoto_}) w->show();
