@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # scripts/check-layers on a tree of one file at a time: each include that runs upward in
-# app/ must fail the check, each that keeps the order must pass it.
+# app/ must fail the check, each that keeps the order must pass it; so must a hand-written
+# guard of `this`, a hand-written delete of an unparented widget and a screen class
+# without Q_OBJECT, and their sound forms pass.
 set -uo pipefail
 script="$1"
 work="$(mktemp -d)"
@@ -47,5 +49,29 @@ Module/Index|"Common/View/Theme.h"|0
 Commercial|"SceneDelegate.h"|1
 Commercial|"Module/Custom/GenerationResultViewController.h"|1
 Commercial|"Module/Index/IndexViewController.h"|0
+CASES
+# file in app/ | its text (printf format) | expected exit
+while IFS='|' read -r file text expected; do
+  [ -z "$file" ] && continue
+  tree="$work/tree"
+  rm -rf "$tree"
+  mkdir -p "$tree/scripts" "$tree/platform" "$(dirname "$tree/app/$file")"
+  cp "$script" "$tree/scripts/check-layers"
+  printf "$text" > "$tree/app/$file"
+  "$tree/scripts/check-layers" > /dev/null 2>&1
+  got=$?
+  if [ "$got" != "$expected" ]; then
+    echo "app/$file with <$text>: check-layers exited $got, expected $expected"
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+Module/A.cpp|  QPointer<AViewController> self(this);\n|1
+Module/A.cpp|  auto f = [page = QPointer<HistoryViewController>(this)] {};\n|1
+Module/A.cpp|  auto f = platform::bound(this, [this] { go(); });\n|0
+Module/A.cpp|  if (view_ && !view_->parent()) delete view_;\n|1
+Module/A.cpp|  platform::OwnedUntilParented<QLabel> title_;\n|0
+Module/A.h|class AViewController : public ZTBaseViewController {\n public:\n  void a();\n  void b();\n  void c();\n};\n|1
+Commercial/B.h|class BVC : public QNSplashUIViewController,\n                public Listener {\n  Q_OBJECT\n public:\n};\n|0
+Module/A.h|class ARow : public QWidget {\n public:\n  void a();\n  void b();\n  void c();\n};\n|0
 CASES
 exit $((failures > 0))
