@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 
 #include "platform/foundation/Scheduler.h"
+#include "platform/media/VideoPlayer.h"
 #include "platform/services/AdNetwork.h"
 #include "platform/services/Consent.h"
 #include "platform/ui/SystemPrompt.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
+#include "support/ScopedShared.h"
 
 namespace {
 
@@ -157,6 +159,36 @@ TEST_F(AdNetworkTest, TheFullScreenAdStaysAboveEveryScreenUntilClosed) {
   EXPECT_EQ(probe.calls.last(), "hide");
   EXPECT_EQ(window.findChild<QWidget*>("fullScreenAdView"), nullptr);
   EXPECT_TRUE(AdNetwork::shared().showingAdUnit().isEmpty());
+}
+
+// The ad covers the screen: a clip playing on it stops decoding while the ad shows and plays
+// on once it is closed.
+TEST_F(AdNetworkTest, AClipUnderTheFullScreenAdIsOutOfSight) {
+  platform::ScopedFakeVideoPlayers players;
+  platform::Window window;
+  auto* root = new platform::ViewController;
+  window.setRootViewController(root);
+  window.makeKeyAndVisible();
+  std::unique_ptr<platform::VideoPlayer> clip = platform::VideoPlayer::make(QStringLiteral(":/videos/custom.mp4"));
+  auto* view = new platform::VideoPlayerView(root->view());
+  view->setGeometry(0, 0, 390, 455);
+  view->setPlayer(clip.get());
+  view->show();
+  clip->play();
+  ASSERT_TRUE(processEventsUntil([&] { return clip->isDecoding(); }));
+
+  platform::InterstitialAd ad("u");
+  ad.loadAd();
+  time.scheduler.advance(300);
+  ad.showAd();
+  time.scheduler.advance(0);
+  ASSERT_NE(window.findChild<QWidget*>("fullScreenAdView"), nullptr);
+  EXPECT_TRUE(processEventsUntil([&] { return !clip->isDecoding(); }));
+  window.findChild<QWidget*>("fullScreenAdView")->findChild<QPushButton*>("adCloseButton")->click();
+  time.scheduler.advance(0);
+  drainEvents();
+  EXPECT_TRUE(processEventsUntil([&] { return clip->isDecoding(); }));
+  EXPECT_TRUE(clip->isPlaying());
 }
 
 // What the platform presents over the top screen (the consent form, its access prompts) lies

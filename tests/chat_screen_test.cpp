@@ -37,6 +37,7 @@
 #include "support/ConfigTestSupport.h"
 #include "support/DrainEvents.h"
 #include "../bench/support/MainThreadProbe.h"  // the one probe of the benchmarks
+#include "support/QtPrinters.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 #include "support/ServiceRedirect.h"
@@ -562,6 +563,48 @@ TEST_F(ChatScreenTest, TheStreamedAnswerGrowsInItsRowAndLeavesAReaderAboveInPlac
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->messageLabel()->text(), chat->viewModel()->messageList.last()->message)
       << "the row is filled from the message when next shown";
+}
+
+// The chat opened again, as the main screen's chat item opens it (its screen laid out
+// before it is shown), shows its latest messages: the last row ends at the table's bottom.
+TEST_F(ChatScreenTest, AReopenedChatOpensAtItsLatestMessages) {
+  const struct {
+    const char* name;
+    int stored;
+    QString lastAnswer;  // replaces the last message's text when given
+  } cases[] = {{"a few short messages", 6, {}},
+               {"a long conversation", 40, {}},
+               {"a long answer last, as one cut off by a close", 9, QString("and then ").repeated(80)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store(c.stored);
+    if (!c.lastAnswer.isEmpty()) {
+      ChatBotViewModel vm;
+      vm.messageList.last()->message = c.lastAnswer;
+      vm.saveStore();
+    }
+    window_ = std::make_unique<platform::Window>();
+    auto* main = new IndexViewController;
+    window_->setRootViewController(main);
+    window_->makeKeyAndVisible();
+    drainEvents();
+    main->tabBarView()->onTab(main->tabBarView()->chartItem());
+    ASSERT_TRUE(waitUntil([&] { return main->presentedViewController(); }));
+    auto* nav = dynamic_cast<platform::NavigationController*>(main->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto* chat = dynamic_cast<ChatBotViewController*>(nav->viewControllers().first());
+    ASSERT_TRUE(chat);
+    ASSERT_TRUE(waitUntil([&] { return !nav->isBeingPresented(); }));
+    platform::CollectionView* table = chat->tableView();
+    const int rows = table->numberOfItemsInSection(0);
+    ASSERT_EQ(rows, c.stored);
+    const auto last = table->layoutAttributesForItem({0, rows - 1});
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->frame.bottom(), table->contentOffset().y() + table->height(), 1);
+    EXPECT_EQ(table->contentOffset(), table->maximumContentOffset());
+    window_.reset();
+    drainEvents();
+  }
 }
 
 }  // namespace

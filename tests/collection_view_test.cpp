@@ -698,6 +698,78 @@ TEST_F(PagerFixture, AReleasedDragSettlesOnAPageAtMostOneAway) {
   }
 }
 
+// The wheel over a page that cannot scroll itself turns whole pages and never leaves the
+// pager between two; a tap while a page still moves is no tap, and once it rests a tap
+// selects the item under it.
+TEST_F(PagerFixture, TheWheelTurnsOneWholePage) {
+  struct Step {
+    QPoint pixels, angle;
+    Qt::ScrollPhase phase;
+  };
+  const auto notch = [](int dy, int dx = 0) { return Step{{}, {dx, dy}, Qt::NoScrollPhase}; };
+  struct Case {
+    const char* label;
+    qreal startOffset;
+    QList<Step> steps;
+    qreal page;
+  };
+  const Case cases[] = {
+      {"three notches down turn one page", 0, {notch(-120), notch(-120), notch(-120)}, 1},
+      {"a notch up turns back", 2 * 390, {notch(120)}, 1},
+      {"a sideways notch turns that way", 390, {notch(0, -120)}, 2},
+      {"a touchpad's swipe and its glide turn one page", 390,
+       {{{0, -4}, {0, -8}, Qt::ScrollBegin},
+        {{0, -30}, {0, -60}, Qt::ScrollUpdate},
+        {{0, -30}, {0, -60}, Qt::ScrollUpdate},
+        {{0, 0}, {0, 0}, Qt::ScrollEnd},
+        {{0, -20}, {0, -40}, Qt::ScrollMomentum}},
+       2},
+      {"between two pages, a notch ends on the next", 180, {notch(-120)}, 1},
+      {"between two pages, a notch back ends on the one before", 180, {notch(120)}, 0},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.label);
+    pager->setContentOffset({tc.startOffset, 0});
+    pager->layoutIfNeeded();
+    source.ends.clear();
+    QWidget* cell = pager->visibleCells().value(0);
+    ASSERT_NE(cell, nullptr);
+    for (const Step& step : tc.steps) {
+      QWheelEvent e(QPointF(20, 20), pager->mapToGlobal(QPointF(200, 400)), step.pixels, step.angle, Qt::NoButton,
+                    Qt::NoModifier, step.phase, false);
+      QSpontaneKeyEvent::setSpontaneous(&e);
+      qApp->notify(cell, &e);
+      time.scheduler.advance(16);
+    }
+    settle();
+    EXPECT_EQ(pager->contentOffset(), QPointF(tc.page * 390, 0));
+    EXPECT_EQ(source.ends, QStringList{"end deceleration"});  // the page turned is reported
+  }
+
+  // At the first page, turning back moves nothing.
+  pager->setContentOffset({0, 0});
+  source.ends.clear();
+  QWheelEvent back(QPointF(20, 20), pager->mapToGlobal(QPointF(200, 400)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(pager.get(), &back);
+  settle();
+  EXPECT_EQ(pager->contentOffset(), QPointF(0, 0));
+  EXPECT_TRUE(source.ends.isEmpty());
+
+  // A tap while the page moves selects nothing; at rest, the page under it.
+  QWheelEvent down(QPointF(20, 20), pager->mapToGlobal(QPointF(200, 400)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(pager.get(), &down);
+  time.scheduler.advance(50);
+  pointer->press({200, 400});
+  pointer->release({200, 400});
+  EXPECT_TRUE(source.selected.isEmpty());
+  settle();
+  pointer->press({200, 400});
+  pointer->release({200, 400});
+  EXPECT_EQ(source.selected, (QList<IndexPath>{{0, 1}}));
+}
+
 TEST_F(PagerFixture, CellsComingIntoViewAreToldAndAnAnimatedScrollReachesItsRow) {
   struct Seen : Source {
     QList<IndexPath> coming;

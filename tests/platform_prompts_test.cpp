@@ -320,7 +320,11 @@ TEST_F(ToastTest, AToastCoversWhatLiesBeneathItAndStaysAboveViewsRaisedLater) {
   later->show();
   later->raise();
   button->raise();
-  QTest::qWait(int(Toast::kFadeMs) + 100);  // the fade in runs on real time
+  // The fade in runs on real time, which a loaded machine stretches: wait for its end.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(bubble->graphicsEffect());
+    return !fade || fade->opacity() >= 1.0;
+  }));
   drainEvents();
   const QImage shot = window->grab().toImage();
   // The bubble's padding, beside its text, over the white beneath.

@@ -100,6 +100,33 @@ TEST_F(RefreshFixture, APullFarEnoughStartsOneRefreshAndTheContentRestsBelowTheS
   EXPECT_EQ(changes.size(), 2);
 }
 
+// The spinner is seen: while the content is pulled, and turning for as long as the refresh
+// runs, in the room above the content.
+TEST_F(RefreshFixture, TheSpinnerShowsWhilePulledAndForAsLongAsTheRefreshRuns) {
+  ActivityIndicatorView* spinner = control->indicator();
+  const auto seen = [&] {
+    const QRect shown(spinner->mapTo(view.get(), QPoint()), spinner->size());
+    return control->isVisible() && spinner->isVisible() && view->rect().contains(shown);
+  };
+  EXPECT_FALSE(control->isVisible());
+  pointer->press({200, 100});
+  for (int y = 110; y <= 100 + 2 * 100 + kThreshold; y += 10) pointer->moveTo({200, y}, 20);
+  EXPECT_TRUE(seen()) << "pulled";
+  EXPECT_FALSE(spinner->isAnimating());
+  pointer->release({200, 100 + 2 * 100 + kThreshold});
+  settle();
+  ASSERT_TRUE(control->isRefreshing());
+  for (int i = 0; i < 4; ++i) {
+    const int phase = spinner->phase();
+    time.scheduler.advance(250);
+    EXPECT_TRUE(seen()) << "refreshing, " << (i + 1) * 250 << " ms";
+    EXPECT_NE(spinner->phase(), phase) << "turning";
+  }
+  control->endRefreshing();
+  settle();
+  EXPECT_FALSE(control->isVisible());
+}
+
 TEST_F(RefreshFixture, ARefreshEndedRightAwayOrMidPullLeavesTheContentAtItsTop) {
   // The action answers at once (a stored answer): the spinner stops, no room stays.
   QObject::connect(control.data(), &RefreshControl::valueChanged, control.data(), [this] { control->endRefreshing(); });

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,8 +24,11 @@
 #include "platform/media/MediaAuthorization.h"
 #include "platform/media/PhotoLibrary.h"
 #include "platform/ui/AnimatedImageView.h"
+#include "platform/services/AdNetwork.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Toast.h"
 #include "support/JobFixture.h"
+#include "support/MediationTestSupport.h"
 
 namespace {
 
@@ -232,6 +236,48 @@ TEST_F(ResultScreen, SavingNeedsPhotoAccessAndWritesTheStampedPicture) {
       drainEvents();
     }
   }
+}
+
+// Save opens the "ai_success" interstitial while the picture is written: the confirmation
+// that follows is seen once the ad is closed, not under it.
+TEST_F(ResultScreen, TheSavedConfirmationIsSeenAfterTheAdThatSaveOpens) {
+  ScopedShared<platform::MediaAuthorization, platform::MediaAuthorization> auth(dir_.filePath("privacy.json"));
+  ScopedShared<platform::PhotoLibrary, platform::PhotoLibrary> library(dir_.filePath("library"));
+  auth.fake.setStatus(platform::MediaKind::Photos, platform::AuthorizationStatus::Authorized);
+  platform::AdNetwork& network = platform::AdNetwork::shared();
+  network.resetForTesting();
+  network.initialize({"sdk-key", {}}, nullptr, {});
+  time_.scheduler.advance(0);
+  QNMediationMgr& mediation = QNMediationMgr::shared();
+  const auto forget = [&] {
+    network.closeShowingAd();
+    mediation.mConfigMap.clear();
+    mediation.mCacheMap.clear();
+    mediation.mRequestStatusMap.clear();
+  };
+  forget();
+  mediation.setConfig({{"mediation", QVariantList{placement(AdKey::inter, "interstitial", "unit-inter",
+                                                            {RequestScene::application}, {ShowScene::aiSuccess})}}});
+  ASSERT_TRUE(mediation.requestAd(AdKey::inter, RequestScene::application));
+  time_.scheduler.advance(300);
+
+  GenerationResultViewController* vc = pushed(make());
+  vc->prepareImage(quarters(200, 300), std::nullopt);
+  drainEvents();
+  vc->onSave();
+  ASSERT_TRUE(processEventsUntil([&] { return !toasts_.toasts.isEmpty(); }, 10000));
+  ASSERT_EQ(network.showingAdUnit(), "unit-inter");
+  drainEvents();
+  EXPECT_TRUE(platform::Toast::currentToast(vc->view()).isNull()) << "shown under the ad";
+  time_.scheduler.advance(10'000);  // however long the ad stays
+
+  auto* ad = window_->findChild<QWidget*>("fullScreenAdView");
+  ASSERT_NE(ad, nullptr);
+  ad->findChild<QPushButton*>("adCloseButton")->click();
+  time_.scheduler.advance(0);
+  drainEvents();
+  EXPECT_EQ(platform::Toast::currentToast(vc->view()), localized("saved"));
+  forget();
 }
 
 TEST_F(ResultScreen, TheSaveAndShareParameters) {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QMediaFormat>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -281,6 +282,16 @@ TEST(VideoClipTest, APosterIsTakenOnceKeptBesideItsClipAndReadFromThere) {
   EXPECT_TRUE(readWasKept);
   EXPECT_EQ(read.size(), QSize(8, 8));
 
+  // A kept poster that is torn (a write cut short by a crash elsewhere) is taken again and
+  // kept whole.
+  {
+    QFile torn(kept);
+    ASSERT_TRUE(torn.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    torn.write(QByteArray("\xff\xd8\xff\xe0 cut short", 15));
+  }
+  EXPECT_EQ(load(clip).first.size(), QSize(360, 640));
+  EXPECT_EQ(QImage(kept).size(), QSize(360, 640));
+
   // A newer clip has its poster taken again.
   QFile touch(clip);
   ASSERT_TRUE(touch.open(QIODevice::ReadWrite));
@@ -515,4 +526,35 @@ TEST(VideoPlayerViewTest, TheViewPaintsThePlayersNewestFrameCroppedToFill) {
   }
   EXPECT_EQ(view.player(), nullptr);
   EXPECT_TRUE(view.frameRect().isEmpty());
+}
+
+// A clip on a screen that is fading (in or out) is seen through, over what lies beneath it,
+// on every paint: the view never claims to cover what is under it, which would leave that
+// unpainted and show the clip at full strength, or over black.
+TEST(VideoPlayerViewTest, AClipOnAFadingScreenIsSeenThroughOverWhatLiesBeneath) {
+  QWidget window;
+  window.resize(200, 200);
+  window.setAutoFillBackground(true);
+  QPalette blue = window.palette();
+  blue.setColor(QPalette::Window, Qt::blue);
+  window.setPalette(blue);
+  QWidget screen(&window);
+  screen.setGeometry(window.rect());
+  auto* fade = new QGraphicsOpacityEffect(&screen);
+  fade->setOpacity(0.5);
+  screen.setGraphicsEffect(fade);
+  FakeVideoPlayer player;
+  VideoPlayerView view(&screen);
+  view.setGeometry(50, 50, 100, 100);
+  view.setPlayer(&player);
+  QImage red(100, 100, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  player.showFrame(red);
+  window.show();
+  for (int paint = 0; paint < 3; ++paint) {
+    SCOPED_TRACE(paint);
+    const QColor seen = window.grab().toImage().pixelColor(100, 100);
+    EXPECT_NEAR(seen.red(), 128, 4);
+    EXPECT_NEAR(seen.blue(), 128, 4);
+  }
 }

@@ -152,6 +152,9 @@ bool onScreen(const QWidget* w) { return w->isVisible() && !w->visibleRegion().i
 
 bool showsPicture(const platform::VideoPlayerView* view) { return !view->frameRect().isEmpty(); }
 
+// The banner's clip as the player's own rule sees it: shown, not clipped away nor covered.
+bool bannerOnScreen(HomeHeaderView* header) { return header->playerLayer() && header->playerLayer()->isOnScreen(); }
+
 // Every cover on screen shows its picture, and so does the banner.
 bool coversShown() {
   if (!mainScreenShown()) return false;
@@ -164,9 +167,26 @@ bool coversShown() {
   }
   const QList<HomeHeaderView*> headers = indexVC->view()->findChildren<HomeHeaderView*>();
   const bool banner = std::any_of(headers.cbegin(), headers.cend(), [](HomeHeaderView* h) {
-    return onScreen(h) && h->playerLayer() && showsPicture(h->playerLayer());
+    return bannerOnScreen(h) && showsPicture(h->playerLayer());
   });
   return shown > 0 && banner;
+}
+
+std::string coversState() {
+  if (!mainScreenShown()) return "no main screen";
+  int covers = 0, shown = 0, banners = 0, bannerPictures = 0;
+  for (const HomeImageItem* item : indexVC->view()->findChildren<HomeImageItem*>())
+    if (onScreen(item)) {
+      ++covers;
+      if (!item->iv()->image().isNull()) ++shown;
+    }
+  for (HomeHeaderView* h : indexVC->view()->findChildren<HomeHeaderView*>())
+    if (bannerOnScreen(h)) {
+      ++banners;
+      if (showsPicture(h->playerLayer())) ++bannerPictures;
+    }
+  return "covers " + std::to_string(shown) + " of " + std::to_string(covers) + ", banners " +
+         std::to_string(bannerPictures) + " of " + std::to_string(banners);
 }
 
 // The AI Tools page shows its list with at least one demo playing.
@@ -221,7 +241,7 @@ void tourScript(Script& s) {
   auto probe = std::make_shared<std::shared_ptr<MainThreadProbe>>();
   auto worst = std::make_shared<Worst>();
   auto clock = std::make_shared<QElapsedTimer>();
-  s.waitUntil("main", mainScreenShown, 60000).run([clock] {
+  s.waitUntil("main", mainScreenShown, 50000).run([clock] {
     clock->start();
     tour::say("main");
   });
@@ -312,11 +332,11 @@ void secondLaunchScript(Script& s) {
   auto fromPaint = std::make_shared<std::unique_ptr<MainThreadProbe>>();
   auto fromMain = std::make_shared<std::unique_ptr<MainThreadProbe>>();
   platform::FirstPaintWatch::install([fromPaint] { *fromPaint = std::make_unique<MainThreadProbe>(); });
-  s.waitUntil("main", mainScreenShown, 60000).run([fromMain] {
+  s.waitUntil("main", mainScreenShown, 50000).run([fromMain] {
     *fromMain = std::make_unique<MainThreadProbe>();
     tour::say("main");
   });
-  s.waitUntil("covers", coversShown, 60000).run([fromPaint, fromMain] {
+  s.waitUntil("covers", coversShown, 50000, coversState).run([fromPaint, fromMain] {
     (*fromPaint)->stop();
     (*fromMain)->stop();
     char figures[96];

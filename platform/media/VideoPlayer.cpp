@@ -619,21 +619,15 @@ void VideoPlayerView::resizeEvent(QResizeEvent* event) {
 }
 
 void VideoPlayerView::paintEvent(QPaintEvent*) {
-  QImage frame;
-  if (player_) {
-    // Painted while its player thought it unseen: it may just have come into sight.
-    if (!player_->isOnScreen()) lookAgain();
-    if (!painted_) {
-      painted_ = true;
-      player_->awaitPoster(VideoPlayer::kFirstPaintPosterWaitMs);
-    }
-    frame = player_->picture();
+  if (!player_) return;
+  // Painted while its player thought it unseen: it may just have come into sight.
+  if (!player_->isOnScreen()) lookAgain();
+  if (!painted_) {
+    painted_ = true;
+    player_->awaitPoster(VideoPlayer::kFirstPaintPosterWaitMs);
   }
+  const QImage frame = player_->picture();
   const QRectF target = aspectFillRect(frame.size(), rect());
-  // A square-cornered picture covers the whole view: what lies under it need not be painted
-  // again with every frame.
-  const bool covers = !target.isEmpty() && !(cornerRadius_ > 0 && corners_) && !frame.hasAlphaChannel();
-  if (testAttribute(Qt::WA_OpaquePaintEvent) != covers) setAttribute(Qt::WA_OpaquePaintEvent, covers);
   if (target.isEmpty()) return;
   QPainter p(this);
   const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();

@@ -53,6 +53,9 @@ class FullScreenAdView : public QWidget {
       : QWidget(host), onClick_(std::move(onClick)) {
     setObjectName(QStringLiteral("fullScreenAdView"));
     setAttribute(Qt::WA_StyledBackground, true);
+    // It paints every pixel of the screen: what it covers is not painted, and a clip under it
+    // is out of sight.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 48);

@@ -48,7 +48,12 @@ void ActivityIndicatorView::stopAnimating() {
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
   hidesWhenStopped_ = hides;
-  if (hides && !animating_) hide();
+  // One that does not hide while stopped shows from now on: it was made hidden only
+  // because it hid while stopped (a refresh control's spinner never showed otherwise).
+  if (!hides)
+    show();
+  else if (!animating_)
+    hide();
 }
 
 void ActivityIndicatorView::showEvent(QShowEvent* e) {

@@ -265,6 +265,8 @@ int CollectionView::numberOfItemsInSection(int section) {
 
 void CollectionView::layoutIfNeeded() {
   if (inLayout_) return;
+  // A view resized while hidden hears of it only when shown: its new size counts already.
+  invalidateForBounds();
   inLayout_ = true;
   QPointer<CollectionView> self(this);
   if (dataDirty_) {

@@ -126,12 +126,15 @@ class ScrollGesture : public QObject {
       if (auto* sv = qobject_cast<ScrollView*>(w)) candidates_.append(sv);
     tracking_ = !candidates_.isEmpty();
     if (!tracking_) return false;
-    // A press on content that is still moving stops it, and is no tap.
-    for (const auto& sv : std::as_const(candidates_))
+    // A press on content that is still moving stops it, and is no tap; a pager on its way
+    // to a page goes on to it (what is under the press is still moving).
+    for (const auto& sv : std::as_const(candidates_)) {
       if (sv && sv->motion_ == ScrollView::Motion::Decelerating) {
         caught_ = true;
         sv->catchMotion();
       }
+      if (sv && sv->motion_ == ScrollView::Motion::Paging) caught_ = true;
+    }
     target_ = widget;
     pressGlobal_ = pointer_ = e->globalPosition();
     samples_.assign(1, Sample{now(), pointer_});
@@ -622,8 +625,31 @@ void ScrollView::wheelEvent(QWheelEvent* e) {
     return;
   }
   e->accept();
+  if (!pagingEnabled_) {
+    stopMotion();
+    applyOffset(clampedOffset(offset_ + step));
+    return;
+  }
+  // A pager never rests between two pages: a turn of the wheel takes it to the next whole
+  // page that way, settling as a released drag does. The wheel turning on while the page
+  // moves (notch after notch, a touchpad's glide) turns no further page until it rests.
+  if (motion_ == Motion::Paging || e->phase() == Qt::ScrollMomentum) return;
+  const auto turn = [](qreal offset, qreal step, qreal page, qreal lo, qreal hi) {
+    if (step == 0 || page <= 0 || hi <= lo) return offset;
+    const qreal at = offset / page;
+    const qreal to = step > 0 ? std::floor(at + 1e-6) + 1 : std::ceil(at - 1e-6) - 1;
+    return std::clamp(to * page, lo, hi);
+  };
+  const QPointF lo = minimumContentOffset(), hi = maximumContentOffset();
+  const QPointF target(turn(offset_.x(), step.x(), width(), lo.x(), hi.x()),
+                       turn(offset_.y(), step.y(), height(), lo.y(), hi.y()));
+  if (target == offset_) return;
   stopMotion();
-  applyOffset(clampedOffset(offset_ + step));
+  motion_ = Motion::Paging;
+  motionStart_ = now();
+  motionFrom_ = offset_;
+  motionTo_ = target;
+  startTicker();
 }
 
 void ScrollView::mousePressEvent(QMouseEvent* e) {

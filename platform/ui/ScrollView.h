@@ -11,7 +11,8 @@
 //
 // With paging enabled, a released drag settles on a whole page (a multiple of the view's
 // size): the nearest one, or the next one in the direction of a flick, never more than one
-// page from where the drag began; the settle ends with scrollViewDidEndDecelerating.
+// page from where the drag began; a turn of the wheel moves to the next page that way; the
+// settle ends with scrollViewDidEndDecelerating, and a press while it runs is no tap.
 //
 // A scroll view may refuse a drag before it begins (gestureRecognizerShouldBegin): the
 // drag is then offered to the scroll areas around it, and else left to the widgets and to
