@@ -9,20 +9,25 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 failures=0
-# folder of the including file | its include | expected exit (0 passes, 1 fails)
-while IFS='|' read -r folder include expected; do
-  [ -z "$folder" ] && continue
-  tree="$work/tree"
+# Runs the check on a tree holding app/<file> with <text> (a printf format) alone.
+expect() {  # file, text, expected exit (0 passes, 1 fails)
+  local tree="$work/tree"
   rm -rf "$tree"
-  mkdir -p "$tree/scripts" "$tree/platform" "$tree/app/$folder"
+  mkdir -p "$tree/scripts" "$tree/platform" "$(dirname "$tree/app/$1")"
   cp "$script" "$tree/scripts/check-layers"
-  printf '#include %s\n' "$include" > "$tree/app/$folder/File.cpp"
+  printf "$2" > "$tree/app/$1"
   "$tree/scripts/check-layers" > /dev/null 2>&1
-  got=$?
-  if [ "$got" != "$expected" ]; then
-    echo "app/$folder/File.cpp with #include $include: check-layers exited $got, expected $expected"
+  local got=$?
+  if [ "$got" != "$3" ]; then
+    echo "app/$1 with <$2>: check-layers exited $got, expected $3"
     failures=$((failures + 1))
   fi
+}
+
+# folder of the including file | its include | expected exit
+while IFS='|' read -r folder include expected; do
+  [ -z "$folder" ] && continue
+  expect "$folder/File.cpp" "#include $include\\n" "$expected"
 done <<'CASES'
 Core|"QN/QNConfigMgr.h"|1
 Core|"API/API.h"|1
@@ -53,17 +58,7 @@ CASES
 # file in app/ | its text (printf format) | expected exit
 while IFS='|' read -r file text expected; do
   [ -z "$file" ] && continue
-  tree="$work/tree"
-  rm -rf "$tree"
-  mkdir -p "$tree/scripts" "$tree/platform" "$(dirname "$tree/app/$file")"
-  cp "$script" "$tree/scripts/check-layers"
-  printf "$text" > "$tree/app/$file"
-  "$tree/scripts/check-layers" > /dev/null 2>&1
-  got=$?
-  if [ "$got" != "$expected" ]; then
-    echo "app/$file with <$text>: check-layers exited $got, expected $expected"
-    failures=$((failures + 1))
-  fi
+  expect "$file" "$text" "$expected"
 done <<'CASES'
 Module/A.cpp|  QPointer<AViewController> self(this);\n|1
 Module/A.cpp|  auto f = [page = QPointer<HistoryViewController>(this)] {};\n|1
