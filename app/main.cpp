@@ -1,10 +1,16 @@
 // Program entry: the application main with the application delegate and the scene delegate.
+//
+//   pellora [--verbose]
+//
+// --verbose writes the trace lines (requests, streamed answers, feature events) to standard
+// error; without it they are written only when QT_LOGGING_RULES turns "pellora.trace" on.
 
 #include <QApplication>
 
 #include "AppDelegate.h"
 #include "Commercial/SplashVC.h"
 #include "Common/Utils/DiskFullNotice.h"
+#include "Core/DebugLog.h"
 #include "Core/UtilsHttp.h"
 #include "SceneDelegate.h"
 #include "platform/media/VideoPlayer.h"
@@ -14,6 +20,7 @@
 int main(int argc, char** argv) {
   platform::selectMediaBackend();
   QApplication qtApp(argc, argv);
+  if (QCoreApplication::arguments().contains(QStringLiteral("--verbose"))) enableTrace();
   QCoreApplication::setOrganizationName(QStringLiteral("Pellora"));
   QCoreApplication::setApplicationName(QStringLiteral("pellora"));
   QApplication::setApplicationDisplayName(QStringLiteral("Pellora"));

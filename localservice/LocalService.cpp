@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -170,6 +171,15 @@ std::optional<QList<JobOutcome>> parseJobOutcomes(const QString& text, QString* 
   return outcomes;
 }
 
+namespace {
+// What tells this run's task ids from those of every other: the start time, and a random
+// part for two services started within the same millisecond.
+QString makeRunMark() {
+  return QString::number(QDateTime::currentMSecsSinceEpoch(), 36) +
+         QString::number(QRandomGenerator::system()->bounded(36 * 36 * 36 * 36), 36).rightJustified(4, QLatin1Char('0'));
+}
+}  // namespace
+
 struct Job {
   QJsonObject record;
   JobOutcome outcome = JobOutcome::Done;
@@ -183,6 +193,7 @@ struct LocalService::State {
   QMap<Operation, QList<Reply>> scripts;
   QList<RecordedRequest> requests;
   QHash<QString, Job> jobs;
+  const QString runMark = makeRunMark();
   int nextTask = 1;
   int jobsCreated = 0;  // jobs that took an outcome
   QHash<QString, QByteArray> pictures;
@@ -193,6 +204,7 @@ struct LocalService::State {
     if (it == scripts.end() || it->isEmpty()) return Reply::standard();
     return it->takeFirst();
   }
+  QString taskId(int n) const { return QStringLiteral("local-%1-%2").arg(runMark).arg(n); }
   Options snapshot() const {
     std::lock_guard lock(mutex);
     return options;
@@ -366,7 +378,7 @@ QJsonObject LocalService::Server::standardAnswer(Operation op, const RecordedReq
         *status = 500;
         return QJsonObject{{"code", 500}, {"msg", "internal error"}};
       }
-      const QString id = QStringLiteral("local-%1").arg(state_->nextTask++);
+      const QString id = state_->taskId(state_->nextTask++);
       state_->jobs.insert(id, Job{body, outcome, 0, {}});
       return QJsonObject{{"code", 1}, {"data", QJsonObject{{"task_id", id}}}};
     }
@@ -652,6 +664,8 @@ QList<RecordedRequest> LocalService::requests(Operation op) const {
     if (r.operation == op) out.append(r);
   return out;
 }
+
+QString LocalService::taskId(int n) const { return state_->taskId(n); }
 
 void LocalService::clearRequests() {
   std::lock_guard lock(state_->mutex);

@@ -163,6 +163,11 @@ class LocalService {
   QList<RecordedRequest> requests(Operation op) const;
   void clearRequests();
 
+  // The task id the n-th job created by this service gets (n from 1). Ids carry a mark of
+  // the service's run, so that no id comes back after a restart: a client caches a result
+  // picture by its address, which holds the id.
+  QString taskId(int n) const;
+
   class Server;
 
  private:

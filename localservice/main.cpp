@@ -67,17 +67,8 @@ int main(int argc, char** argv) {
   parser.addOptions({port, serverKey, appKey, finish, outcome, slow, plain, quiet, chatInterval});
   parser.process(app);
 
+  // The options' own mistakes first: a command line with one is wrong whatever the keys.
   localservice::Options options;
-  if (!readPem(parser.value(serverKey), &options.serverPrivateKeyPem) ||
-      !readPem(parser.value(appKey), &options.appPublicKeyPem)) {
-    std::fprintf(stderr, "pellora-localservice: cannot read a key file\n");
-    return 2;
-  }
-  options = localservice::withBuiltInKeys(std::move(options));
-  if (const QString missing = localservice::missingKeys(options); !missing.isEmpty()) {
-    std::fprintf(stderr, "pellora-localservice: %s\n", missing.toUtf8().constData());
-    return 2;
-  }
   bool ok = false;
   const int portNumber = parser.value(port).toInt(&ok);
   if (!ok || portNumber < 0 || portNumber > 65535) {
@@ -102,6 +93,17 @@ int main(int argc, char** argv) {
   options.sealReplies = !parser.isSet(plain);
   options.logRequests = !parser.isSet(quiet);
   options.chatBlockIntervalMs = qBound(0, parser.value(chatInterval).toInt(), 60000);
+
+  if (!readPem(parser.value(serverKey), &options.serverPrivateKeyPem) ||
+      !readPem(parser.value(appKey), &options.appPublicKeyPem)) {
+    std::fprintf(stderr, "pellora-localservice: cannot read a key file\n");
+    return 2;
+  }
+  options = localservice::withBuiltInKeys(std::move(options));
+  if (const QString missing = localservice::missingKeys(options); !missing.isEmpty()) {
+    std::fprintf(stderr, "pellora-localservice: %s\n", missing.toUtf8().constData());
+    return 2;
+  }
 
   localservice::LocalService service(options);
   if (!service.start(quint16(portNumber))) {

@@ -45,11 +45,19 @@ class Program {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(json);
   }
-  bool start() {
+  // `keepErrors`: what the program writes to standard error is kept for standardError()
+  // instead of passed on.
+  bool start(const QStringList& arguments = {}, bool keepErrors = false) {
     app_.setProcessEnvironment(env_);
-    app_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app_.start(QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora"), {});
+    app_.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+    app_.start(QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora"), arguments);
     return app_.waitForStarted(10000);
+  }
+  // Ends the program as a quit signal does and returns what it wrote to standard error.
+  QString quitAndReadErrors() {
+    app_.terminate();
+    EXPECT_TRUE(app_.waitForFinished(10000));
+    return QString::fromUtf8(app_.readAllStandardError());
   }
 
  private:
@@ -139,4 +147,27 @@ TEST(EndToEnd, LaunchUploadsAdvertisingAndAttributionEvents) {
   EXPECT_TRUE(seen.conversion);
   EXPECT_EQ(seen.loadedId.size(), 32);
   EXPECT_GT(seen.price, 0);
+}
+
+// What the user asks and the requests' parameters (the device id among them) stay out of
+// standard error, which a desktop session keeps in the user's journal, unless asked for.
+TEST(EndToEnd, TraceLinesReachStandardErrorOnlyWithVerbose) {
+  if (const std::string why = missingLocalHalves(); !why.empty()) GTEST_SKIP() << why;
+  localservice::LocalService service;
+  ASSERT_TRUE(service.start());
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "no option");
+    service.clearRequests();
+    Program app(service);
+    app.setEnvironment("QT_LOGGING_RULES", "");
+    app.presetDefaults(R"({"hasShowGuide": true})");
+    app.setEnvironment("PELLORA_AD_CLOSE_AFTER_MS", "300");
+    ASSERT_TRUE(app.start(verbose ? QStringList{"--verbose"} : QStringList(), true));
+    // The main screen asks for the template catalogue.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !service.requests(localservice::Operation::ArtTemplates).isEmpty(); }, 20000));
+    const QString errors = app.quitAndReadErrors();
+    EXPECT_EQ(errors.contains("ZTHttp request:"), verbose) << errors.left(2000).toStdString();
+    EXPECT_EQ(errors.contains("ZTHttp param:"), verbose);
+  }
 }

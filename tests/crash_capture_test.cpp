@@ -27,6 +27,7 @@
 #include "Core/QNLog.h"
 #include "Core/UtilsHttp.h"
 #include "localservice/DemoContent.h"
+#include "platform/foundation/Termination.h"
 #include "support/LogFiles.h"
 #include "support/ServiceHarness.h"
 
@@ -58,7 +59,7 @@ __attribute__((noinline)) int recurse(int depth) {
   setrlimit(RLIMIT_CORE, &noCore);
   auto* log = new QNLog(dir);  // never released: the process ends inside this function
   CrashHandler::install(*log);
-  QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [log] { log->shutdown(); });
+  platform::Termination::addFinalWrite([log] { log->shutdown(); });
 
   if (mode == "segv") {
     volatile int* p = reinterpret_cast<int*>(static_cast<quintptr>(qEnvironmentVariableIntValue("PELLORA_NO_SUCH_VAR")));

@@ -90,7 +90,7 @@ TEST_F(GenerationFlows, CustomSwapWaitsForBothPhotosAndSendsTheTargetAsTemplateI
   ASSERT_EQ(statusQueries(), 2);
   EXPECT_EQ(custom_->monitorCount(), 1);
   for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo)) {
-    EXPECT_EQ(r.json()["task_id"].toString(), "local-1");
+    EXPECT_EQ(r.json()["task_id"].toString(), h_.service.taskId(1));
     EXPECT_FALSE(r.json().contains("api_type"));
   }
   // The record keeps the result and, as its second picture, the target photo.

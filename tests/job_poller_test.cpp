@@ -45,7 +45,7 @@ class JobEngine : public JobFixture {
     JobFixture::resetRow();
     screen_->overlay = OverlayRecorder();
   }
-  QString resultUrl(int job) const { return h_.url(QStringLiteral("/pictures/result/local-%1.jpg").arg(job)); }
+  QString resultUrl(int job) const { return h_.url(QStringLiteral("/pictures/result/%1.jpg").arg(h_.service.taskId(job))); }
 };
 
 TEST_F(JobEngine, TenPendingRepliesThenThePicture) {
@@ -75,7 +75,7 @@ TEST_F(JobEngine, TenPendingRepliesThenThePicture) {
   ASSERT_EQ(received.size(), 1);
   EXPECT_EQ(received[0].params["duration"].toString(), "30000ms");
   EXPECT_EQ(received[0].params["api_name"].toString(), "ai-ageify");
-  EXPECT_EQ(received[0].params["task_id"].toString(), "local-1");
+  EXPECT_EQ(received[0].params["task_id"].toString(), h_.service.taskId(1));
   EXPECT_TRUE(platform::Haptics::shared().calls().contains("impact medium"));
   EXPECT_TRUE(toasts_.toasts.isEmpty());
   expectOverlayOnceAndGone();
@@ -184,7 +184,7 @@ TEST_F(JobEngine, TheStatusDecidesOverTheAddress) {
 
 TEST_F(JobEngine, ASlowServiceGetsOneQueryAtATimeEachThreeSecondsAfterItsLateReply) {
   h_.service.setJobFinishAfter(2);
-  h_.service.setSlowMs(200);
+  h_.service.setSlowMs(1000);  // long enough that a loaded machine still looks before the reply comes
   h_.service.setJobOutcomes({JobOutcome::Slow});
   JobPoller poller(JobPolicy::ageChange());
   start(poller);
@@ -300,7 +300,7 @@ TEST_F(JobEngine, TheTemplatePolicyWaitsFourSecondsAndSendsOnlyTheTaskId) {
   EXPECT_EQ(times[1] - times[0], 3000);
   for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo)) {
     EXPECT_FALSE(r.json().contains("api_type"));
-    EXPECT_EQ(r.json()["task_id"].toString(), "local-1");
+    EXPECT_EQ(r.json()["task_id"].toString(), h_.service.taskId(1));
   }
   EXPECT_EQ(h_.service.requests(Operation::TaskCreate)[0].json()["template_id"].toInt(), 203);
   ASSERT_TRUE(topResult());
@@ -452,7 +452,7 @@ TEST_F(JobEngine, ANewScreensJobTakesOverFromOneWhoseScreenHasGone) {
   ASSERT_TRUE(driver.runUntilIdle());
   int oldJobQueries = 0;
   for (const localservice::RecordedRequest& r : h_.service.requests(Operation::TaskInfo))
-    if (r.json()["task_id"].toString() == "local-1") ++oldJobQueries;
+    if (r.json()["task_id"].toString() == h_.service.taskId(1)) ++oldJobQueries;
   EXPECT_EQ(oldJobQueries, 1);
   EXPECT_TRUE(toasts_.toasts.isEmpty());
 }

@@ -78,17 +78,35 @@ TEST_F(LoadingViewTest, AShortShowKeepsLoadingAndAShowAgainRestartsTheTimer) {
 }
 
 TEST_F(LoadingViewTest, ShowTwiceLeavesOneOverlayWithOneTimerRestarted) {
-  LoadingView overlay;
   const int timersBefore = time.scheduler.activeTimerCount();
+  LoadingView overlay;
   overlay.show();
   time.scheduler.advance(5000);
   overlay.show();
   EXPECT_EQ(overlaysOnWindow().size(), 1);
-  EXPECT_EQ(time.scheduler.activeTimerCount(), timersBefore + 1);  // one text timer beside the animation's
+  EXPECT_EQ(time.scheduler.activeTimerCount(), timersBefore + 2);  // one text timer beside the animation's
   time.scheduler.advance(5000);  // 10 s after the first show, 5 s after the second
   EXPECT_EQ(overlay.label()->text(), localized("loading"));
   time.scheduler.advance(3000);
   EXPECT_EQ(overlay.label()->text(), localized("wait_a_moment"));
+  overlay.hide();
+}
+
+// Screens make their overlay long before a job, and keep it hidden between jobs.
+TEST_F(LoadingViewTest, OnlyAShownOverlayAnimates) {
+  const int timersBefore = time.scheduler.activeTimerCount();
+  LoadingView overlay;
+  EXPECT_FALSE(overlay.animationView()->isAnimating());
+  EXPECT_EQ(time.scheduler.activeTimerCount(), timersBefore);
+  overlay.show();
+  EXPECT_TRUE(overlay.animationView()->isAnimating());
+  time.scheduler.advance(1500);  // half a loop
+  EXPECT_GT(overlay.animationView()->currentFrameIndex(), 0);
+  overlay.hide();
+  EXPECT_FALSE(overlay.animationView()->isAnimating());
+  EXPECT_EQ(time.scheduler.activeTimerCount(), timersBefore);
+  overlay.show();  // from its first frame again
+  EXPECT_EQ(overlay.animationView()->currentFrameIndex(), 0);
   overlay.hide();
 }
 

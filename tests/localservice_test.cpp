@@ -128,6 +128,24 @@ TEST(LocalServiceJobs, UnknownTasksAndKindsCarryNoTask) {
   EXPECT_NE(created["code"].toInt(), 1);
 }
 
+// A client caches result pictures by their address, which holds the task id: a service
+// started again must not give an id out again.
+TEST(LocalServiceJobs, TaskIdsAreNeverGivenTwiceNotEvenAfterARestart) {
+  QStringList ids;
+  for (int run = 0; run < 2; ++run) {
+    ServiceHarness h;
+    ASSERT_TRUE(h.started);
+    for (int job = 1; job <= 2; ++job) {
+      const QJsonObject created =
+          postJson(h.url("/i4/lensora/create_job/x"), {{"api_type", "ai-ageify"}, {"photo_image", photo(Qt::gray)}, {"target_age", "80"}});
+      const QString id = created["data"].toObject()["task_id"].toString();
+      EXPECT_EQ(id, h.service.taskId(job));
+      EXPECT_FALSE(id.isEmpty() || ids.contains(id)) << id.toStdString();
+      ids << id;
+    }
+  }
+}
+
 TEST(LocalServiceJobs, EachJobTakesItsOutcomeInOrderTheLastRepeating) {
   ServiceHarness h;
   ASSERT_TRUE(h.started);
@@ -425,13 +443,20 @@ TEST(LocalServiceProgram, RunsStandaloneWithTheDevelopmentKeysOrGivenOnes) {
   }
 }
 
+// A mistake in the options is named whatever the keys: those of the build (which a build
+// given keys of its own may lack) or a key file that cannot be read.
 TEST(LocalServiceProgram, RefusesAnUnknownJobOutcome) {
-  QProcess service;
-  service.start(QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora-localservice"),
-                {"--port", "0", "--quiet", "--job-outcome", "done,sometimes"});
-  ASSERT_TRUE(service.waitForFinished(10000));
-  EXPECT_EQ(service.exitCode(), 2);
-  EXPECT_TRUE(service.readAllStandardError().contains("unknown job outcome \"sometimes\""));
+  const QStringList keyArgs[] = {{}, {"--server-private-key", "/nonexistent/server.pem"}};
+  for (const QStringList& keys : keyArgs) {
+    SCOPED_TRACE(keys.join(' ').toStdString());
+    QProcess service;
+    service.start(QStringLiteral(PELLORA_TEST_BINARY_DIR "/pellora-localservice"),
+                  QStringList{"--port", "0", "--quiet", "--job-outcome", "done,sometimes"} + keys);
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(service.exitCode(), 2);
+    const QByteArray error = service.readAllStandardError();
+    EXPECT_TRUE(error.contains("unknown job outcome \"sometimes\"")) << error.toStdString();
+  }
 }
 
 TEST(LocalServiceKeys, AMissingHalfIsNamedWithWhatGivesIt) {

@@ -5,13 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Common/Extension/EdgeLabel.h"
 #include "Common/Extension/UtilsZTGet.h"
 #include "Core/DebugLog.h"
+#include "Core/FeatureLog.h"
 #include "Core/Localized.h"
 #include "Core/UtilsKV.h"
 #include "Core/UtilsStore.h"
@@ -100,6 +107,41 @@ TEST(DebugLog, DefaultsNameTheCaller) {
   setDebugSinkForTesting({});
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines.first().contains("[settings_helpers_test.cpp] [TestBody] x")) << lines.first().toStdString();
+}
+
+// Trace lines carry what the user asks and identifiers: standard error (the user's journal
+// on a desktop) hears them only when the trace category is turned on, and then each line
+// exactly as given.
+TEST(DebugLog, StandardErrorHearsTheTraceOnlyWhenItIsTurnedOn) {
+  if (qEnvironmentVariableIsSet("QT_LOGGING_RULES")) GTEST_SKIP() << "the environment sets the logging rules";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto linesOnStandardError = [&](bool on) {
+    if (on) enableTrace();
+    const QString path = dir.filePath(on ? "on.txt" : "off.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(file, 2);
+    debugPrint(QString::fromUtf8("streamed answer: caf\xC3\xA9"));
+    debugLog("device id 42", "/src/API.cpp", "post");
+    FeatureLog::log(FeatureEvent::chatbot, FeatureAction::input, {{"question", "hello"}});
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    QLoggingCategory::setFilterRules(QString());
+    QFile written(path);
+    EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(written.readAll()).split('\n', Qt::SkipEmptyParts);
+  };
+  EXPECT_EQ(linesOnStandardError(false), QStringList());
+  const QStringList lines = linesOnStandardError(true);
+  ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines[0], QString::fromUtf8("streamed answer: caf\xC3\xA9"));
+  EXPECT_TRUE(QRegularExpression(R"(^\d\d:\d\d:\d\d\.\d{3} \[API\.cpp\] \[post\] device id 42$)").match(lines[1]).hasMatch())
+      << lines[1].toStdString();
+  EXPECT_EQ(lines[2], "[FeatureLog] key1: chatbot key2: input content: QMap((question, QVariant(QString, hello))) ");
 }
 
 TEST(AppVersionText, VersionOrEmpty) {

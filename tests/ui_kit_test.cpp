@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -386,6 +390,26 @@ TEST(Theme, FontsByTheirNamesAreTheRobotoFaces) {
   EXPECT_EQ(QFontInfo(Theme::font("Helvetica-Oblique", 12)).family(), "DejaVu Sans");
   ASSERT_EQ(console.lines().size(), 2);
   EXPECT_TRUE(console.lines().first().contains("Helvetica-Oblique"));
+}
+
+// Chat answers and what the user types hold emoji: they show in colour, where DejaVu Sans
+// would give its black-and-white ones (and Roboto none); the rest of the text stays Roboto.
+TEST(Theme, EmojiComeFromTheColourFont) {
+  if (!QFontDatabase::families().contains("Noto Color Emoji"))
+    GTEST_SKIP() << "no colour emoji font: scripts/setup installs fonts-noto-color-emoji";
+  const QString text = QString::fromUtf8("ok \xF0\x9F\x98\x80 \xE2\x9D\xA4\xEF\xB8\x8F 12");  // U+1F600, U+2764 U+FE0F
+  QTextLayout layout(text, Theme::font(Theme::kMedium, 18));
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const auto familyAt = [&](int from, int length) {
+    const QList<QGlyphRun> runs = layout.glyphRuns(from, length);
+    return runs.size() == 1 ? runs[0].rawFont().familyName() : QStringLiteral("%1 runs").arg(runs.size());
+  };
+  EXPECT_EQ(familyAt(0, 2), "Roboto");
+  EXPECT_EQ(familyAt(3, 2), "Noto Color Emoji");
+  EXPECT_EQ(familyAt(6, 1), "Noto Color Emoji");
+  EXPECT_EQ(familyAt(text.size() - 2, 2), "Roboto");
 }
 
 // A label placed inside a button (a check-box row, a title button) draws in its own colour,

@@ -138,10 +138,9 @@ TEST(VideoPlayerTest, TwoClipsTakeTurnsWithoutABlankFrameBetweenThem) {
   EXPECT_FALSE(player->currentFrame().isNull());
 }
 
-// Disabled: run alone it passes; in the parallel suite on a loaded machine one of the four
-// players, seeked to the start and played after its end, sometimes shows no new frame for a
-// minute. Open: whether the GStreamer backend drops a seek issued from the end-of-media report.
-TEST(VideoPlayerTest, DISABLED_SeveralPlayersLoopTheirClipsAtOnce) {
+// Each looping card is seeked to its start and played again from its end report, four
+// pipelines at once: every one goes on with new frames.
+TEST(VideoPlayerTest, SeveralPlayersLoopTheirClipsAtOnce) {
   if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
   // Four cards of a list, each looping its demo by a seek to the start at the end.
   struct Card {

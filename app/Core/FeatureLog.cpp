@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "Core/DebugLog.h"
 #include "Core/UtilsLog.h"
 
 namespace {
@@ -40,6 +41,9 @@ void FeatureLog::log(FeatureEvent event, FeatureAction action, const QVariantMap
   const QString key1 = featureEventText(event);
   const QString key2 = featureActionText(action);
   UtilsLog::log(key1, key2, params);
-  qDebug().noquote().nospace() << "[FeatureLog] key1: " << key1 << " key2: " << key2 << " content: " << params
-                               << " ";
+  if (!debugConsoleIsOn()) return;
+  QString line;
+  QDebug(&line).noquote().nospace() << "[FeatureLog] key1: " << key1 << " key2: " << key2 << " content: " << params
+                                    << " ";
+  debugPrint(line);
 }

@@ -1,6 +1,5 @@
 #include "Core/QNLog.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,6 +21,7 @@
 #include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/foundation/LaunchPaint.h"
+#include "platform/foundation/Termination.h"
 
 namespace {
 
@@ -324,11 +324,8 @@ QNLog& QNLog::shared() {
   static QNLog* const instance = [] {
     auto* log = new QNLog(platform::Folders::caches());
     // Records still waiting in the queues are written before the process ends, and the
-    // queue threads stop before the statics they use are destroyed: at quit when the
-    // event loop ends, at the latest when the application object goes.
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QObject::connect(app, &QCoreApplication::aboutToQuit, app, [log] { log->shutdown(); });
-    qAddPostRoutine([] { QNLog::shared().shutdown(); });
+    // queue threads stop before the statics they use are destroyed.
+    platform::Termination::addFinalWrite([log] { log->shutdown(); });
     return log;
   }();
   return *instance;

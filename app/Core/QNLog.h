@@ -66,7 +66,8 @@ class QNLog {
   // cannot delete records written here. Meant for quit; safe from the main thread.
   void flush();
   // flush(), then stops both queues; records logged afterwards are appended at once on
-  // the calling thread and uploads are dropped. Connected to aboutToQuit for shared().
+  // the calling thread and uploads are dropped. One of the quit's final writes for
+  // shared(); any thread.
   void shutdown();
 
   // Crash capture: makes this instance's crash file the one the crash handlers write

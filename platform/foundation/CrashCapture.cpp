@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Termination.h"
 
 namespace platform::CrashCapture {
 namespace {
@@ -87,6 +88,9 @@ void requestQuit(int signal) {
   }
   const char byte = static_cast<char>(signal);
   [[maybe_unused]] const ssize_t n = write(g_quitWriteFd, &byte, 1);
+  // The main thread may be long in coming back to its event loop: the process ends in time
+  // all the same.
+  Termination::beginQuit();
 }
 
 void handleSignal(int signal, siginfo_t*, void*) {
@@ -116,7 +120,7 @@ void installAlternateStack() {
 }
 
 // SIGINT and SIGTERM reach the event loop through a pipe; it quits the application, which
-// runs the quit path (what is still queued gets written).
+// runs the quit path (what is still queued gets written), within the quit's deadline.
 bool installQuitPipe() {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !Dispatch::isMainThread()) return false;
@@ -146,6 +150,7 @@ void install(Handlers handlers) {
     g_previousTerminate = std::set_terminate(handleTerminate);
     installAlternateStack();
     const bool quitPipe = installQuitPipe();
+    if (quitPipe) Termination::startWatchdog();
     for (int s : kSignals) {
       if (s == SIGPIPE) {
         signal(SIGPIPE, SIG_IGN);

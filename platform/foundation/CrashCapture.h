@@ -5,7 +5,8 @@
 // crash record says, where it is written and when it is uploaded is the application's.
 //
 // SIGINT and SIGTERM are not crashes: they quit the application through its event loop,
-// so the quit path runs. SIGPIPE is ignored: a peer that goes away is the network layer's
+// so the quit path runs, and the process ends within the quit's deadline (Termination.h)
+// even when that loop does not come round. SIGPIPE is ignored: a peer that goes away is the network layer's
 // business, not a reason to die.
 //
 // Everything marked async-signal-safe may be called from a signal handler: it allocates

@@ -1,6 +1,5 @@
 #include "platform/foundation/UserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -14,6 +13,7 @@
 
 #include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
+#include "platform/foundation/Termination.h"
 
 namespace platform {
 namespace {
@@ -122,12 +122,9 @@ UserDefaults& UserDefaults::standard() {
   auto& slot = standardSlot();
   if (!slot) {
     slot = std::make_unique<UserDefaults>(Folders::settings() + "/defaults.json");
-    // Nothing waits in memory past the end of the process: at quit when the event loop
-    // ends, at the latest when the application object goes.
+    // Nothing waits in memory past the end of the process.
     static const bool hooked = [] {
-      if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { UserDefaults::synchronizeAll(); });
-      qAddPostRoutine([] { UserDefaults::synchronizeAll(); });
+      Termination::addFinalWrite([] { UserDefaults::synchronizeAll(); });
       return true;
     }();
     (void)hooked;

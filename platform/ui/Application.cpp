@@ -5,6 +5,7 @@
 
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Termination.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/FirstPaint.h"
 #include "platform/ui/Keyboard.h"
@@ -50,8 +51,11 @@ int Application::main(std::function<std::unique_ptr<ApplicationDelegate>()> dele
   Keyboard::followInputMethod();
   // What can wait (video pipelines among it) waits for the launch's first picture.
   holdWorkUntilFirstPaint();
+  Termination::startWatchdog();
   app.launch();
-  return QApplication::exec();
+  // The final writes are done when the loop ends: nothing that is still running is worth
+  // the wait.
+  Termination::endProcess(QApplication::exec());
 }
 
 Application::Application(std::unique_ptr<ApplicationDelegate> delegate, std::unique_ptr<SceneDelegate> sceneDelegate)

@@ -52,8 +52,9 @@ class Application : public QObject {
   enum class State { Active, Inactive, Background };
 
   // The platform's application main: creates the application with the delegate and scene
-  // delegate the factories make, launches, runs the event loop, returns its exit status.
-  // Expects a QApplication to exist.
+  // delegate the factories make, launches, runs the event loop, and ends the process with
+  // its exit status once the quit's final writes are done (Termination.h); it returns only
+  // when there is no QApplication.
   static int main(std::function<std::unique_ptr<ApplicationDelegate>()> delegateFactory,
                   std::function<std::unique_ptr<SceneDelegate>()> sceneDelegateFactory);
 

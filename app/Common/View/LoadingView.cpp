@@ -52,7 +52,6 @@ LoadingView::LoadingView(QWidget* parent)
   animationView_->setAnimationImages(*frames_);
   animationView_->setAnimationDuration(3.0);
   animationView_->setAnimationRepeatCount(0);
-  animationView_->startAnimating();
 
   label_->setTextFormat(Qt::PlainText);
   label_->setFont(Theme::font(Theme::kBold, 24));
@@ -86,6 +85,8 @@ void LoadingView::show() {
     QWidget::show();
     layoutContent();
   }
+  // Only while shown: screens keep their overlay, hidden, from their start to their end.
+  animationView_->startAnimating();
   cancelTimer();
   auto fired = std::make_shared<bool>(false);
   // A repeating timer stopped at its first tick: one that can be cancelled.
@@ -101,6 +102,7 @@ void LoadingView::show() {
 
 void LoadingView::hide() {
   cancelTimer();
+  animationView_->stopAnimating();
   if (window_) window_->removeEventFilter(this);
   window_ = nullptr;
   QWidget::hide();

@@ -3,7 +3,8 @@
 // backdrop, a looping animation on a dark rounded square and a text that reads "loading"
 // and, once the overlay has been up for 8 seconds, "wait_a_moment". The text is set back
 // only when the overlay is made, so an overlay that waited once reads "wait_a_moment" from
-// the start of later shows. The close button is never shown.
+// the start of later shows. The close button is never shown. The animation plays only while
+// the overlay is shown.
 //
 // Shown on the current window; hidden, it goes back under the widget it was made in (or
 // none). When that widget goes while the overlay is up, the overlay goes too. Main thread.

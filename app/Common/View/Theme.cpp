@@ -93,7 +93,9 @@ QFont font(const QString& name, qreal size) {
   registerFonts();
   QFont f;
   if (const std::optional<QFont::Weight> weight = weightOf(name)) {
-    f.setFamilies({QStringLiteral("Roboto"), QStringLiteral("DejaVu Sans")});
+    // Roboto has no emoji; the colour font has digits and a few signs of its own (for keycap
+    // sequences), so it comes after Roboto, never first.
+    f.setFamilies({QStringLiteral("Roboto"), QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans")});
     f.setWeight(*weight);
   } else {
     qWarning("theme: no font is named \"%s\"; DejaVu Sans stands in", qPrintable(name));

@@ -48,8 +48,9 @@ inline const QString kBlack = QStringLiteral("Roboto-Black");
 // four are there.
 bool registerFonts();
 // The face named `name` (one of the four above) at `size` points, one point being one
-// pixel of the window. DejaVu Sans stands in where Roboto is missing, and for any other
-// name, with a console line.
+// pixel of the window. Emoji come in colour from Noto Color Emoji (fonts-noto-color-emoji),
+// before DejaVu Sans, which has black-and-white ones of its own. DejaVu Sans stands in
+// where Roboto is missing, and for any other name, with a console line.
 QFont font(const QString& name, qreal size);
 
 // ---- Shared style -----------------------------------------------------------------
