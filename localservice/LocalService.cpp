@@ -231,6 +231,52 @@ struct LocalService::State {
   }
 };
 
+namespace {
+
+// A connection whose answer, once trickle() is called, leaves one byte per interval, its
+// head included: the client sees a reply that is alive but never done in time. Until then
+// it writes as any socket does.
+class TricklingSocket : public QTcpSocket {
+ public:
+  using QTcpSocket::QTcpSocket;
+
+  void trickle(int intervalMs) {
+    if (timer_) return;
+    timer_ = new QTimer(this);
+    connect(timer_, &QTimer::timeout, this, [this] { sendOne(); });
+    timer_->start(qMax(1, intervalMs));
+  }
+  void disconnectFromHost() override {
+    if (timer_ && sent_ < pending_.size()) {
+      closing_ = true;  // after the last byte
+      return;
+    }
+    QTcpSocket::disconnectFromHost();
+  }
+
+ protected:
+  qint64 writeData(const char* data, qint64 size) override {
+    if (!timer_) return QTcpSocket::writeData(data, size);
+    pending_.append(data, size);
+    return size;
+  }
+
+ private:
+  void sendOne() {
+    if (sent_ >= pending_.size()) return;
+    QTcpSocket::writeData(pending_.constData() + sent_++, 1);
+    flush();
+    if (sent_ == pending_.size() && closing_) QTcpSocket::disconnectFromHost();
+  }
+
+  QTimer* timer_ = nullptr;
+  QByteArray pending_;
+  qsizetype sent_ = 0;
+  bool closing_ = false;
+};
+
+}  // namespace
+
 // Lives on the service thread; one parser per connection, one request per connection.
 class LocalService::Server : public QTcpServer {
  public:
@@ -243,7 +289,7 @@ class LocalService::Server : public QTcpServer {
 
  protected:
   void incomingConnection(qintptr descriptor) override {
-    auto* socket = new QTcpSocket(this);
+    auto* socket = new TricklingSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
       delete socket;
       return;
@@ -420,6 +466,8 @@ void LocalService::Server::respond(QPointer<QTcpSocket> socket, const HttpReques
                                    const RecordedRequest& recorded, Reply reply) {
   if (!socket) return;
   const Options options = state_->snapshot();
+  if (options.trickled.contains(recorded.operation))
+    static_cast<TricklingSocket*>(socket.data())->trickle(options.trickleIntervalMs);
   const bool sealed = reply.sealed.value_or(options.sealReplies);
   const Operation op = recorded.operation;
   // Addresses point back at whatever host the client reached us by.
@@ -640,6 +688,12 @@ void LocalService::setJobOutcomes(QList<JobOutcome> outcomes) {
 void LocalService::setSlowMs(int ms) {
   std::lock_guard lock(state_->mutex);
   state_->options.slowMs = qMax(0, ms);
+}
+
+void LocalService::setTrickle(QList<Operation> operations, int intervalMs) {
+  std::lock_guard lock(state_->mutex);
+  state_->options.trickled = std::move(operations);
+  state_->options.trickleIntervalMs = qMax(1, intervalMs);
 }
 
 void LocalService::setSealReplies(bool sealed) {

@@ -121,6 +121,10 @@ struct Options {
   int jobFinishAfter = 2;      // status queries answered "running" before the picture is ready
   QList<JobOutcome> jobOutcomes;  // empty: every job is Done
   int slowMs = 2000;              // the wait of a Slow job's answers
+  // Every answer to these operations, head and body, goes out one byte per
+  // trickleIntervalMs: alive, but never done in any useful time.
+  QList<Operation> trickled;
+  int trickleIntervalMs = 1000;
   int chatBlockIntervalMs = 40;
   int appBuildNumber = 1;      // the build the A/B record of the configuration is meant for
   bool logRequests = false;    // one line per request on the console
@@ -156,6 +160,8 @@ class LocalService {
   // the last one repeating (empty: every job is Done).
   void setJobOutcomes(QList<JobOutcome> outcomes);
   void setSlowMs(int ms);
+  // The operations whose answers trickle from now on (none: every answer at once).
+  void setTrickle(QList<Operation> operations, int intervalMs = 1000);
   void setSealReplies(bool sealed);
   void setChatBlockIntervalMs(int ms);
 

@@ -8,6 +8,8 @@
 // --job-outcome sets how the jobs end: the first job created takes the first outcome, the
 // second the second, and the last one repeats. Outcomes: done, failed, no-url, bad-url,
 // never, slow, picture-missing, picture-not-image, swap-limit, refused.
+// --trickle-job-ms N sends every answer of job creation, status and picture one byte every
+// N milliseconds (a service too slow to ever finish a job).
 // The key options take a PEM file (or PEM text); by default the halves made or given with
 // the build are used. A build given keys of its own without those halves has none: then
 // both options are needed, and the service stops at once saying so. The first line on
@@ -33,6 +35,24 @@ bool readPem(const QString& value, QString* pem) {
   *pem = QString::fromUtf8(file.readAll());
   return true;
 }
+
+const QCommandLineOption kTrickleJob(
+    QStringLiteral("trickle-job-ms"),
+    QStringLiteral("Send the answers of job creation, status and picture one byte every N ms (0: at once)."),
+    QStringLiteral("N"), QStringLiteral("0"));
+
+// The trickle the command line asks for, into `options`; false when it is not a number.
+bool readTrickle(const QCommandLineParser& parser, localservice::Options* options) {
+  bool ok = false;
+  const int ms = parser.value(kTrickleJob).toInt(&ok);
+  if (!ok || ms < 0) return false;
+  if (ms > 0) {
+    using localservice::Operation;
+    options->trickled = {Operation::TaskCreate, Operation::TaskInfo, Operation::Picture};
+    options->trickleIntervalMs = ms;
+  }
+  return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +62,7 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Local stand-in of the Pellora service on loopback."));
   parser.addHelpOption();
+  parser.addOption(kTrickleJob);
   const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                 QStringLiteral("N"), QStringLiteral("0"));
   const QCommandLineOption serverKey(QStringLiteral("server-private-key"),
@@ -93,6 +114,10 @@ int main(int argc, char** argv) {
   options.sealReplies = !parser.isSet(plain);
   options.logRequests = !parser.isSet(quiet);
   options.chatBlockIntervalMs = qBound(0, parser.value(chatInterval).toInt(), 60000);
+  if (!readTrickle(parser, &options)) {
+    std::fprintf(stderr, "pellora-localservice: bad --trickle-job-ms\n");
+    return 2;
+  }
 
   if (!readPem(parser.value(serverKey), &options.serverPrivateKeyPem) ||
       !readPem(parser.value(appKey), &options.appPublicKeyPem)) {

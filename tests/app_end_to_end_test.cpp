@@ -13,6 +13,7 @@
 #include "localservice/LocalService.h"
 #include "support/LogFiles.h"
 #include "support/ServiceHarness.h"
+#include "support/ProgramEnvironment.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class Program {
  public:
   explicit Program(const localservice::LocalService& service) {
     EXPECT_TRUE(home_.isValid());
-    env_ = QProcessEnvironment::systemEnvironment();
+    env_ = programEnvironment();
     env_.insert("HOME", home_.path());
     env_.insert("XDG_CACHE_HOME", home_.filePath("cache"));
     env_.insert("XDG_CONFIG_HOME", home_.filePath("config"));
@@ -29,8 +30,6 @@ class Program {
     env_.insert("QT_QPA_PLATFORM", "offscreen");
     env_.insert("PELLORA_SERVICE_URL", service.baseUrl());
     env_.remove("DBUS_SESSION_BUS_ADDRESS");
-    env_.remove("PELLORA_CONSENT_FORM");
-    env_.remove("PELLORA_AD_CLOSE_AFTER_MS");
   }
   ~Program() {
     app_.terminate();

@@ -21,6 +21,7 @@
 #include "support/ConfigTestSupport.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
+#include "support/ProgramEnvironment.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(Conversion, ACompleteConversionHoldsBackOnlyAnInstallThatIsNotNew) {
   ASSERT_TRUE(h.started);
   UtilsLogic::setInitConfig(InitCofnig{QString::fromUtf8(BuildSettings::kServiceDomain), TestKeys::server().publicPem,
                                        TestKeys::app().privatePem});
-  qputenv("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
+  const ScopedEnvironment redirect("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
   platform::Bundle::main().setInfoValueForTesting("AttributionDevKey", "dev-key");
   platform::Bundle::main().setInfoValueForTesting("AppleId", "123456");
   QNConversionMgr& conversion = QNConversionMgr::shared();
@@ -62,7 +63,6 @@ TEST(Conversion, ACompleteConversionHoldsBackOnlyAnInstallThatIsNotNew) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !notes.posts.empty(); }, 15000));
     EXPECT_FALSE(config.mIsConfigLoading);
   }
-  qunsetenv("PELLORA_SERVICE_URL");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/foundation/Termination.h"
 #include "support/LogFiles.h"
 #include "support/ServiceHarness.h"
+#include "support/ProgramEnvironment.h"
 
 namespace crashtest {
 struct Oops {};
@@ -113,7 +114,7 @@ class CrashCaptureTest : public ::testing::Test {
 
   // Starts the child in `mode`; `whileRunning` gets the started process.
   void startChild(QProcess& child, const char* mode) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = programEnvironment();
     env.insert(kModeVar, mode);
     env.insert(kDirVar, caches);
     env.insert("TMPDIR", dir.path() + "/tmp");  // the child's own temporary home dies with it
@@ -182,13 +183,12 @@ TEST_F(CrashCaptureTest, NextLaunchUploadsTheCrashLeftBehind) {
   ASSERT_TRUE(h.started);
   UtilsLogic::setInitConfig(InitCofnig{QString::fromUtf8(BuildSettings::kServiceDomain),
                                        TestKeys::server().publicPem, TestKeys::app().privatePem});
-  qputenv("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
   {
+    const ScopedEnvironment redirect("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
     QNLog next(caches);
     next.uploadCrash();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(crashPath()); }, 15000));
   }
-  qunsetenv("PELLORA_SERVICE_URL");
 
   const auto sent = h.service.requests(localservice::Operation::CrashUpload);
   ASSERT_EQ(sent.size(), 1);

@@ -26,6 +26,7 @@
 #include "support/DrainEvents.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
+#include "support/ProgramEnvironment.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(FeedbackEndToEnd, TheMessageReachesTheLogServerIntact) {
   ASSERT_TRUE(dir.isValid());
   UtilsLogic::setInitConfig(InitCofnig{QString::fromUtf8(BuildSettings::kServiceDomain), TestKeys::server().publicPem,
                                        TestKeys::app().privatePem});
-  qputenv("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
+  const ScopedEnvironment redirect("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
 
   const QString message = QString::fromUtf8("Love it \U0001F468\u200D\U0001F469\u200D\U0001F467 but --*-- splits?");
   const QString address = "me@pellora.example";
@@ -197,5 +198,4 @@ TEST(FeedbackEndToEnd, TheMessageReachesTheLogServerIntact) {
       20000));
   EXPECT_EQ(found["content"].toObject()["txt"].toString(), message);
   EXPECT_EQ(found["content"].toObject()["email"].toString(), address);
-  qunsetenv("PELLORA_SERVICE_URL");
 }

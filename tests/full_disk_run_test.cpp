@@ -21,6 +21,7 @@
 #include "support/FileBytes.h"
 #include "support/QtPrinters.h"
 #include "support/ServiceHarness.h"
+#include "support/ProgramEnvironment.h"
 
 namespace {
 
@@ -105,12 +106,11 @@ TEST(FullDisk, TheProgramLeavesEveryStoreAndItsSettingsWhole) {
   localservice::LocalService service;
   ASSERT_TRUE(service.start());
   QProcess run;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment env = programEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   env.insert("PELLORA_SERVICE_URL", service.baseUrl());
   env.insert("PELLORA_AD_CLOSE_AFTER_MS", "500");
   env.remove("DBUS_SESSION_BUS_ADDRESS");
-  env.remove("PELLORA_CONSENT_FORM");
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   run.start("unshare", {"--mount", "--propagation", "private", "sh", "-c", kWrapper, "sh", mnt, start, out,

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <QTest>
+
 #include "Common/Utils/TaskProcessor.h"
 #include "Core/Localized.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -154,6 +156,86 @@ TEST_P(GenerationFlowTable, RepeatedTapsLeavingAndComingBackAndAScreenThatGoes) 
   EXPECT_EQ(resultOnStack(), nullptr);
   EXPECT_FALSE(anOverlayShows());
   EXPECT_EQ(nav_->topViewController(), screen_);
+}
+
+// A service that answers a byte at a time never finishes a job: whichever request is out
+// (creation, status or picture), the job ends as a time-out at its deadline, counted from
+// the confirm, and leaves the choices for a second try. Meanwhile the overlay lets the user
+// go back, by its close button or the keyboard, wherever the focus was: the screen goes and
+// nothing of its job shows afterwards, not even at the deadline.
+TEST_P(GenerationFlowTable, AServiceTooSlowToFinishEndsTheJobAtItsDeadlineAndTheUserCanLeaveMeanwhile) {
+  const Flow f = GetParam();
+  const QString timedOut = localized("request_timed_out");
+  const struct {
+    const char* what;
+    Operation trickled;
+  } rows[] = {{"creation", Operation::TaskCreate}, {"status", Operation::TaskInfo}, {"picture", Operation::Picture}};
+  platform::ViewController* flow = open(f);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    resetRow();
+    h_.service.setTrickle({row.trickled}, 1000);
+    VirtualTimeDriver d = driver(f);
+    const qint64 confirmed = time_.scheduler.monotonicMs();
+    confirm(f);
+    ASSERT_TRUE(d.runUntilSeen(
+        [&] { return !h_.service.requests(row.trickled).isEmpty() && pollerOf(f).isAwaitingService(); }));
+    time_.scheduler.advance(confirmed + JobPoller::kDeadlineMs - 1 - time_.scheduler.monotonicMs());
+    EXPECT_TRUE(pollerOf(f).isRunning());
+    EXPECT_TRUE(anOverlayShows());
+    EXPECT_TRUE(toasts_.toasts.isEmpty());
+    time_.scheduler.advance(1);
+    drainEvents();
+    EXPECT_FALSE(pollerOf(f).isRunning());
+    EXPECT_EQ(toasts_.messages(), QStringList{timedOut});
+    EXPECT_FALSE(anOverlayShows());
+    EXPECT_EQ(resultOnStack(), nullptr);
+    EXPECT_EQ(nav_->topViewController(), flow);
+    EXPECT_TRUE(choicesKept(f));
+  }
+  nav_->popToViewController(screen_, false);
+  drainEvents();
+
+  const struct {
+    const char* what;
+    std::function<void(LoadingView*)> press;
+  } ways[] = {
+      {"close button", [](LoadingView* o) { o->closeButton()->click(); }},
+      {"Esc", [this](LoadingView*) { QTest::keyClick(window_->focusWidget(), Qt::Key_Escape); }},
+      {"Back key", [this](LoadingView*) { QTest::keyClick(window_->focusWidget(), Qt::Key_Back); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    resetRow();
+    h_.service.setTrickle({Operation::TaskCreate}, 1000);
+    QPointer<platform::ViewController> leaving = open(f);
+    VirtualTimeDriver d = driver(f);
+    confirm(f);
+    ASSERT_TRUE(d.runUntilSeen([&] { return creations() == 1; }));
+    LoadingView* overlay = nullptr;
+    for (LoadingView* l : window_->findChildren<LoadingView*>())
+      if (l->isShowing()) overlay = l;
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->closeButton()->isVisible());
+    way.press(overlay);
+    EXPECT_FALSE(anOverlayShows());
+    // The screen slides away and is freed; the shared runner's job lives on without it.
+    EXPECT_TRUE(processEventsUntil(
+        [&] {
+          time_.scheduler.advance(16);
+          return leaving.isNull();
+        },
+        10000));
+    EXPECT_EQ(nav_->topViewController(), screen_);
+    time_.scheduler.advance(JobPoller::kDeadlineMs);
+    drainEvents();
+    EXPECT_FALSE(TaskProcessor::shared().isRunning());
+    EXPECT_TRUE(toasts_.toasts.isEmpty());
+    EXPECT_TRUE(alerts_.alerts.isEmpty());
+    EXPECT_EQ(resultOnStack(), nullptr);
+    EXPECT_FALSE(anOverlayShows());
+    EXPECT_EQ(nav_->topViewController(), screen_);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, GenerationFlowTable,

@@ -3,7 +3,10 @@
 // time.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -110,16 +113,59 @@ TEST_F(LoadingViewTest, OnlyAShownOverlayAnimates) {
   overlay.hide();
 }
 
-TEST_F(LoadingViewTest, TheCloseButtonStaysHiddenAndOnlyCallsItsHandler) {
+// The way out: without a handler there is none to offer; with one, the close button shows
+// and each way of going back reaches the handler, through the keyboard focus the overlay
+// took from the field beneath. The overlay itself stays until the handler takes it down.
+TEST_F(LoadingViewTest, WithACloseHandlerEveryWayBackCallsIt) {
+  LoadingView bare;
+  bare.show();
+  EXPECT_FALSE(bare.closeButton()->isVisible());
+  bare.hide();
+
+  auto* field = new QLineEdit(window.get());
+  field->show();
+  field->setFocus();
   LoadingView overlay;
   int closes = 0;
   overlay.closeHandler = [&] { ++closes; };
-  overlay.show();
-  EXPECT_FALSE(overlay.closeButton()->isVisible());
-  overlay.onClose();
-  EXPECT_EQ(closes, 1);
-  EXPECT_TRUE(overlay.isShowing());
-  overlay.hide();
+  const struct {
+    const char* way;
+    std::function<void(QWidget*)> press;
+  } ways[] = {
+      {"close button", [&](QWidget*) { overlay.closeButton()->click(); }},
+      {"Esc", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+      {"Back key", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Back); }},
+      {"Alt+Left", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier); }},
+      {"mouse back button", [](QWidget* w) { QTest::mouseClick(w, Qt::BackButton); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    closes = 0;
+    overlay.show();
+    EXPECT_TRUE(overlay.closeButton()->isVisible());
+    ASSERT_EQ(window->focusWidget(), &overlay);
+    w.press(window->focusWidget());
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(overlay.isShowing());
+    QTest::keyClick(window->focusWidget(), Qt::Key_A);  // no other key goes back
+    QTest::mouseClick(window->focusWidget(), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    overlay.hide();
+    EXPECT_NE(window->focusWidget(), field);  // nor does the keyboard fall to the field beneath
+  }
+  EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST_F(LoadingViewTest, AnOverlayWhoseOwnerHasGoneCallsNoHandler) {
+  auto owner = std::make_unique<QWidget>();
+  QPointer<LoadingView> overlay = new LoadingView(owner.get());
+  int closes = 0;
+  overlay->closeHandler = [&] { ++closes; };
+  overlay->show();
+  owner.reset();
+  ASSERT_TRUE(overlay);  // until its deferred deletion
+  overlay->onClose();
+  EXPECT_EQ(closes, 0);
 }
 
 TEST_F(LoadingViewTest, AnOverlayWhoseOwnerGoesWhileUpLeavesTheWindow) {

@@ -30,6 +30,7 @@
 #include "support/LibraryFolder.h"
 #include "support/RootWindowTest.h"
 #include "support/ScopedShared.h"
+#include "support/ProgramEnvironment.h"
 
 using namespace platform;
 
@@ -93,9 +94,8 @@ TEST_F(LibraryTest, WithoutAccessOrWithoutAFolderTheLibraryIsEmpty) {
   EXPECT_EQ(library.fetchAssets().size(), 1);
   EXPECT_TRUE(PhotoLibrary(folder.path("missing")).fetchAssets().isEmpty());
 
-  qputenv("PELLORA_PHOTO_LIBRARY", folder.dir.path().toUtf8());
+  const ScopedEnvironment chosen("PELLORA_PHOTO_LIBRARY", folder.dir.path().toUtf8());
   EXPECT_EQ(PhotoLibrary::defaultFolder(), folder.dir.path());
-  qunsetenv("PELLORA_PHOTO_LIBRARY");
 }
 
 TEST_F(LibraryTest, ObserversHearOfNewFiles) {

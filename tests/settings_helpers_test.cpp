@@ -26,6 +26,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/ProgramEnvironment.h"
 
 using platform::UserDefaults;
 
@@ -266,12 +267,11 @@ TEST(ShippedTables, ParseAndEnglishIsComplete) {
 
 TEST(SharedLocalization, LanguageOfTheRunFromTheEnvironment) {
   // Each test runs in its own process, so the shared tables are made here first.
-  qputenv("PELLORA_LANGUAGE", "zh-Hans");
+  const ScopedEnvironment language("PELLORA_LANGUAGE", "zh-Hans");
   EXPECT_EQ(Localization::shared().language(), "zh-Hans");
   EXPECT_EQ(localized("request_timed_out"), QString::fromUtf8("请求超时，请重试。"));
   EXPECT_EQ(localized("choose_target_age"), "Choose the target age");
   EXPECT_EQ(localized("no_such_key"), "no_such_key");
-  qunsetenv("PELLORA_LANGUAGE");
 }
 
 // ---- screen metrics -------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "BuildSettings.h"
 #include "envelope/Envelope.h"
 #include "support/ServiceHarness.h"
+#include "support/ProgramEnvironment.h"
 
 namespace {
 
@@ -102,9 +103,10 @@ TEST(UtilsHttpPost, TheServiceUrlSettingSendsServerAddressesToTheLocalService) {
   ASSERT_TRUE(h.started);
   UtilsLogic::setInitConfig(InitCofnig{BuildSettings::kServiceDomain, TestKeys::server().publicPem,
                                        TestKeys::app().privatePem});
-  qputenv("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
-  const HttpResponse r = postAndWait(UtilsLogic::serverUrl(0), "{}");
-  qunsetenv("PELLORA_SERVICE_URL");
+  const HttpResponse r = [&] {
+    const ScopedEnvironment redirect("PELLORA_SERVICE_URL", h.service.baseUrl().toUtf8());
+    return postAndWait(UtilsLogic::serverUrl(0), "{}");
+  }();
   EXPECT_EQ(r.statusCode, 200);
   EXPECT_TRUE(QJsonDocument::fromJson(r.content.toUtf8()).object().contains("config"));
   const auto sent = h.service.requests(Operation::Configuration);

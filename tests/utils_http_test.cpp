@@ -6,6 +6,7 @@
 #include "envelope/UtilsEncrypt.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UrlSession.h"
+#include "support/ProgramEnvironment.h"
 
 namespace {
 
@@ -66,12 +67,13 @@ TEST(ServiceRedirect, OnlyTheServiceDomainAndTheProbeGoToTheLocalService) {
       {"https://i0.not" + domain + "/i0/x", "https://i0.not" + domain + "/i0/x"},
       {"https://elsewhere.example.org/a", "https://elsewhere.example.org/a"},
   };
-  qputenv("PELLORA_SERVICE_URL", "http://127.0.0.1:8765/base/");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.url.toStdString());
-    EXPECT_EQ(platform::UrlSession::effectiveUrl(QUrl(c.url)).toString(QUrl::FullyEncoded), c.expected);
+  {
+    const ScopedEnvironment redirect("PELLORA_SERVICE_URL", "http://127.0.0.1:8765/base/");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.url.toStdString());
+      EXPECT_EQ(platform::UrlSession::effectiveUrl(QUrl(c.url)).toString(QUrl::FullyEncoded), c.expected);
+    }
   }
-  qunsetenv("PELLORA_SERVICE_URL");
   EXPECT_EQ(platform::UrlSession::effectiveUrl(QUrl(cases[0].url)), QUrl(cases[0].url));
 }
 

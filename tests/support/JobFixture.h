@@ -130,6 +130,7 @@ class JobFixture : public PhoneFixture {
     h_.service.clearScripts();
     h_.service.clearRequests();
     h_.service.setJobOutcomes({});
+    h_.service.setTrickle({});
     toasts_.toasts.clear();
     alerts_.alerts.clear();
     platform::Haptics::shared().clearCalls();

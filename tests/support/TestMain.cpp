@@ -13,6 +13,7 @@
 #include "platform/foundation/PathMonitor.h"
 #include "platform/media/VideoPlayer.h"
 #include "platform/services/WebPages.h"
+#include "support/ProgramEnvironment.h"
 
 
 int main(int argc, char** argv) {
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // As the program does at start.
   platform::selectMediaBackend();
-  // Never talk to a real service from a test.
-  qunsetenv("PELLORA_SERVICE_URL");
+  // Never talk to a real service from a test, nor take any other setting of the program
+  // from the shell that runs the tests: a test that needs one sets it itself.
+  clearProgramVariables();
 
   // Nor with the user's keychain or the machine's network state: a test that needs
   // another keychain or path installs its own.

@@ -11,6 +11,7 @@
 #include "Core/FeatureLog.h"
 #include "Core/Localized.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Scheduler.h"
 #include "platform/media/Haptics.h"
 #include "platform/ui/ViewController.h"
 
@@ -33,7 +34,7 @@ std::optional<QUrl> resultAddress(const std::optional<QString>& text) {
 
 JobPoller::JobPoller(JobPolicy policy, QObject* parent) : QObject(parent), policy_(std::move(policy)) {}
 
-JobPoller::~JobPoller() = default;
+JobPoller::~JobPoller() { end(); }
 
 TaskProcessorDelegate* JobPoller::delegate() const { return delegateScreen_ ? delegate_ : nullptr; }
 
@@ -52,6 +53,13 @@ void JobPoller::hideLoading() {
   if (TaskProcessorDelegate* d = delegate()) d->hideLoading();
 }
 
+void JobPoller::letGo(TaskProcessorDelegate* screen) {
+  if (!screen || delegate() != screen) return;
+  setDelegate(nullptr);
+  // The job's screen counts as gone, so another screen's job may take over.
+  jobScreen_ = nullptr;
+}
+
 void JobPoller::upload(API::TaskCreateType kind, const QImage& image, std::optional<qint64> templateId,
                        std::optional<QImage> templateImage, std::optional<API::TaskCreateGender> gender,
                        std::optional<QString> targetAge, const QImage& standBy) {
@@ -66,6 +74,13 @@ void JobPoller::upload(API::TaskCreateType kind, const QImage& image, std::optio
   jobScreen_ = delegateScreen_;
   const quint64 job = ++job_;
   phase_ = Phase::Creating;
+  // A repeating timer stopped at its first tick: one the job's end can cancel.
+  deadline_ = platform::Scheduler::shared().repeating(kDeadlineMs, [this, job] {
+    if (job != job_ || !isRunning()) return;
+    if (stopsHere()) return;
+    debugLog(QStringLiteral("the job has not ended in %1 s").arg(kDeadlineMs / 1000), __FILE__, "deadline");
+    endWithTimeout();
+  });
   showLoading();
   API::taskCreate(kind, image, templateId, std::move(templateImage), gender, std::move(targetAge), this,
                   [this, job, standBy](const API::TaskCreateResult& result) {
@@ -250,4 +265,8 @@ bool JobPoller::stopsHere() {
   return true;
 }
 
-void JobPoller::end() { phase_ = Phase::Idle; }
+void JobPoller::end() {
+  phase_ = Phase::Idle;
+  if (deadline_) deadline_->invalidate();
+  deadline_.reset();
+}

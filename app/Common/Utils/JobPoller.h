@@ -4,7 +4,9 @@
 // at once or after a delay, then 3.0 s after each reply that says it still runs, at most 30
 // repeats), fetches the finished picture, logs how long each stage took, and hands its
 // screen one outcome (the picture, a failure, a time-out or the swap limit), or nothing
-// when its screen is gone. The screen decides what the user sees of it: the engine knows
+// when its screen is gone. Creation, status and picture together get kDeadlineMs: a
+// service that answers too slowly to ever finish (a byte at a time) ends the job as a
+// time-out there, whatever request is out. The screen decides what the user sees of it: the engine knows
 // no screen of its own. The overlay is hidden exactly once per job, before the outcome is
 // handed over. Each flow plugs in its JobPolicy; no screen runs a loop of its own.
 //
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 #include "API/API.h"
@@ -27,8 +30,9 @@
 #include "platform/foundation/UrlSession.h"
 
 namespace platform {
+class Timer;
 class ViewController;
-}
+}  // namespace platform
 
 class TaskProcessorDelegate;
 
@@ -52,6 +56,10 @@ class JobPoller : public QObject, public Loadingable {
   static constexpr qint64 kQueryIntervalMs = 3000;
   // Repeated status queries after which a job still running ends as timed out.
   static constexpr int kMaxRepeatedQueries = 30;
+  // The whole job, from the creation request to the picture's arrival: well past the
+  // repeated queries (30 waits of 3.0 s) and their replies, and short enough that no one
+  // waits under the overlay for ever.
+  static constexpr qint64 kDeadlineMs = 180000;
 
   enum class Phase {
     Idle,         // no job
@@ -97,6 +105,12 @@ class JobPoller : public QObject, public Loadingable {
   void showLoading() override;
   void hideLoading() override;
 
+  // `screen` is being left while its job runs (the user went back from the overlay): the
+  // job is let go as when the screen has gone, at once rather than when the screen is
+  // finally freed, so no late reply shows on the way out. Nothing when `screen` is not the
+  // job's.
+  void letGo(TaskProcessorDelegate* screen);
+
  private:
   // The steps of a job, in the order they run.
   void onUpload(const API::TaskCreateResult& result, const QImage& standBy);
@@ -120,6 +134,7 @@ class JobPoller : public QObject, public Loadingable {
   void end();
 
   JobPolicy policy_;
+  std::shared_ptr<platform::Timer> deadline_;  // the current job's; none between jobs
   QPointer<platform::ViewController> delegateScreen_;
   QPointer<platform::ViewController> jobScreen_;  // the screen that started the current job
   TaskProcessorDelegate* delegate_ = nullptr;  // valid while delegateScreen_ lives

@@ -1,6 +1,8 @@
 #include "Common/View/LoadingView.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -65,9 +67,14 @@ LoadingView::LoadingView(QWidget* parent)
   closeButton_->setImage(platform::imageNamed(QStringLiteral("closeCircular")));
   connect(closeButton_, &QAbstractButton::clicked, this, &LoadingView::onClose);
   closeButton_->hide();
+  // Up, it holds the keyboard: typing reaches no field beneath, and Esc reaches it.
+  setFocusPolicy(Qt::StrongFocus);
 
   // An overlay whose owner goes while it is up would cover the window for good.
-  if (parent) connect(parent, &QObject::destroyed, this, [this] { deleteLater(); });
+  if (parent) connect(parent, &QObject::destroyed, this, [this] {
+    ownerGone_ = true;
+    deleteLater();
+  });
 }
 
 LoadingView::~LoadingView() { cancelTimer(); }
@@ -84,6 +91,7 @@ void LoadingView::show() {
     raise();
     QWidget::show();
     layoutContent();
+    setFocus(Qt::OtherFocusReason);
   }
   // Only while shown: screens keep their overlay, hidden, from their start to their end.
   animationView_->startAnimating();
@@ -97,12 +105,15 @@ void LoadingView::show() {
     label_->setText(localized(QStringLiteral("wait_a_moment")));
     layoutContent();
   }));
-  closeButton_->hide();
+  closeButton_->setVisible(bool(closeHandler));
 }
 
 void LoadingView::hide() {
   cancelTimer();
   animationView_->stopAnimating();
+  // The keyboard goes back to the window, not to whatever field comes next beneath.
+  if (hasFocus())
+    if (auto* window = qobject_cast<platform::Window*>(window_.data())) window->resignFocus();
   if (window_) window_->removeEventFilter(this);
   window_ = nullptr;
   QWidget::hide();
@@ -111,7 +122,28 @@ void LoadingView::hide() {
 }
 
 void LoadingView::onClose() {
-  if (closeHandler) closeHandler();
+  // Once its owner is gone the handler's screen may be too: the overlay is on its way out.
+  if (!ownerGone_ && closeHandler) closeHandler();
+}
+
+void LoadingView::keyPressEvent(QKeyEvent* e) {
+  const bool back = e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back ||
+                    (e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier);
+  if (!back) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  e->accept();
+  onClose();
+}
+
+void LoadingView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::BackButton) {
+    QWidget::mousePressEvent(e);
+    return;
+  }
+  e->accept();
+  onClose();
 }
 
 bool LoadingView::hasPendingTimer() const { return timer_ && timer_->isValid(); }

@@ -3,8 +3,11 @@
 // backdrop, a looping animation on a dark rounded square and a text that reads "loading"
 // and, once the overlay has been up for 8 seconds, "wait_a_moment". The text is set back
 // only when the overlay is made, so an overlay that waited once reads "wait_a_moment" from
-// the start of later shows. The close button is never shown. The animation plays only while
-// the overlay is shown.
+// the start of later shows. The animation plays only while the overlay is shown.
+//
+// The user can always leave: an overlay given a close handler shows its close button, and
+// Esc, the Back key or the mouse's back button while it is up do the same. The handler
+// decides what leaving means (the job screens go back and let their job go).
 //
 // Shown on the current window; hidden, it goes back under the widget it was made in (or
 // none). When that widget goes while the overlay is up, the overlay goes too. Main thread.
@@ -37,8 +40,8 @@ class LoadingView : public QWidget, public Loadingable {
 
   std::function<void()> closeHandler;
 
-  // Covers the current window (once, however often it is called) and starts the 8-second
-  // text timer afresh.
+  // Covers the current window (once, however often it is called), takes the keyboard and
+  // starts the 8-second text timer afresh.
   void show();
   // Takes the overlay down and cancels the timer.
   void hide();
@@ -47,7 +50,8 @@ class LoadingView : public QWidget, public Loadingable {
   void showLoading() override { show(); }
   void hideLoading() override { hide(); }
 
-  // The close button's action: calls the close handler; the overlay stays.
+  // The close button's action: calls the close handler while the overlay's owner lives;
+  // the overlay itself stays until the handler takes it down.
   void onClose();
 
   platform::ImageView* animationView() const { return animationView_; }
@@ -63,6 +67,8 @@ class LoadingView : public QWidget, public Loadingable {
   void resizeEvent(QResizeEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
 
  private:
   void cancelTimer();
@@ -71,6 +77,7 @@ class LoadingView : public QWidget, public Loadingable {
   std::shared_ptr<const QList<QImage>> frames_;
   std::shared_ptr<platform::Timer> timer_;
   bool isShowing_ = false;
+  bool ownerGone_ = false;  // the widget it was made in has been destroyed
   QPointer<QWidget> home_;
   QPointer<QWidget> window_;
   platform::ImageView* bgView_;

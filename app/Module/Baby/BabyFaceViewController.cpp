@@ -80,6 +80,12 @@ void BabyFaceViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   QWidget* v = view();
   loadingView_ = new LoadingView(v);
+  // Going back from the overlay lets the job go: the screen leaves as its Back button leaves it.
+  loadingView_->closeHandler = [this] {
+    hideLoading();
+    poller_.letGo(this);
+    onBack();
+  };
 
   titleButton_ = makeTitleButton(localized(QStringLiteral("baby_face_generator")));
   titleButton_->setParent(v);

@@ -51,6 +51,12 @@ void CustomizeSelectPhotoViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   QWidget* v = view();
   loadingView_ = new LoadingView(v);
+  // Going back from the overlay lets the job go: the screen leaves as its Back button leaves it.
+  loadingView_->closeHandler = [this] {
+    hideLoading();
+    poller_.letGo(this);
+    onBack();
+  };
   titleButton_ = makeTitleButton(localized(QStringLiteral("select_photo")));
   titleButton_->setParent(v);
   connect(titleButton_, &QAbstractButton::clicked, this, [this] { onBack(); });

@@ -92,8 +92,12 @@ void SelectPhotoViewController::viewDidLoad() {
   UIButton::custom_button_addWithAction(btSelectPhoto_, platform::bound(this, [this] { selectPhoto(); }), 64);
 
   loadingView_ = new LoadingView(v);
-  // The overlay's close button is never shown: this hook only takes the overlay down.
-  loadingView_->closeHandler = platform::bound(this, [this] { hideLoading(); });
+  // Going back from the overlay lets the job go: the screen leaves as its Back button leaves it.
+  loadingView_->closeHandler = platform::bound(this, [this] {
+    hideLoading();
+    poller_.letGo(this);
+    onBack(this);
+  });
 
   for (QWidget* w : std::initializer_list<QWidget*>{titleButton_, scrollView_, btSelectPhoto_}) w->show();
   viewDidLayoutSubviews();

@@ -31,6 +31,12 @@ void AIAgeChangerViewController::viewDidLoad() {
   ZTBaseViewController::viewDidLoad();
   QWidget* v = view();
   loadingView_ = new LoadingView(v);
+  // Going back from the overlay lets the job go: the screen leaves as its Back button leaves it.
+  loadingView_->closeHandler = [this] {
+    hideLoading();
+    TaskProcessor::shared().letGo(this);
+    onBack();
+  };
 
   titleButton_ = makeTitleButton(localized(QStringLiteral("ai_age_changer")));
   titleButton_->setParent(v);
