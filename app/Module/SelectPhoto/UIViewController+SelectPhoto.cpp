@@ -81,13 +81,13 @@ void pickPhoto(platform::ViewController* vc, std::function<void(const QImage&)> 
       vc->present(makePicker(vc, std::move(didSelectedImage)), true);
       break;
     case platform::AuthorizationStatus::NotDetermined: {
-      QPointer<platform::ViewController> target(vc);
+      // The answer comes on the platform's thread; the screen is looked at only on the main
+      // thread, and only while it lives.
+      const platform::BoundContext context(vc);
       UtilsAuth::requestPhotoAccessDeferred(
-          [target, handler = std::move(didSelectedImage)](platform::AuthorizationStatus status) {
-            // From the platform's answering thread: onPhotoAuthStatus moves to the main queue.
-            if (!target) return;
-            onPhotoAuthStatus(target, status, [target, handler] {
-              if (target) target->present(makePicker(target, handler), true);
+          [context, vc, handler = std::move(didSelectedImage)](platform::AuthorizationStatus status) {
+            platform::Dispatch::main(context, [vc, status, handler] {
+              onPhotoAuthStatus(vc, status, [vc, handler] { vc->present(makePicker(vc, handler), true); });
             });
           });
       break;

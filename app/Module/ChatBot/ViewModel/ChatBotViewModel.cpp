@@ -87,8 +87,9 @@ void ChatBotViewModel::setStreamRequestForTesting(StreamRequest request) {
 
 void ChatBotViewModel::send(const QString& text) {
   if (text.isEmpty() || currentModel) return;
-  _sendMsg(text);
+  // Counted first: the delegate told of the new message may let this model go.
   ++askCount;
+  _sendMsg(text);
 }
 
 void ChatBotViewModel::_sendMsg(const QString& text) {
