@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QPointer>
 
 #include "Core/DebugLog.h"
 #include "Core/UtilsText.h"
@@ -62,18 +61,18 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
   }
   downloadingVideos_.insert(url);
 
-  QPointer<VideoCache> self(this);
+  const platform::BoundContext cache(this);
   const platform::BoundContext asker(context);
   platform::UrlRequest request;
   request.url = url;
   request.bodyKind = platform::BodyKind::Clip;
   platform::UrlSession::shared().downloadTask(
-      request, [self, asker, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
+      request, [cache, this, asker, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
                                                                       int status,
                                                                       const std::optional<platform::UrlError>& error) {
         // The end of a download is handled on the main queue, where the set lives; the file
         // stays until the handle is released there.
-        Dispatch::main([self, asker, url, local, localUrl, completion, file, status, error] {
+        Dispatch::main([cache, this, asker, url, local, localUrl, completion, file, status, error] {
           std::optional<QUrl> stored;
           if (!file) {
             debugPrint(QStringLiteral("下载视频失败: ") + (error ? error->localizedDescription : QString()));
@@ -84,12 +83,12 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
             if (file->moveTo(local, &why) || QFile::exists(local)) {
               debugPrint(QStringLiteral("下载并缓存视频：") + localUrl.toString());
               stored = localUrl;
-              if (self) self->trim(local);
+              Dispatch::mainOrNow(cache, [this, local] { trim(local); });
             } else {
               debugPrint(QStringLiteral("缓存视频时出错: ") + why);
             }
           }
-          if (self) self->downloadingVideos_.remove(url);
+          Dispatch::mainOrNow(cache, [this, url] { downloadingVideos_.remove(url); });
           if (!asker.isGone()) completion(stored);
         });
       });
