@@ -37,6 +37,8 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
   }
   if (downloadingVideos_.contains(url)) {
     debugPrint(QStringLiteral("该视频正在下载中，跳过下载：") + url.toString());
+    // Nobody asks twice: a card that got no answer would show its still picture for good.
+    waiters_[url].push_back({platform::BoundContext(context), std::move(completion)});
     return;
   }
   downloadingVideos_.insert(url);
@@ -66,8 +68,14 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
               debugPrint(QStringLiteral("缓存视频时出错: ") + why);
             }
           }
-          if (self) self->downloadingVideos_.remove(url);
+          std::vector<Waiter> waiters;
+          if (self) {
+            self->downloadingVideos_.remove(url);
+            waiters = self->waiters_.take(url);
+          }
           if (!asker.isGone()) completion(stored);
+          for (const Waiter& waiter : waiters)
+            if (!waiter.asker.isGone()) waiter.completion(stored);
         });
       });
 }
