@@ -29,8 +29,12 @@ struct Event {
   QVariantMap params;
 };
 
-class OpenedScreen : public ZTBaseViewController {};
-class PlainTabs : public QNTabBarViewController {};
+class OpenedScreen : public ZTBaseViewController {
+  Q_OBJECT
+};
+class PlainTabs : public QNTabBarViewController {
+  Q_OBJECT
+};
 
 // Events and uploads of the screens, on virtual time.
 class BaseControllers : public ::testing::Test {
@@ -138,6 +142,7 @@ TEST_F(BaseControllers, BackSwipeIsEnabledOnPushedScreensOnly) {
 }
 
 class OwnBackground : public ZTBaseViewController {
+  Q_OBJECT
  public:
   explicit OwnBackground(bool shows) : shows_(shows) {}
   bool showsBackgroundImage() const override { return shows_; }
@@ -188,3 +193,5 @@ TEST_F(BaseControllers, TheSharedBackgroundReplacesTheScreensOwnOnlyWhenWanted) 
 }
 
 }  // namespace
+
+#include "base_controllers_test.moc"

@@ -32,6 +32,7 @@ QImage smallPhoto() {
 // Asks for a status query, a server post and a job, and counts the answers in its own
 // fields (a call after it is gone writes freed memory) and in a count the test keeps.
 class AskingScreen : public platform::ViewController {
+  Q_OBJECT
  public:
   AskingScreen(QString serverUrl, int* answers) : serverUrl_(std::move(serverUrl)), answers_(answers) {}
 
@@ -115,3 +116,5 @@ TEST_F(BoundRequests, APoppedScreenHearsNothingFromRequestsInFlight) {
 }
 
 }  // namespace
+
+#include "bound_requests_test.moc"

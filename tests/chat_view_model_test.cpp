@@ -292,6 +292,24 @@ TEST_F(ChatViewModelTest, AViewModelGoneMidAnswerCancelsItAndWritesNeitherItNorI
   EXPECT_EQ(reopened.messageList.last()->message, "done");
 }
 
+// A screen told of the new question may close, and the view model goes with it: the send
+// touches nothing of it afterwards (seen by the sanitizer build) and no request goes out.
+TEST_F(ChatViewModelTest, AViewModelLetGoWhileItsDelegateHearsOfTheQuestionIsNotTouchedAgain) {
+  struct ClosingDelegate : ChatBotViewModelDelegate {
+    std::unique_ptr<ChatBotViewModel>* owner = nullptr;
+    void messageListDidChange() override { owner->reset(); }
+    void lastMessageDidChange() override {}
+    void showLoading() override {}
+    void hideLoading() override {}
+  } closing;
+  closing.owner = &vm_;
+  vm_->delegate = &closing;
+  vm_->send("Are you there?");
+  EXPECT_EQ(vm_, nullptr);
+  EXPECT_TRUE(streams_.sent.isEmpty());
+  EXPECT_FALSE(QFile::exists(dir_.path() + "/chat/db.json"));
+}
+
 // Text too long to decode at once is decoded aside: it lands in the answer in the order it
 // came, between the short blocks around it, and the end waits for it.
 TEST_F(ChatViewModelTest, LongBlocksLandInOrderAndTheEndWaitsForThem) {

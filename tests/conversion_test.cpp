@@ -76,7 +76,9 @@ struct CompletionRecorder : IQNConversionMgrListener {
   void onConversionComplete(bool success) override { calls << success; }
 };
 
-class PageScreen : public platform::ViewController {};
+class PageScreen : public platform::ViewController {
+  Q_OBJECT
+};
 
 class Attribution : public ::testing::Test {
  protected:
@@ -297,3 +299,5 @@ TEST(InstallStatus, OnlyTheTextOrganicIsOrganic) {
 }
 
 }  // namespace
+
+#include "conversion_test.moc"

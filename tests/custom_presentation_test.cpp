@@ -29,6 +29,7 @@ namespace {
 
 // A screen whose view paints nothing of its own and counts the presses that reach it.
 class SheetScreen : public ViewController {
+  Q_OBJECT
  public:
   int presses = 0;
 
@@ -439,3 +440,5 @@ TEST(ViewAnimationTest, TapsGoThroughAnInvisibleOverlayToWhatLiesBeneath) {
 }
 
 }  // namespace
+
+#include "custom_presentation_test.moc"

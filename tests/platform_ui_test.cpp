@@ -30,6 +30,7 @@ namespace {
 
 // A screen that writes its appearance callbacks to a shared journal.
 class Probe : public ViewController {
+  Q_OBJECT
  public:
   Probe(QString name, QStringList* journal) : name_(std::move(name)), journal_(journal) {}
   int loads = 0;
@@ -280,6 +281,7 @@ TEST(ScreenLifetime, ScreensWithoutAViewAreDestroyedCleanly) {
 namespace deep::inside {
 // Records the name its base reports from the destructor, where typeid names the base.
 class NamedBase : public ViewController {
+  Q_OBJECT
  public:
   explicit NamedBase(QString* sink) : sink_(sink) {}
   ~NamedBase() override { *sink_ = className(); }
@@ -288,6 +290,7 @@ class NamedBase : public ViewController {
   QString* sink_;
 };
 class FancyScreen : public NamedBase {
+  Q_OBJECT
  public:
   using NamedBase::NamedBase;
 };
@@ -534,6 +537,7 @@ TEST(TabBarTest, SelectingATabMovesTheAppearance) {
 // A container written the way the coming ones (pager, sheets) are: only through the
 // protected containment calls.
 class Pager : public ViewController {
+  Q_OBJECT
  public:
   void setPages(const QList<ViewController*>& pages) {
     for (ViewController* p : pages) addChildViewController(p);
@@ -761,3 +765,5 @@ TEST(ActivityIndicatorTest, ShownAndTurningOnlyWhileAnimating) {
 }
 
 }  // namespace
+
+#include "platform_ui_test.moc"

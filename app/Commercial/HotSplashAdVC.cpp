@@ -1,11 +1,10 @@
 #include "Commercial/HotSplashAdVC.h"
 
-#include <QPointer>
-
 #include "Commercial/SplashView.h"
 #include "Module/Index/IndexViewController.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Scheduler.h"
 
 namespace {
@@ -20,7 +19,6 @@ HotSplashAdVC::HotSplashAdVC(QObject* parent)
 
 HotSplashAdVC::~HotSplashAdVC() {
   QNMediationMgr::shared().removeListener(mAdListener.get());
-  if (contentView && !contentView->parent()) delete contentView;
 }
 
 IndexViewController* HotSplashAdVC::makeMainScreen() {
@@ -33,11 +31,8 @@ void HotSplashAdVC::loadView() { setView(contentView); }
 
 void HotSplashAdVC::viewDidLoad() {
   platform::ViewController::viewDidLoad();
-  QPointer<HotSplashAdVC> self(this);
   const float timeout = float(AppConfigMgr::shared().mConfigBean.splash_timeout / 1000.0);
-  contentView->startProgress(timeout, [self] {
-    if (self) self->dismissScreen();
-  });
+  contentView->startProgress(timeout, platform::bound(this, [this] { dismissScreen(); }));
   setupAdListener();
   QNMediationMgr& mgr = QNMediationMgr::shared();
   if (mgr.showAd(kSplashKey, kShowScene)) {
@@ -58,27 +53,24 @@ void HotSplashAdVC::viewWillDisappear(bool animated) {
 }
 
 void HotSplashAdVC::setupAdListener() {
-  QPointer<HotSplashAdVC> self(this);
-  mAdListener->onAdLoadedDelete = [self](const MediationInfo& info) {
-    if (!self || info.key != kSplashKey || self->dismissed_) return;
+  mAdListener->onAdLoadedDelete = platform::bound(this, [this](const MediationInfo& info) {
+    if (info.key != kSplashKey || dismissed_) return;
     if (QNMediationMgr::shared().showAd(kSplashKey, kShowScene))
-      self->adShown();
+      adShown();
     else
-      self->dismissScreen();
-  };
-  mAdListener->onAdLoadFailedDelete = [self](const MediationInfo& info, int, const QString&) {
-    if (!self || info.key != kSplashKey) return;
-    self->contentView->startProgress(0.5f, [self] {
-      if (self) self->dismissScreen();
-    });
-  };
-  mAdListener->onAdClosedDelete = [self](const MediationInfo& info) {
-    if (self && info.key == kSplashKey) self->dismissScreen();
-  };
+      dismissScreen();
+  });
+  mAdListener->onAdLoadFailedDelete = platform::bound(this, [this](const MediationInfo& info, int, const QString&) {
+    if (info.key != kSplashKey) return;
+    contentView->startProgress(0.5f, platform::bound(this, [this] { dismissScreen(); }));
+  });
+  mAdListener->onAdClosedDelete = platform::bound(this, [this](const MediationInfo& info) {
+    if (info.key == kSplashKey) dismissScreen();
+  });
   // An advertisement that could not be displayed ends the wait as a closed one does.
-  mAdListener->onAdShowFailedDelete = [self](const MediationInfo& info, int, const QString&) {
-    if (self && info.key == kSplashKey) self->dismissScreen();
-  };
+  mAdListener->onAdShowFailedDelete = platform::bound(this, [this](const MediationInfo& info, int, const QString&) {
+    if (info.key == kSplashKey) dismissScreen();
+  });
 }
 
 void HotSplashAdVC::adShown() {

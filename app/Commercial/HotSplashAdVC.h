@@ -9,6 +9,7 @@
 
 #include "QN/IQNMediationMgrListener.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/OwnedUntilParented.h"
 
 class IndexViewController;
 class SplashView;
@@ -22,7 +23,7 @@ class HotSplashAdVC : public platform::ViewController {
   // The main screen as a launch opens it, with this screen as its warm-start screen.
   static IndexViewController* makeMainScreen();
 
-  QPointer<SplashView> contentView;
+  platform::OwnedUntilParented<SplashView> contentView;  // the view, once loaded
   std::unique_ptr<SimpleMediationListener> mAdListener;
 
   void setupAdListener();

@@ -14,6 +14,7 @@
 #include "QN/AppConfigMgr.h"
 #include "QN/QNConfigMgr.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/Window.h"
@@ -46,8 +47,6 @@ SplashVC::~SplashVC() {
   if (const auto* handler = slot.target<SplashActiveHandler>(); handler && handler->vc == this) slot = nullptr;
   mediationMgr->removeListener(mAdListener.get());
   platform::NotificationCenter::defaultCenter().removeObservers(this);
-  // Made with the screen; owned by the view once added to it.
-  if (splashUIView && !splashUIView->parent()) delete splashUIView;
 }
 
 void SplashVC::viewDidLoad() {
@@ -78,45 +77,35 @@ void SplashVC::viewWillDisappear(bool animated) {
 }
 
 void SplashVC::startSplashClock() {
-  splashUIView->startProgress(splashTimeoutSeconds(), [self = QPointer<SplashVC>(this)] {
-    if (self) self->enterMain();
-  });
+  splashUIView->startProgress(splashTimeoutSeconds(), platform::bound(this, [this] { enterMain(); }));
 }
 
 void SplashVC::setupAdListener() {
-  QPointer<SplashVC> self(this);
-  mAdListener->onInitCompelteDelete = [self] {
-    if (!self) return;
-    self->isInitSdkComplete = true;
-    self->requestSplashAd();
-  };
-  mAdListener->onAdLoadedDelete = [self](const MediationInfo& info) {
-    if (!self || info.key != kSplashKey) return;
-    self->splashAdHasResult = true;
-    self->showSplashAd();
-  };
-  mAdListener->onAdLoadFailedDelete = [self](const MediationInfo& info, int, const QString&) {
-    if (!self || info.key != kSplashKey) return;
-    self->splashAdHasResult = true;
-    self->splashUIView->startProgress(0.5f, [self] {
-      if (self) self->enterMain();
-    });
-  };
-  mAdListener->onAdClosedDelete = [self](const MediationInfo& info) {
-    if (!self || info.key != kSplashKey) return;
-    self->enterMain();
-  };
+  mAdListener->onInitCompelteDelete = platform::bound(this, [this] {
+    isInitSdkComplete = true;
+    requestSplashAd();
+  });
+  mAdListener->onAdLoadedDelete = platform::bound(this, [this](const MediationInfo& info) {
+    if (info.key != kSplashKey) return;
+    splashAdHasResult = true;
+    showSplashAd();
+  });
+  mAdListener->onAdLoadFailedDelete = platform::bound(this, [this](const MediationInfo& info, int, const QString&) {
+    if (info.key != kSplashKey) return;
+    splashAdHasResult = true;
+    splashUIView->startProgress(0.5f, platform::bound(this, [this] { enterMain(); }));
+  });
+  mAdListener->onAdClosedDelete = platform::bound(this, [this](const MediationInfo& info) {
+    if (info.key == kSplashKey) enterMain();
+  });
   // An advertisement that could not be displayed ends the wait as a closed one does.
-  mAdListener->onAdShowFailedDelete = [self](const MediationInfo& info, int, const QString&) {
-    if (!self || info.key != kSplashKey) return;
-    self->enterMain();
-  };
+  mAdListener->onAdShowFailedDelete = platform::bound(this, [this](const MediationInfo& info, int, const QString&) {
+    if (info.key == kSplashKey) enterMain();
+  });
+  // The registration ends with the screen.
   platform::NotificationCenter::defaultCenter().addObserver(
       QStringLiteral("app_config_update_notification"),
-      [self](const platform::Notification& n) {
-        if (self) self->onRequestConfigComplete(n);
-      },
-      this);
+      [this](const platform::Notification& n) { onRequestConfigComplete(n); }, this);
 }
 
 void SplashVC::onRequestConfigComplete(const platform::Notification&) { requestSplashAd(); }

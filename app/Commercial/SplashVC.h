@@ -12,6 +12,7 @@
 
 #include "Common/Controller/QNSplashUIViewController.h"
 #include "QN/IQNMediationMgrListener.h"
+#include "platform/ui/OwnedUntilParented.h"
 
 class QNMediationMgr;
 class SplashView;
@@ -25,7 +26,7 @@ class SplashVC : public QNSplashUIViewController {
   explicit SplashVC(QObject* parent = nullptr);
   ~SplashVC() override;
 
-  QPointer<SplashView> splashUIView;
+  platform::OwnedUntilParented<SplashView> splashUIView;  // made with the screen, owned by its view
   bool isInitSdkComplete = false;
   bool splashAdHasRequest = false;
   bool splashAdHasResult = false;

@@ -1,10 +1,5 @@
 #include "Core/UtilsWindow.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
 #include <sys/utsname.h>
 
 #include <initializer_list>
@@ -158,10 +153,7 @@ QString deviceModelName() {
 
 QString runtimeClassName(const platform::ViewController* vc) {
   if (!vc) return QString();
-  int status = 0;
-  char* raw = abi::__cxa_demangle(typeid(*vc).name(), nullptr, nullptr, &status);
-  const QString full = QString::fromLatin1(status == 0 && raw ? raw : typeid(*vc).name());
-  std::free(raw);
-  if (full.startsWith(QLatin1String("platform::"))) return vc->className();
+  // The platform's classes live in its namespace; the application's in none.
+  if (QByteArray(vc->metaObject()->className()).startsWith("platform::")) return vc->className();
   return QStringLiteral("Pellora.") + vc->className();
 }

@@ -5,11 +5,9 @@
 #include <QPalette>
 #include <QPointer>
 
-#include <cxxabi.h>
+#include <QMetaObject>
 
 #include <algorithm>
-#include <cstdlib>
-#include <typeinfo>
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/NavigationController.h"
@@ -24,20 +22,15 @@
 namespace platform {
 namespace {
 
-// Posted to every new screen: by the time it arrives the object is whole, so typeid
-// names its own class.
+// Posted to every new screen: by the time it arrives the object is whole, so its
+// meta-object is its own class's.
 QEvent::Type captureEventType() {
   static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
   return type;
 }
 
-QString unqualifiedName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  QString name = status == 0 && demangled ? QString::fromLatin1(demangled) : QString::fromLatin1(type.name());
-  std::free(demangled);
-  const qsizetype templateStart = name.indexOf(QLatin1Char('<'));
-  if (templateStart > 0) name.truncate(templateStart);
+QString unqualifiedName(const QMetaObject* meta) {
+  QString name = QString::fromLatin1(meta->className());
   const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
   if (scope >= 0) name = name.mid(scope + 2);
   return name;
@@ -166,11 +159,11 @@ bool ViewController::event(QEvent* e) {
   return QObject::event(e);
 }
 
-void ViewController::captureClassName() const { className_ = unqualifiedName(typeid(*this)); }
+void ViewController::captureClassName() const { className_ = unqualifiedName(metaObject()); }
 
 QString ViewController::className() const {
   if (!className_.isEmpty()) return className_;
-  return unqualifiedName(typeid(*this));
+  return unqualifiedName(metaObject());
 }
 
 QWidget* ViewController::view() {

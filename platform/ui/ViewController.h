@@ -41,7 +41,8 @@ class ViewController : public QObject {
   QWidget* viewIfLoaded() const { return view_; }
   bool isViewLoaded() const { return view_ != nullptr; }
 
-  // The unqualified name of the most derived class, as in "IndexViewController".
+  // The unqualified name of the most derived class, as in "IndexViewController", from its
+  // meta-object: every screen class declares Q_OBJECT.
   QString className() const;
 
   // Where the screen sits: the container holding it, and the nearest containers of each kind.
@@ -146,7 +147,7 @@ class ViewController : public QObject {
   };
 
   // Remembers the most derived class name while the object is whole, so that destructors
-  // (where typeid names the class being torn down) still report the screen's own name.
+  // (where the meta-object is the class being torn down) still report the screen's own name.
   void captureClassName() const;
   ViewController* outermost() const;
   QWidget* presentationHost() const;

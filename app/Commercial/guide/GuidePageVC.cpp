@@ -50,9 +50,6 @@ GuidePageVC::~GuidePageVC() {
   std::function<void(bool)>& slot = AppStatusMgr::shared().onActiveStatusChangeDelegate;
   if (const auto* handler = slot.target<GuideActiveHandler>(); handler && handler->vc == this) slot = nullptr;
   platform::NotificationCenter::defaultCenter().removeObservers(this);
-  for (QWidget* page : {static_cast<QWidget*>(contentView1), static_cast<QWidget*>(contentView2),
-                        static_cast<QWidget*>(netWorkView)})
-    if (page && !page->parent()) delete page;
 }
 
 void GuidePageVC::viewDidLoad() {
@@ -76,12 +73,9 @@ void GuidePageVC::viewDidLoad() {
   layoutPages();
   v->installEventFilter(this);
 
-  QPointer<GuidePageVC> self(this);
-  netWorkListener->start([self](bool satisfied) {
+  netWorkListener->start([screen = platform::BoundContext(this), this](bool satisfied) {
     // On the monitor's queue: the notice is the main thread's.
-    platform::Dispatch::mainOrNow([self, satisfied] {
-      if (self) self->onNetworkUpdate(satisfied);
-    });
+    platform::Dispatch::mainOrNow(screen, [this, satisfied] { onNetworkUpdate(satisfied); });
   });
   if (!AppStatusMgr::shared().isActiveStatus) onActiveStatusChange(false);
   AppStatusMgr::shared().onActiveStatusChangeDelegate = GuideActiveHandler{this};

@@ -9,6 +9,7 @@
 
 #include "Commercial/guide/BtnListner.h"
 #include "Common/Controller/QNSplashUIViewController.h"
+#include "platform/ui/OwnedUntilParented.h"
 
 class Guide1View;
 class Guide2View;
@@ -21,9 +22,10 @@ class GuidePageVC : public QNSplashUIViewController, public BtnListner {
   explicit GuidePageVC(QObject* parent = nullptr);
   ~GuidePageVC() override;
 
-  QPointer<Guide1View> contentView1;
-  QPointer<Guide2View> contentView2;
-  QPointer<NetWorkView> netWorkView;
+  // Made with the screen, owned by its view once it loads.
+  platform::OwnedUntilParented<Guide1View> contentView1;
+  platform::OwnedUntilParented<Guide2View> contentView2;
+  platform::OwnedUntilParented<NetWorkView> netWorkView;
   std::shared_ptr<NetworkMonitor> netWorkListener;
 
   void onBtnClick(const QString& type, bool isEnd) override;

@@ -11,6 +11,7 @@ class QNConversionMgr;
 class QNInitMgr;
 
 class QNSplashUIViewController : public QNUIViewController, public IQNInitMgrListener {
+  Q_OBJECT
  public:
   explicit QNSplashUIViewController(QObject* parent = nullptr);
   ~QNSplashUIViewController() override;

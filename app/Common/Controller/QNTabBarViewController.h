@@ -7,6 +7,7 @@
 #include "platform/ui/TabBarController.h"
 
 class QNTabBarViewController : public platform::TabBarController {
+  Q_OBJECT
  public:
   explicit QNTabBarViewController(QObject* parent = nullptr);
   ~QNTabBarViewController() override;

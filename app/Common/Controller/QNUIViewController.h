@@ -10,6 +10,7 @@
 #include "platform/ui/ViewController.h"
 
 class QNUIViewController : public platform::ViewController {
+  Q_OBJECT
  public:
   explicit QNUIViewController(QObject* parent = nullptr);
   ~QNUIViewController() override;

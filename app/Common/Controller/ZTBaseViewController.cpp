@@ -1,9 +1,8 @@
 #include "Common/Controller/ZTBaseViewController.h"
 
-#include <QPointer>
-
 #include "Common/Extension/UIViewController+Background.h"
 #include "Core/DebugLog.h"
+#include "platform/foundation/BoundContext.h"
 #include "platform/ui/NavigationController.h"
 
 ZTBaseViewController::ZTBaseViewController(QObject* parent) : QNUIViewController(parent) {}
@@ -32,6 +31,9 @@ void ZTBaseViewController::viewDidAppear(bool animated) {
   if (!gesture) return;
   gesture->setEnabled(nav->viewControllers().size() > 1);
   gesture->delegate = this;
-  QPointer<ZTBaseViewController> self(this);
-  gesture->shouldBegin = [self] { return !self || self->gestureRecognizerShouldBegin(); };
+  // The veto outlives a popped screen in the navigation's gesture; a screen that is gone
+  // vetoes nothing.
+  gesture->shouldBegin = [screen = platform::BoundContext(this), this] {
+    return screen.isGone() || gestureRecognizerShouldBegin();
+  };
 }

@@ -6,6 +6,7 @@
 #include "Common/Controller/QNUIViewController.h"
 
 class ZTBaseViewController : public QNUIViewController {
+  Q_OBJECT
  public:
   explicit ZTBaseViewController(QObject* parent = nullptr);
   ~ZTBaseViewController() override;

@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationController.h"
 
 class ZTNavgationViewController : public platform::NavigationController {
+  Q_OBJECT
  public:
   explicit ZTNavgationViewController(platform::ViewController* root = nullptr, QObject* parent = nullptr);
 

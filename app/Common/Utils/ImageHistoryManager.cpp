@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QUuid>
 
 #include "Common/Utils/ReferenceDate.h"
@@ -198,27 +197,28 @@ void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record,
     if (completion) completion(*unwritten);
     return;
   }
-  platform::Dispatch::global([path = picturePath(record->imageName), name = record->imageName,
-                              manager = QPointer<ImageHistoryManager>(this), context = std::move(context),
+  platform::Dispatch::global([path = picturePath(record->imageName), name = record->imageName, manager = this,
+                              managerContext = platform::BoundContext(this), context = std::move(context),
                               completion = std::move(completion)]() mutable {
-    readAndDeliver(path, name, manager, context, std::move(completion));
+    readAndDeliver(path, name, manager, managerContext, context, std::move(completion));
   });
 }
 
 void ImageHistoryManager::loadImageFromDisk(const std::shared_ptr<ImageHistory>& record,
                                             platform::BoundContext context, ImageCompletion completion) {
-  readAndDeliver(picturePath(record->imageName), record->imageName, QPointer<ImageHistoryManager>(this),
+  readAndDeliver(picturePath(record->imageName), record->imageName, this, platform::BoundContext(this),
                  std::move(context), std::move(completion));
 }
 
-void ImageHistoryManager::readAndDeliver(const QString& path, const QString& name, QPointer<ImageHistoryManager> manager,
-                                         platform::BoundContext context, ImageCompletion completion) {
+void ImageHistoryManager::readAndDeliver(const QString& path, const QString& name, ImageHistoryManager* manager,
+                                         platform::BoundContext managerContext, platform::BoundContext context,
+                                         ImageCompletion completion) {
   QImage read;
   if (!path.isEmpty()) read.load(path);
   std::optional<QImage> image;
   if (!read.isNull()) image = std::move(read);
-  platform::Dispatch::main([manager, context, name, image = std::move(image), completion = std::move(completion)] {
-    if (!manager) return;
+  platform::Dispatch::main(managerContext, [manager, context, name, image = std::move(image),
+                                           completion = std::move(completion)] {
     manager->deliverRead(name, image, context, completion);
   });
 }

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -117,10 +116,12 @@ class ImageHistoryManager : public QObject {
   void savePicture(const QImage& image, const QString& name);
   void writeStore();
   void forgetUnwritten(const std::shared_ptr<ImageHistory>& record) const;
-  // Reads a stored picture where it is called and hands it to the main queue; the guards
-  // were taken on the thread that asked.
-  static void readAndDeliver(const QString& path, const QString& name, QPointer<ImageHistoryManager> manager,
-                             platform::BoundContext context, ImageCompletion completion);
+  // Reads a stored picture where it is called and hands it to `manager` on the main queue
+  // while `managerContext` (the manager itself) lives; both contexts were taken on the
+  // thread that asked.
+  static void readAndDeliver(const QString& path, const QString& name, ImageHistoryManager* manager,
+                             platform::BoundContext managerContext, platform::BoundContext context,
+                             ImageCompletion completion);
   void deliverRead(const QString& name, const std::optional<QImage>& image, const platform::BoundContext& context,
                    const ImageCompletion& completion);
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include "Core/UtilsText.h"
 #include "platform/foundation/Dispatch.h"
@@ -58,9 +57,9 @@ std::optional<QString> UtilsImageLoader::saveToDisk(const QByteArray& data, cons
 void UtilsImageLoader::deliver(const QString& key, const QImage& image, const QObject* context,
                                Completion completion) {
   // Called on the main thread; the insertion waits for the main queue like the answer.
-  QPointer<UtilsImageLoader> self(this);
-  Dispatch::main(context, [self, key, image, completion = std::move(completion)] {
-    if (self) self->memCache_.insert(image, key);
+  const platform::BoundContext loader(this);
+  Dispatch::main(context, [loader, this, key, image, completion = std::move(completion)] {
+    Dispatch::mainOrNow(loader, [this, key, image] { memCache_.insert(image, key); });
     completion(image, std::nullopt);
   });
 }
@@ -79,14 +78,12 @@ void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObjec
   }
   const QString key = *url;
 
-  QPointer<UtilsImageLoader> self(this);
+  const platform::BoundContext loader(this);
   const platform::BoundContext asker(context);
   const QString path = diskPath(key);
   // Answers with a picture: into memory, then to the asker, on the main queue.
-  auto found = [self, key, completion](const QImage& image) {
-    Dispatch::main([self, key, image, completion] {
-      if (self) self->memCache_.insert(image, key);
-    });
+  auto found = [loader, this, key, completion](const QImage& image) {
+    Dispatch::main(loader, [this, key, image] { memCache_.insert(image, key); });
     return [completion, image] { completion(image, std::nullopt); };
   };
   Dispatch::global([asker, key, path, address = *address, completion, found] {
@@ -120,19 +117,19 @@ void UtilsImageLoader::loadImage(const std::optional<QString>& url, const QObjec
 }
 
 void UtilsImageLoader::download(const QUrl& url, const QObject* context, DownloadCompletion completion) {
-  QPointer<UtilsImageLoader> self(this);
+  const platform::BoundContext loader(this);
   const platform::BoundContext asker(context);
   const QString path = diskPath(url.toString());
   platform::UrlRequest request;
   request.url = url;
-  Dispatch::global([self, asker, path, request, completion = std::move(completion)] {
-    platform::UrlSession::shared().dataTask(request, [self, asker, path, completion](const UrlResult& reply) {
-      Dispatch::global([self, asker, path, completion, reply] {
+  Dispatch::global([loader, asker, path, request, completion = std::move(completion)] {
+    platform::UrlSession::shared().dataTask(request, [loader, asker, path, completion](const UrlResult& reply) {
+      Dispatch::global([loader, asker, path, completion, reply] {
         // The answer is dropped when the loader is gone by the time it reaches the main queue.
-        const auto answer = [self, asker, completion](std::optional<QString> file, QImage image,
-                                                       std::optional<UrlError> error) {
-          Dispatch::main(asker, [self, completion, file, image, error] {
-            if (self) completion(file, image, error);
+        const auto answer = [loader, asker, completion](std::optional<QString> file, QImage image,
+                                                         std::optional<UrlError> error) {
+          Dispatch::main(asker, [loader, completion, file, image, error] {
+            Dispatch::mainOrNow(loader, [completion, file, image, error] { completion(file, image, error); });
           });
         };
         if (reply.error || reply.data.isEmpty()) {

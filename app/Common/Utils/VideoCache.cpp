@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 
 #include "Core/DebugLog.h"
 #include "Core/UtilsText.h"
@@ -43,17 +42,17 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
   }
   downloadingVideos_.insert(url);
 
-  QPointer<VideoCache> self(this);
+  const platform::BoundContext cache(this);
   const platform::BoundContext asker(context);
   platform::UrlRequest request;
   request.url = url;
   platform::UrlSession::shared().downloadTask(
-      request, [self, asker, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
+      request, [cache, this, asker, url, local, localUrl, completion](std::shared_ptr<platform::DownloadedFile> file,
                                                                       int status,
                                                                       const std::optional<platform::UrlError>& error) {
         // The end of a download is handled on the main queue, where the set lives; the file
         // stays until the handle is released there.
-        Dispatch::main([self, asker, url, local, localUrl, completion, file, status, error] {
+        Dispatch::main([cache, this, asker, url, local, localUrl, completion, file, status, error] {
           std::optional<QUrl> stored;
           if (!file) {
             debugPrint(QStringLiteral("下载视频失败: ") + (error ? error->localizedDescription : QString()));
@@ -68,10 +67,12 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
               debugPrint(QStringLiteral("缓存视频时出错: ") + why);
             }
           }
+          // On the main queue already: the set and the waiters are read here, unless the cache
+          // has gone.
           std::vector<Waiter> waiters;
-          if (self) {
-            self->downloadingVideos_.remove(url);
-            waiters = self->waiters_.take(url);
+          if (!cache.isGone()) {
+            downloadingVideos_.remove(url);
+            waiters = waiters_.take(url);
           }
           if (!asker.isGone()) completion(stored);
           for (const Waiter& waiter : waiters)

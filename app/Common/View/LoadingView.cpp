@@ -13,6 +13,7 @@
 #include "Core/UtilsText.h"
 #include "Core/UtilsStore.h"
 #include "Core/UtilsWindow.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageAssets.h"
@@ -95,16 +96,15 @@ void LoadingView::show() {
   // Only while shown: screens keep their overlay, hidden, from their start to their end.
   animationView_->startAnimating();
   cancelTimer();
-  QPointer<LoadingView> self(this);
   auto fired = std::make_shared<bool>(false);
   // A repeating timer stopped at its first tick: one that can be cancelled.
-  timer_ = platform::Scheduler::shared().repeating(kSlowAfterMs, [self, fired] {
-    if (*fired || !self) return;
+  timer_ = platform::Scheduler::shared().repeating(kSlowAfterMs, platform::bound(this, [this, fired] {
+    if (*fired) return;
     *fired = true;
-    self->cancelTimer();
-    self->label_->setText(localized(QStringLiteral("wait_a_moment")));
-    self->layoutContent();
-  });
+    cancelTimer();
+    label_->setText(localized(QStringLiteral("wait_a_moment")));
+    layoutContent();
+  }));
   closeButton_->setVisible(bool(closeHandler));
 }
 

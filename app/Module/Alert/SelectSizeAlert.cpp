@@ -1,6 +1,5 @@
 #include "Module/Alert/SelectSizeAlert.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "Common/Extension/RoundedView.h"
@@ -11,6 +10,7 @@
 #include "Core/UtilsStore.h"
 #include "Core/UtilsWindow.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ViewAnimation.h"
@@ -169,15 +169,15 @@ SelectSizeAlert::SelectSizeAlert(QWidget* parent) : QWidget(parent) {
   btClose_->setParent(contentView_);
   btClose_->move(contentView_->width() - 14 - btClose_->width(), 16);
 
-  // Actions: each holds the sheet weakly.
-  QPointer<SelectSizeAlert> self(this);
+  // Actions: each bound to the sheet.
   for (int i = 0; i < sizeViewArray_.size(); ++i)
     UIView::ztDIY_view_addWithAction(
-        sizeViewArray_[i], [self, i] { if (self) self->selectItem(i); }, platform::TouchUpInside);
-  UIButton::custom_button_addWithAction(btClose_, [self] { if (self) self->onClose(); }, platform::TouchUpInside);
-  UIView::ztDIY_view_addWithAction(this, [self] { if (self) self->onClose(); }, platform::TouchUpInside);
+        sizeViewArray_[i], platform::bound(this, [this, i] { selectItem(i); }), platform::TouchUpInside);
   UIButton::custom_button_addWithAction(
-      btContinue_, [self] { if (self) self->onContinueTapped(); }, platform::TouchUpInside);
+      btClose_, platform::bound(this, [this] { onClose(); }), platform::TouchUpInside);
+  UIView::ztDIY_view_addWithAction(this, platform::bound(this, [this] { onClose(); }), platform::TouchUpInside);
+  UIButton::custom_button_addWithAction(
+      btContinue_, platform::bound(this, [this] { onContinueTapped(); }), platform::TouchUpInside);
 
   UIButton::setGradientStyle(btContinue_, UtilsStore::themeGradientColors(), buttonFrame, 16, {0, 0.5}, {1, 0.5});
   hiddenState();
@@ -207,16 +207,14 @@ void SelectSizeAlert::showAnimation() {
 void SelectSizeAlert::dismiss(std::function<void(SizeType)> completion) {
   if (dismissing_) return;
   dismissing_ = true;
-  QPointer<SelectSizeAlert> self(this);
   platform::ViewAnimation::animate(
-      kAnimationMs / 1000.0, [self] { if (self) self->hiddenState(); },
-      [self, completion = std::move(completion)](bool) {
-        if (!self) return;
-        const SizeType choice = self->selectIndex_;
-        platform::removeFromSuperview(self);
-        self->deleteLater();
+      kAnimationMs / 1000.0, [this] { hiddenState(); },
+      platform::bound(this, [this, completion = std::move(completion)](bool) {
+        const SizeType choice = selectIndex_;
+        platform::removeFromSuperview(this);
+        deleteLater();
         if (completion) completion(choice);
-      });
+      }));
 }
 
 void SelectSizeAlert::selectItem(int position) {

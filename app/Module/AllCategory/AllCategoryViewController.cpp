@@ -1,7 +1,5 @@
 #include "Module/AllCategory/AllCategoryViewController.h"
 
-#include <QPointer>
-
 #include <cmath>
 
 #include "Common/Extension/UIViewControllerExtension.h"
@@ -16,6 +14,7 @@
 #include "Module/Index/IndexViewController.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -84,13 +83,9 @@ void AllCategoryViewController::viewDidLoad() {
   collectionView_->raise();
   collectionView_->show();
 
-  QPointer<AllCategoryViewController> self(this);
-  indicatorView_->onItemClick = [self](int index) {
-    if (self) self->scrollToPage(index);
-  };
-  collectionView_->panGestureShouldBeginClosure = [self](const platform::PanGestureRecognizer& pan) {
-    return self && self->shouldBeginPan(pan);
-  };
+  indicatorView_->onItemClick = platform::bound(this, [this](int index) { scrollToPage(index); });
+  collectionView_->panGestureShouldBeginClosure =
+      platform::bound(this, [this](const platform::PanGestureRecognizer& pan) { return shouldBeginPan(pan); });
   indicatorView_->dataList = dataList();
   layoutViews();
   indicatorView_->select(selectIndex, false, true);
@@ -120,13 +115,9 @@ void AllCategoryViewController::viewDidLayoutSubviews() {
   }
   if (!observing_) {
     observing_ = true;
-    QPointer<AllCategoryViewController> self(this);
+    // The registration ends with the screen.
     platform::NotificationCenter::defaultCenter().addObserver(
-        kFavoritesUpdate,
-        [self](const platform::Notification&) {
-          if (self) self->onFavoritesUpdate();
-        },
-        this);
+        kFavoritesUpdate, [this](const platform::Notification&) { onFavoritesUpdate(); }, this);
   }
 }
 
@@ -204,10 +195,7 @@ platform::CollectionViewCell* AllCategoryViewController::cellForItemAt(platform:
   cell->dataList = indexPath.item < list.size() ? list[indexPath.item].items.value_or(QList<ArtItemBean>())
                                                 : QList<ArtItemBean>();
   cell->collectionView()->reloadData();
-  QPointer<AllCategoryViewController> self(this);
-  cell->onItemClick = [self](const ArtItemBean& bean) {
-    if (self) self->onItemClick(bean);
-  };
+  cell->onItemClick = platform::bound(this, [this](const ArtItemBean& bean) { onItemClick(bean); });
   return cell;
 }
 
@@ -222,10 +210,7 @@ void AllCategoryViewController::onItemClick(const ArtItemBean& bean) {
                   {{QStringLiteral("category"), bean.categoryID.value_or(QString())},
                    {QStringLiteral("template_id"), bean.id.value_or(0)}});
   UtilsAd::showInter(QStringLiteral("all_click"));
-  QPointer<AllCategoryViewController> self(this);
-  SelectSizeAlert::showOnKeyWindow([self, bean](SizeType size) {
-    if (self) self->onSizeSelected(size, bean);
-  });
+  SelectSizeAlert::showOnKeyWindow(platform::bound(this, [this, bean](SizeType size) { onSizeSelected(size, bean); }));
 }
 
 void AllCategoryViewController::onSizeSelected(SizeType size, const ArtItemBean& bean) {

@@ -1,7 +1,6 @@
 #include "Module/Baby/BabyFaceViewController.h"
 
 #include <QLabel>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -188,10 +187,7 @@ void BabyFaceViewController::onBack() { ::onBack(this); }
 
 void BabyFaceViewController::onConfirm() {
   FeatureLog::log(FeatureEvent::babygeb_btn_gogenertor, FeatureAction::click);
-  QPointer<BabyFaceViewController> self(this);
-  showUserProfilePopupIfNeeded(this, [self] {
-    if (self) self->startJob();
-  });
+  showUserProfilePopupIfNeeded(this, [this] { startJob(); });
 }
 
 void BabyFaceViewController::startJob() {

@@ -15,6 +15,7 @@
 #include "Module/Index/IndexViewController.h"
 #include "QN/QNMediationMgr.h"
 #include "Common/Extension/ZTTextView.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewListLayout.h"
@@ -187,10 +188,7 @@ platform::CollectionViewCell* ChatBotViewController::cellForItemAt(platform::Col
   if (!cell) return dequeued;
   cell->configure(message);
   if (auto* guide = dynamic_cast<ChatBotGuideMessageTableViewCell*>(cell)) {
-    QPointer<ChatBotViewController> self(this);
-    guide->didSendMsg = [self](const QString& text) {
-      if (self) self->viewModel()->send(text);
-    };
+    guide->didSendMsg = platform::bound(this, [this](const QString& text) { viewModel()->send(text); });
   }
   return cell;
 }
@@ -246,14 +244,13 @@ void ChatBotViewController::onDelete() {
   auto* alert = new platform::AlertController(localized(QStringLiteral("chat_delete_title")),
                                               localized(QStringLiteral("chat_delete_message")));
   alert->addAction({localized(QStringLiteral("cancel")), platform::AlertActionStyle::Cancel, {}});
-  QPointer<ChatBotViewController> self(this);
-  alert->addAction({localized(QStringLiteral("delete")), platform::AlertActionStyle::Default, [self] {
-                      if (!self) return;
-                      self->viewModel()->messageList.clear();
-                      self->viewModel()->saveStore();
-                      self->tableView_->reloadData();
-                      self->deleteButton_->hide();
-                    }});
+  alert->addAction({localized(QStringLiteral("delete")), platform::AlertActionStyle::Default,
+                    platform::bound(this, [this] {
+                      viewModel()->messageList.clear();
+                      viewModel()->saveStore();
+                      tableView_->reloadData();
+                      deleteButton_->hide();
+                    })});
   present(alert, true);
 }
 
@@ -321,10 +318,7 @@ void ChatBotViewController::setBottomOffsets(qreal edit, qreal table) {
 
 void ChatBotViewController::moveWithKeyboard(double duration, int curve) {
   const qreal extra = UtilsStore::bottomExtraHeight();
-  QPointer<ChatBotViewController> self(this);
-  const auto completion = [self](bool) {
-    if (self) self->scrollToLastRow(true);
-  };
+  auto completion = platform::bound(this, [this](bool) { scrollToLastRow(true); });
   if (!keyboardY) {
     platform::ViewAnimation::animate(
         duration, [this, extra] { setBottomOffsets(0, -(kEditBarHeight + extra)); }, completion, curveOf(curve));

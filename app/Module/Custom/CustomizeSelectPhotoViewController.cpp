@@ -100,10 +100,7 @@ void CustomizeSelectPhotoViewController::onBack() {
 
 void CustomizeSelectPhotoViewController::onConfirm() {
   FeatureLog::log(FeatureEvent::customize_swapface, FeatureAction::click);
-  QPointer<CustomizeSelectPhotoViewController> self(this);
-  showUserProfilePopupIfNeeded(this, [self] {
-    if (self) self->startJob();
-  });
+  showUserProfilePopupIfNeeded(this, [this] { startJob(); });
 }
 
 void CustomizeSelectPhotoViewController::startJob() {

@@ -19,6 +19,7 @@
 #include "Module/Setting/Gender.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/Haptics.h"
 #include "platform/media/PhotoLibrary.h"
@@ -65,10 +66,7 @@ GenerationResultViewController::GenerationResultViewController(const QImage& ima
       bean_(std::move(bean)),
       imageView_(new platform::AnimatedImageView) {}
 
-GenerationResultViewController::~GenerationResultViewController() {
-  // Until the view takes it, the image view is the screen's own.
-  if (imageView_ && !imageView_->parent()) delete imageView_;
-}
+GenerationResultViewController::~GenerationResultViewController() = default;
 
 QFont GenerationResultViewController::watermarkFont(const QImage& picture) {
   return Theme::font(Theme::kBlack, UIImage::watermarkFontSize(picture.deviceIndependentSize().width()));
@@ -320,8 +318,6 @@ void GenerationResultViewController::onUnlike() {
     logPhotoRate(0);
     return;
   }
-  QPointer<GenerationResultViewController> self(this);
-  feedbackCard_ = PhotoFeedbackPopupView::showIn(view(), [self](const QString& text) {
-    if (self) self->logPhotoRate(0, text);
-  });
+  feedbackCard_ = PhotoFeedbackPopupView::showIn(
+      view(), platform::bound(this, [this](const QString& text) { logPhotoRate(0, text); }));
 }

@@ -23,6 +23,7 @@
 #include "Module/Custom/PhotoFeedbackBar.h"
 #include "Module/Custom/PhotoFeedbackPopupView.h"
 #include "platform/ui/AnimatedImageView.h"
+#include "platform/ui/OwnedUntilParented.h"
 
 namespace platform {
 class AnimatedImageView;
@@ -101,7 +102,7 @@ class GenerationResultViewController : public ZTBaseViewController, public Photo
 
   // Made with the screen and adopted by its view when it loads; guarded because the view can go first
   // (a window torn down with the screen still in its stack).
-  QPointer<platform::AnimatedImageView> imageView_;
+  platform::OwnedUntilParented<platform::AnimatedImageView> imageView_;  // the screen's own until its view takes it
   platform::ScrollView* scrollView_ = nullptr;
   platform::Button* titleButton_ = nullptr;
   platform::Button* saveButton_ = nullptr;

@@ -8,6 +8,7 @@
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
 #include "Core/UtilsText.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -144,14 +145,11 @@ void PhotoFeedbackPopupView::dismiss() {
   if (dismissing_) return;
   dismissing_ = true;
   if (dismissHandler) dismissHandler(textView_->toPlainText());
-  QPointer<PhotoFeedbackPopupView> self(this);
-  platform::ViewAnimation::animate(
-      kAnimationSeconds, [self] { if (self) self->hiddenState(); },
-      [self](bool) {
-        if (!self) return;
-        platform::removeFromSuperview(self);
-        self->deleteLater();
-      });
+  platform::ViewAnimation::animate(kAnimationSeconds, [this] { hiddenState(); },
+                                   platform::bound(this, [this](bool) {
+                                     platform::removeFromSuperview(this);
+                                     deleteLater();
+                                   }));
 }
 
 void PhotoFeedbackPopupView::onSubmit() { dismiss(); }

@@ -63,10 +63,7 @@ HistoryImageDetailViewController::HistoryImageDetailViewController(std::shared_p
                                                                    QObject* parent)
     : ZTBaseViewController(parent), historyImage(std::move(record)), imageView_(new platform::AnimatedImageView) {}
 
-HistoryImageDetailViewController::~HistoryImageDetailViewController() {
-  // Until the view takes it, the image view is the screen's own.
-  if (imageView_ && !imageView_->parent()) delete imageView_;
-}
+HistoryImageDetailViewController::~HistoryImageDetailViewController() = default;
 
 HistoryImageDetailViewController::PictureSource HistoryImageDetailViewController::pictureSource(
     const std::optional<QString>& gif_url, const QString& imageCacheDir) {

@@ -17,6 +17,7 @@
 #include "platform/ui/AnimatedImageView.h"
 #include "Common/Utils/ImageHistoryManager.h"
 #include "platform/media/MediaAuthorization.h"
+#include "platform/ui/OwnedUntilParented.h"
 
 namespace platform {
 class AnimatedImageView;
@@ -86,7 +87,7 @@ class HistoryImageDetailViewController : public ZTBaseViewController {
 
   // Made with the screen and adopted by its view when it loads; guarded because the view can go first
   // (a window torn down with the screen still in its stack).
-  QPointer<platform::AnimatedImageView> imageView_;
+  platform::OwnedUntilParented<platform::AnimatedImageView> imageView_;  // the screen's own until its view takes it
   platform::ScrollView* scrollView_ = nullptr;
   platform::Button* titleButton_ = nullptr;
   platform::Button* saveButton_ = nullptr;

@@ -15,6 +15,7 @@
 #include "Module/AllCategory/CustomGestureCollectionView.h"
 #include "Module/History/HistoryDeleteAlert.h"
 #include "Module/History/View/HistoryIndicatorView.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/Haptics.h"
 #include "platform/media/PhotoLibrary.h"
@@ -89,11 +90,9 @@ void HistoryPhotosViewController::viewDidLoad() {
 
   historyIndicatorView_ = new HistoryIndicatorView(v);
   historyIndicatorView_->dataList = titles();
-  QPointer<HistoryPhotosViewController> weakSelf(this);
-  historyIndicatorView_->onItemClick = [weakSelf](int index) {
-    if (!weakSelf) return;
-    weakSelf->collectionView_->setContentOffset(QPointF(index * int(UtilsStore::screenWidth()), 0), true);
-  };
+  historyIndicatorView_->onItemClick = platform::bound(this, [this](int index) {
+    collectionView_->setContentOffset(QPointF(index * int(UtilsStore::screenWidth()), 0), true);
+  });
 
   auto* layout = new platform::CollectionViewFlowLayout;
   layout->setScrollDirection(platform::CollectionViewFlowLayout::ScrollDirection::Horizontal);
@@ -125,10 +124,10 @@ void HistoryPhotosViewController::viewDidLoad() {
   selectButton_->hide();
   editBar_->hide();
 
-  collectionView_->panGestureShouldBeginClosure = [weakSelf](const platform::PanGestureRecognizer& pan) {
-    if (!weakSelf) return false;
-    return weakSelf->pagerShouldBegin(pan.location(weakSelf->view()), pan.velocity(weakSelf->collectionView_).x());
-  };
+  collectionView_->panGestureShouldBeginClosure =
+      platform::bound(this, [this](const platform::PanGestureRecognizer& pan) {
+        return pagerShouldBegin(pan.location(view()), pan.velocity(collectionView_).x());
+      });
 
   parking_ = new QWidget(v);
   parking_->hide();

@@ -12,6 +12,7 @@
 #include "Module/History/View/EmptyView.h"
 #include "Module/History/View/HistoryPhotoCell.h"
 #include "Module/Setting/view/SettingsHeaderReusableView.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/NavigationController.h"
@@ -169,13 +170,12 @@ void HistoryViewController::reloadGrid() {
 }
 
 std::function<void()> HistoryViewController::reloadAllPages() {
-  return [page = QPointer<HistoryViewController>(this)] {
-    if (!page) return;
-    HistoryViewControllerDelegate* d = page->delegate();
+  return platform::bound(this, [this] {
+    HistoryViewControllerDelegate* d = delegate();
     if (!d) return;
     for (HistoryViewController* vc : d->viewControllers())
       if (vc) vc->loadData();
-  };
+  });
 }
 
 std::shared_ptr<ImageHistory> HistoryViewController::record(const platform::IndexPath& ip) const {

@@ -24,6 +24,7 @@
 #include "Module/Vorlix/AIVorlixViewController.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -72,10 +73,7 @@ QList<CategoryBean> IndexViewController::dataList() const {
 IndexTabBarView* IndexViewController::tabBarView() {
   if (!tabBarView_) {
     tabBarView_ = new IndexTabBarView;
-    QPointer<IndexViewController> self(this);
-    tabBarView_->clickTabHandler = [self](int tag) {
-      if (self) self->onTabClick(tag);
-    };
+    tabBarView_->clickTabHandler = platform::bound(this, [this](int tag) { onTabClick(tag); });
   }
   return tabBarView_;
 }
@@ -103,26 +101,13 @@ void IndexViewController::viewDidLoad() {
   tabBarView_->raise();
   viewDidLayoutSubviews();
 
-  QPointer<IndexViewController> self(this);
   HomeUIView* feed = homeContentView_;
-  feed->onCategoryClick = [self](int section) {
-    if (self) self->onCategoryClick(section);
-  };
-  feed->onRefreshCallback = [self] {
-    if (self) self->requestArtTemplates(false);
-  };
-  feed->onUserClick = [self] {
-    if (self) self->onUserClick();
-  };
-  feed->onItemClick = [self](const ArtItemBean& bean) {
-    if (self) self->onItemClick(bean);
-  };
-  feed->onBabyFaceClick = [self] {
-    if (self) self->onBabyFaceClick();
-  };
-  feed->onCustomClick = [self] {
-    if (self) self->onCustomClick();
-  };
+  feed->onCategoryClick = platform::bound(this, [this](int section) { onCategoryClick(section); });
+  feed->onRefreshCallback = platform::bound(this, [this] { requestArtTemplates(false); });
+  feed->onUserClick = platform::bound(this, [this] { onUserClick(); });
+  feed->onItemClick = platform::bound(this, [this](const ArtItemBean& bean) { onItemClick(bean); });
+  feed->onBabyFaceClick = platform::bound(this, [this] { onBabyFaceClick(); });
+  feed->onCustomClick = platform::bound(this, [this] { onCustomClick(); });
   // The favourites show even when no catalogue comes.
   feed->dataList = dataList();
   feed->collectionView()->reloadData();
@@ -170,11 +155,10 @@ bool IndexViewController::isShown(platform::ViewController* page) {
 }
 
 void IndexViewController::requestArtTemplates(bool cache) {
-  QPointer<IndexViewController> self(this);
+  // The stored reply comes at once; the request's answer is dropped once this screen is gone.
   API::postBean<ArtTemplatesData>(API::art_list, {}, cache, this,
-                                  [self](bool, std::optional<ArtTemplatesData> data, const QString& message) {
-                                    if (!self) return;
-                                    self->onArtTemplates(data ? data->lists : std::nullopt, message);
+                                  [this](bool, std::optional<ArtTemplatesData> data, const QString& message) {
+                                    onArtTemplates(data ? data->lists : std::nullopt, message);
                                   });
 }
 
@@ -245,10 +229,7 @@ void IndexViewController::onCategoryClick(int section) {
 
 void IndexViewController::onItemClick(const ArtItemBean& bean) {
   UtilsAd::showInter(QStringLiteral("main_click"));
-  QPointer<IndexViewController> self(this);
-  SelectSizeAlert::showOnKeyWindow([self, bean](SizeType size) {
-    if (self) self->onSizeSelected(size, bean);
-  });
+  SelectSizeAlert::showOnKeyWindow(platform::bound(this, [this, bean](SizeType size) { onSizeSelected(size, bean); }));
 }
 
 void IndexViewController::onSizeSelected(SizeType size, const ArtItemBean& bean) {

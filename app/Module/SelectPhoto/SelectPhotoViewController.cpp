@@ -16,6 +16,7 @@
 #include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
 #include "Module/SelectPhoto/View/TipItemView.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/MediaAuthorization.h"
 #include "platform/ui/Button.h"
@@ -88,21 +89,15 @@ void SelectPhotoViewController::viewDidLoad() {
   btSelectPhoto_ = makeTextButton(localized(QStringLiteral("select_photo")), Theme::font(Theme::kBold, 21),
                                             Theme::textOnThemeColor());
   btSelectPhoto_->setParent(v);
-  QPointer<SelectPhotoViewController> weak(this);
-  UIButton::custom_button_addWithAction(
-      btSelectPhoto_,
-      [weak] {
-        if (weak) weak->selectPhoto();
-      },
-      64);
+  UIButton::custom_button_addWithAction(btSelectPhoto_, platform::bound(this, [this] { selectPhoto(); }), 64);
 
   loadingView_ = new LoadingView(v);
   // Going back from the overlay lets the job go: the screen leaves as its Back button leaves it.
-  loadingView_->closeHandler = [this] {
+  loadingView_->closeHandler = platform::bound(this, [this] {
     hideLoading();
     poller_.letGo(this);
     onBack(this);
-  };
+  });
 
   for (QWidget* w : std::initializer_list<QWidget*>{titleButton_, scrollView_, btSelectPhoto_}) w->show();
   viewDidLayoutSubviews();
@@ -167,11 +162,9 @@ void SelectPhotoViewController::selectPhoto() {
                    {QStringLiteral("template_id"), QString::number(*artItemBean->id)}});
   // Full access: the interstitial, then the picker in a sheet of its own; not asked yet:
   // the same once the user says yes; anything else: the access alert.
-  QPointer<SelectPhotoViewController> weak(this);
+  // The picker hands its photo over only while this screen lives.
   const auto interstitial = [] { UtilsAd::showInter(kAdScene); };
-  const auto picked = [weak](const QImage& photo) {
-    if (weak) weak->onPhotoPicked(photo);
-  };
+  const auto picked = [this](const QImage& photo) { onPhotoPicked(photo); };
   using Status = platform::AuthorizationStatus;
   switch (platform::MediaAuthorization::shared().status(platform::MediaKind::Photos)) {
     case Status::Authorized:
@@ -179,10 +172,10 @@ void SelectPhotoViewController::selectPhoto() {
       break;
     case Status::NotDetermined: {
       const platform::BoundContext asker(this);
-      UtilsAuth::requestPhotoAccessDeferred([asker, weak, interstitial, picked](Status status) {
+      UtilsAuth::requestPhotoAccessDeferred([asker, this, interstitial, picked](Status status) {
         // The answer comes on the platform's thread: the screen is looked at on the main queue.
-        platform::Dispatch::main(asker, [weak, status, interstitial, picked] {
-          if (weak) onPhotoAuthStatusOpenPicker(weak, status, interstitial, picked);
+        platform::Dispatch::main(asker, [this, status, interstitial, picked] {
+          onPhotoAuthStatusOpenPicker(this, status, interstitial, picked);
         });
       });
       break;
@@ -197,11 +190,9 @@ void SelectPhotoViewController::onPhotoPicked(const QImage& photo) {
   // One photo at a time: a second hand-over while the first waits or runs is not a job.
   if (waitingForQuestionnaire_ || poller_.isRunning()) return;
   waitingForQuestionnaire_ = true;
-  QPointer<SelectPhotoViewController> weak(this);
-  showUserProfilePopupIfNeeded(this, [weak, photo] {
-    if (!weak) return;
-    weak->waitingForQuestionnaire_ = false;
-    weak->startJob(photo);
+  showUserProfilePopupIfNeeded(this, [this, photo] {
+    waitingForQuestionnaire_ = false;
+    startJob(photo);
   });
 }
 

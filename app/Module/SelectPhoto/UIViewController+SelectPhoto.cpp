@@ -8,6 +8,7 @@
 #include "Core/UtilsStore.h"
 #include "Module/SelectPhoto/ImagePickerViewController.h"
 #include "Module/SelectPhoto/UserProfilePopupController.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -22,7 +23,7 @@ void showUserProfilePopupIfNeeded(platform::ViewController* vc, std::function<vo
     return;
   }
   auto* popup = new UserProfilePopupController;
-  popup->onDismissHandler = std::move(continuation);
+  if (continuation) popup->onDismissHandler = platform::bound(vc, std::move(continuation));
   vc->present(popup, true);
   if (!popup->presentingViewController()) {
     // Refused (the screen presents something else): the job must not be lost with the
@@ -44,10 +45,9 @@ namespace {
 ImagePickerViewController* makePicker(platform::ViewController* vc,
                                       std::function<void(const QImage&)> didSelectedImage) {
   auto* picker = new ImagePickerViewController;
-  QPointer<platform::ViewController> target(vc);
-  picker->didSelectedImage = [target, handler = std::move(didSelectedImage)](const QImage& photo) {
-    if (target && handler) handler(photo);
-  };
+  picker->didSelectedImage = platform::bound(vc, [handler = std::move(didSelectedImage)](const QImage& photo) {
+    if (handler) handler(photo);
+  });
   return picker;
 }
 
@@ -56,21 +56,21 @@ ImagePickerViewController* makePicker(platform::ViewController* vc,
 void onPhotoAuthStatusOpenPicker(platform::ViewController* vc, platform::AuthorizationStatus status,
                                  std::function<void()> block, std::function<void(const QImage&)> didSelectedImage) {
   if (!vc) return;
-  QPointer<platform::ViewController> target(vc);
-  platform::Dispatch::main(vc, [target, status, block = std::move(block),
-                                handler = std::move(didSelectedImage)]() mutable {
-    if (!target) return;
+  platform::Dispatch::main(vc, [vc, status, block = std::move(block), handler = std::move(didSelectedImage)]() mutable {
     if (status != platform::AuthorizationStatus::Authorized) {
-      UtilsAuth::showPhotoAuthAlert(target);
+      UtilsAuth::showPhotoAuthAlert(vc);
       return;
     }
+    // What runs first may take the screen down; the picker then stays away.
+    auto present = platform::bound(vc, [vc, handler = std::move(handler)]() mutable {
+      ImagePickerViewController* picker = makePicker(vc, std::move(handler));
+      auto* nav = new ZTNavgationViewController(picker);
+      nav->setTransitioningDelegate(&picker->customTransitioningDelegate);
+      nav->setModalPresentationStyle(platform::ModalPresentationStyle::Custom);
+      vc->present(nav, true);
+    });
     if (block) block();
-    if (!target) return;
-    ImagePickerViewController* picker = makePicker(target, std::move(handler));
-    auto* nav = new ZTNavgationViewController(picker);
-    nav->setTransitioningDelegate(&picker->customTransitioningDelegate);
-    nav->setModalPresentationStyle(platform::ModalPresentationStyle::Custom);
-    target->present(nav, true);
+    present();
   });
 }
 
@@ -81,13 +81,13 @@ void pickPhoto(platform::ViewController* vc, std::function<void(const QImage&)> 
       vc->present(makePicker(vc, std::move(didSelectedImage)), true);
       break;
     case platform::AuthorizationStatus::NotDetermined: {
-      QPointer<platform::ViewController> target(vc);
+      // The answer comes on the platform's thread; the screen is looked at only on the main
+      // thread, and only while it lives.
+      const platform::BoundContext context(vc);
       UtilsAuth::requestPhotoAccessDeferred(
-          [target, handler = std::move(didSelectedImage)](platform::AuthorizationStatus status) {
-            // From the platform's answering thread: onPhotoAuthStatus moves to the main queue.
-            if (!target) return;
-            onPhotoAuthStatus(target, status, [target, handler] {
-              if (target) target->present(makePicker(target, handler), true);
+          [context, vc, handler = std::move(didSelectedImage)](platform::AuthorizationStatus status) {
+            platform::Dispatch::main(context, [vc, status, handler] {
+              onPhotoAuthStatus(vc, status, [vc, handler] { vc->present(makePicker(vc, handler), true); });
             });
           });
       break;

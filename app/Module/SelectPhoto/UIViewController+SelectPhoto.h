@@ -22,7 +22,8 @@ inline const QString kHasShowUserProfilePopup = QStringLiteral("hasShowUserProfi
 // The flag is stored as the sheet is presented, so quitting with the sheet open does not
 // ask again. While a questionnaire is on screen a further call does nothing: a double
 // click gives one sheet and one continuation. When the screen cannot present it (it
-// presents something else), the continuation runs at once and the flag stays unset.
+// presents something else), the continuation runs at once and the flag stays unset. The
+// continuation belongs to `vc`: it is dropped once `vc` is gone.
 void showUserProfilePopupIfNeeded(platform::ViewController* vc, std::function<void()> continuation = {});
 
 // The photo picker for a screen whose user was asked for photo access elsewhere: on the

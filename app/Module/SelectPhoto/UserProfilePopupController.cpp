@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <cmath>
 
@@ -18,6 +17,7 @@
 #include "Core/UtilsStore.h"
 #include "Core/UtilsText.h"
 #include "Module/Setting/Gender.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -225,10 +225,10 @@ void UserProfilePopupController::viewDidLoad() {
   UIView::setGradientBorder(confirmButton_, UtilsStore::fadeWhiteColors(), std::nullopt, buttonFrame, std::nullopt, 1,
                             16, {0, 0.5}, {1, 0.5});
 
-  QPointer<UserProfilePopupController> self(this);
-  UIButton::custom_button_addWithAction(closeButton_, [self] { if (self) self->onDismiss(); }, platform::TouchUpInside);
   UIButton::custom_button_addWithAction(
-      confirmButton_, [self] { if (self) self->onConfirm(); }, platform::TouchUpInside);
+      closeButton_, platform::bound(this, [this] { onDismiss(); }), platform::TouchUpInside);
+  UIButton::custom_button_addWithAction(
+      confirmButton_, platform::bound(this, [this] { onConfirm(); }), platform::TouchUpInside);
 
   setTexts(QStringLiteral("favourite_features"), QStringLiteral("select_all_apply"));
   layoutPanel();

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIViewControllerExtension.h"
@@ -13,6 +12,7 @@
 #include "Core/UtilsStore.h"
 #include "Module/Setting/view/EWTextView.h"
 #include "Module/Setting/view/EmailView.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextEditing.h"
@@ -51,9 +51,7 @@ FeedbackViewController::FeedbackViewController(QObject* parent) : ZTBaseViewCont
   email_ = new EmailView;
 }
 
-FeedbackViewController::~FeedbackViewController() {
-  if (email_ && !email_->parent()) delete email_;
-}
+FeedbackViewController::~FeedbackViewController() = default;
 
 EWTextView* FeedbackViewController::etText() {
   if (etText_) return etText_;
@@ -125,14 +123,12 @@ void FeedbackViewController::viewDidLoad() {
     w->show();
   }
   connect(btn_, &QAbstractButton::clicked, this, &FeedbackViewController::btnClick);
-  QPointer<FeedbackViewController> self(this);
   UIView::ztDIY_view_addWithAction(
       v,
-      [self] {
-        if (!self) return;
-        self->etText()->resignFirstResponder();
-        self->email()->emailText()->resignFirstResponder();
-      },
+      platform::bound(this, [this] {
+        etText()->resignFirstResponder();
+        email()->emailText()->resignFirstResponder();
+      }),
       platform::TouchUpInside);
   viewDidLayoutSubviews();
 }

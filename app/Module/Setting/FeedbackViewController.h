@@ -12,6 +12,7 @@
 #include "Common/Controller/ZTBaseViewController.h"
 #include "Module/Setting/view/EmailView.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/OwnedUntilParented.h"
 
 class EWTextView;
 class EmailView;
@@ -64,7 +65,7 @@ class FeedbackViewController : public ZTBaseViewController, public platform::Tex
   platform::Button* btn_ = nullptr;
   // Made with the screen and adopted by its view when it loads; guarded because the view can go first
   // (a window torn down with the screen still in its stack).
-  QPointer<EmailView> email_;
+  platform::OwnedUntilParented<EmailView> email_;  // made with the screen, owned by its view
   QLabel* countLabel_ = nullptr;
   platform::Button* titleButton_ = nullptr;
   int count_ = 0;

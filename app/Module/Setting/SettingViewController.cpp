@@ -1,7 +1,6 @@
 #include "Module/Setting/SettingViewController.h"
 
 #include <QLabel>
-#include <QPointer>
 
 #include "API/API.h"
 #include "BuildSettings.h"
@@ -20,6 +19,7 @@
 #include "Module/Setting/view/SettingItemCell.h"
 #include "Module/Setting/view/SettingsHeaderReusableView.h"
 #include "Module/Setting/view/SettingsPrivacyReusableView.h"
+#include "platform/foundation/Bound.h"
 #include "platform/services/URLOpener.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -48,12 +48,7 @@ SettingViewController::SettingViewController(QObject* parent) : ZTBaseViewContro
   btClose_->setImage(platform::imageNamed(QStringLiteral("close_alert")));
 }
 
-SettingViewController::~SettingViewController() {
-  // Made with the screen, adopted by its view when it loads.
-  if (tvTitle_ && !tvTitle_->parent()) delete tvTitle_;
-  if (btClose_ && !btClose_->parent()) delete btClose_;
-  if (collectionView_ && !collectionView_->parent()) delete collectionView_;
-}
+SettingViewController::~SettingViewController() = default;
 
 platform::CollectionView* SettingViewController::collectionView() {
   if (collectionView_) return collectionView_;
@@ -93,9 +88,8 @@ void SettingViewController::viewDidLoad() {
   tvTitle_->show();
   btClose_->show();
   collectionView_->show();
-  QPointer<SettingViewController> self(this);
-  connect(btClose_, &QAbstractButton::clicked, this, [self] {
-    if (self && self->navigationController()) self->navigationController()->popViewController(true);
+  connect(btClose_, &QAbstractButton::clicked, this, [this] {
+    if (navigationController()) navigationController()->popViewController(true);
   });
   FeatureLog::log(FeatureEvent::settings, FeatureAction::show);
   viewDidLayoutSubviews();
@@ -153,18 +147,15 @@ platform::CollectionViewCell* SettingViewController::cellForItemAt(platform::Col
   if (section == Section::profile) {
     auto* cell = cv->dequeueReusableCell<SettingHeadCell>(kHeadCell, ip);
     if (!cell) return cv->dequeueReusableCell(kHeadCell, ip);
-    QPointer<SettingViewController> self(this);
-    QPointer<SettingHeadCell> weakCell(cell);
+    // The picker may outlive the cell (and the screen, whose list holds the cell).
     UIView::ztDIY_view_addWithAction(
         cell->vGender(),
-        [self, weakCell] {
-          if (!self || !weakCell) return;
+        platform::bound(cell, [cell] {
           auto* picker = new SelectGenderView;
-          picker->onSelectChange = [self, weakCell](const QString& label) {
-            if (self && weakCell) weakCell->tvGender()->setText(label);
-          };
-          picker->show(weakCell->vGender());
-        },
+          picker->onSelectChange =
+              platform::bound(cell, [cell](const QString& label) { cell->tvGender()->setText(label); });
+          picker->show(cell->vGender());
+        }),
         platform::TouchUpInside);
     return cell;
   }
@@ -184,15 +175,12 @@ platform::CollectionReusableView* SettingViewController::viewForSupplementaryEle
   if (section == Section::private_) {
     auto* footer = dynamic_cast<SettingsPrivacyReusableView*>(cv->dequeueReusableSupplementaryView(kind, kFooter, ip));
     if (!footer) return nullptr;
-    QPointer<SettingViewController> self(this);
     disconnect(footer->termsButton(), &QAbstractButton::clicked, nullptr, nullptr);
     disconnect(footer->privacyButton(), &QAbstractButton::clicked, nullptr, nullptr);
-    connect(footer->termsButton(), &QAbstractButton::clicked, this, [self] {
-      if (self) openInSafari(self, API(API::service).rawValue());
-    });
-    connect(footer->privacyButton(), &QAbstractButton::clicked, this, [self] {
-      if (self) openInSafari(self, API(API::privacy).rawValue());
-    });
+    connect(footer->termsButton(), &QAbstractButton::clicked, this,
+            [this] { openInSafari(this, API(API::service).rawValue()); });
+    connect(footer->privacyButton(), &QAbstractButton::clicked, this,
+            [this] { openInSafari(this, API(API::privacy).rawValue()); });
     return footer;
   }
   auto* header = dynamic_cast<SettingsHeaderReusableView*>(cv->dequeueReusableSupplementaryView(kind, kHeader, ip));

@@ -16,6 +16,7 @@
 #include "Common/Controller/ZTBaseViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/OwnedUntilParented.h"
 
 class QLabel;
 
@@ -79,10 +80,10 @@ class SettingViewController : public ZTBaseViewController,
  private:
   std::optional<Section> sectionAt(int index) const;
   QList<Section> sections_;
-  QPointer<platform::CollectionView> collectionView_;
+  platform::OwnedUntilParented<platform::CollectionView> collectionView_;
   // Made with the screen and adopted by its view when it loads; guarded because the view can go first
   // (a window torn down with the screen still in its stack).
-  QPointer<QLabel> tvTitle_;
-  QPointer<platform::Button> btClose_;
+  platform::OwnedUntilParented<QLabel> tvTitle_;
+  platform::OwnedUntilParented<platform::Button> btClose_;
   std::optional<QList<SettingItemBean>> dataList_;
 };

@@ -1,7 +1,6 @@
 #include "Module/Vorlix/AIAgeChangerViewController.h"
 
 #include <QLabel>
-#include <QPointer>
 
 #include "Common/Extension/UIViewControllerExtension.h"
 #include "Common/View/LoadingView.h"
@@ -55,12 +54,8 @@ void AIAgeChangerViewController::viewDidLoad() {
   for (QLabel* l : {choosePhotoTitle_, chooseAgeTitle_}) l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   selectPhotoView_ = new CustomSwapSelectPhotoView(localized(QStringLiteral("tap_to_add_photo")), choosePhotoSectionView_);
-  QPointer<AIAgeChangerViewController> weak(this);
   selectPhotoView_->setTapToPick(
-      this, [] { FeatureLog::log(FeatureEvent::selectphoto, FeatureAction::click); },
-      [weak] {
-        if (weak) weak->checkEnable();
-      });
+      this, [] { FeatureLog::log(FeatureEvent::selectphoto, FeatureAction::click); }, [this] { checkEnable(); });
 
   agePickerView_ = new AgePickerView(chooseAgeSectionView_);
   ageFlowView_ = new AgeFlowView(chooseAgeSectionView_);
@@ -137,11 +132,9 @@ void AIAgeChangerViewController::onConfirm() {
   FeatureLog::log(FeatureEvent::agechanger_btn_generator, FeatureAction::click,
                   {{QStringLiteral("age"), ageFlow ? QString() : QString::number(agePickerView_->currentAge())}});
   waitingForQuestionnaire_ = true;
-  QPointer<AIAgeChangerViewController> weak(this);
-  showUserProfilePopupIfNeeded(this, [weak, photo, age] {
-    if (!weak) return;
-    weak->waitingForQuestionnaire_ = false;
-    weak->startJob(photo, age);
+  showUserProfilePopupIfNeeded(this, [this, photo, age] {
+    waitingForQuestionnaire_ = false;
+    startJob(photo, age);
   });
 }
 

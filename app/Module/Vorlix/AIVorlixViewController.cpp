@@ -1,7 +1,6 @@
 #include "Module/Vorlix/AIVorlixViewController.h"
 
 #include <QLabel>
-#include <QPointer>
 
 #include "API/API.h"
 #include "Common/Extension/NSAttributedStringExtension.h"
@@ -16,6 +15,7 @@
 #include "Module/Vorlix/VorlixToolKind.h"
 #include "Module/Vorlix/View/AIVorlixFeatrueCell.h"
 #include "Module/Vorlix/View/AIVorlixFeatrueComingSoonCell.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewListLayout.h"
 #include "platform/ui/ImageAssets.h"
@@ -172,10 +172,7 @@ platform::CollectionViewCell* AIVorlixViewController::cellForItemAt(platform::Co
   auto* cell = collectionView->dequeueReusableCell<AIVorlixFeatrueComingSoonCell>(kComingSoonCell, indexPath);
   if (!cell) return nullptr;
   cell->configure(tool, speedFeatureSet.contains(tool.id));
-  QPointer<AIVorlixViewController> self(this);
-  cell->speedHandler = [self, tool](const VorlixTool&) {
-    if (self) self->onSpeedUp(tool);
-  };
+  cell->speedHandler = platform::bound(this, [this, tool](const VorlixTool&) { onSpeedUp(tool); });
   return cell;
 }
 

@@ -15,6 +15,7 @@
 #include "Core/UtilsStore.h"
 #include "QN/AppConfigMgr.h"
 #include "QN/QNMediationMgr.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/VectorAnimationPlayer.h"
@@ -63,10 +64,9 @@ Guide1View::Guide1View(QWidget* parent) : QWidget(parent) {
 
   mTimer = platform::Scheduler::shared().repeating(kTickMs, [this] { timerUpdate(); });
 
-  QPointer<Guide1View> self(this);
-  originGuideView->continueHandler = [self](const QString& type) {
-    if (self && self->mListener) self->mListener->onBtnClick(type, false);
-  };
+  originGuideView->continueHandler = platform::bound(this, [this](const QString& type) {
+    if (mListener) mListener->onBtnClick(type, false);
+  });
 }
 
 Guide1View::~Guide1View() {
@@ -88,19 +88,17 @@ void Guide1View::timerUpdate() {
 }
 
 void Guide1View::playerDidFinishPlaying() {
-  QPointer<Guide1View> self(this);
   platform::ViewAnimation::animate(
       0.5,
-      [self] {
-        if (!self) return;
-        platform::setViewAlpha(self->originGuideView, 1);
-        self->originGuideView->avPlayer()->play();
+      [this] {
+        platform::setViewAlpha(originGuideView, 1);
+        originGuideView->avPlayer()->play();
       },
-      [self](bool) {
-        if (!self || !self->mPlayerLayer) return;
-        platform::removeFromSuperview(self->mPlayerLayer);
-        self->mPlayerLayer->deleteLater();
-      });
+      platform::bound(this, [this](bool) {
+        if (!mPlayerLayer) return;
+        platform::removeFromSuperview(mPlayerLayer);
+        mPlayerLayer->deleteLater();
+      }));
 }
 
 void Guide1View::onReachMinTime() {
@@ -132,10 +130,9 @@ void Guide1View::animateProgress(double seconds) {
     view->show();
     const double from = player->currentProgress();
     player->setSpeed(player->duration() * (1 - from) / seconds);
-    QPointer<Guide1View> self(this);
-    player->play(from, 1, [self](bool finished) {
-      if (self && finished) self->onProgressEnd();
-    });
+    player->play(from, 1, platform::bound(this, [this](bool finished) {
+      if (finished) onProgressEnd();
+    }));
   });
 }
 
@@ -147,13 +144,12 @@ void Guide1View::onProgressEnd() {
 }
 
 void Guide1View::showContinueButton(double delaySeconds) {
-  QPointer<Guide1View> self(this);
-  platform::Dispatch::after(this, qint64(std::llround(delaySeconds * 1000)), [self] {
-    if (!self || !self->originGuideView->button()->isHidden()) return;
-    UtilsLog::log("welcome", "button_show", {{"duration", doubleDescription(self->timerTime)}});
-    if (self->mTimer) self->mTimer->invalidate();
-    self->originGuideView->loadingAnimationView()->hide();
-    self->originGuideView->button()->show();
+  platform::Dispatch::after(this, qint64(std::llround(delaySeconds * 1000)), [this] {
+    if (!originGuideView->button()->isHidden()) return;
+    UtilsLog::log("welcome", "button_show", {{"duration", doubleDescription(timerTime)}});
+    if (mTimer) mTimer->invalidate();
+    originGuideView->loadingAnimationView()->hide();
+    originGuideView->button()->show();
   });
 }
 

@@ -12,6 +12,7 @@
 #include "Common/View/Theme.h"
 #include "Core/UtilsLog.h"
 #include "Core/UtilsStore.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/VideoPlayer.h"
@@ -104,11 +105,8 @@ void Guide2View::willDisplayCell(platform::CollectionView*, platform::Collection
   if (!startToPlay) return;
   page->avPlayer()->seek(0);
   page->avPlayer()->play();
-  QPointer<Guide2View> self(this);
   const int row = indexPath.item;
-  page->endBlock = [self, row] {
-    if (self) self->advanceFrom(row);
-  };
+  page->endBlock = platform::bound(this, [this, row] { advanceFrom(row); });
 }
 
 void Guide2View::didEndDisplayingItemAt(platform::CollectionView*, const platform::IndexPath& indexPath) {

@@ -1,11 +1,11 @@
 #include "Module/AllCategory/View/CategoryIndicatorView.h"
 
 #include <QFontMetricsF>
-#include <QPointer>
 #include <QResizeEvent>
 
 #include "Common/View/Theme.h"
 #include "Module/AllCategory/View/CategoryIndicatorItemView.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/TextLabel.h"
 
@@ -81,7 +81,10 @@ std::optional<QSizeF> CategoryIndicatorView::sizeForItemAt(platform::CollectionV
 }
 
 void CategoryIndicatorView::didSelectItemAt(platform::CollectionView*, const platform::IndexPath& indexPath) {
-  QPointer<CategoryIndicatorView> self(this);
+  // Selecting may take the strip down with its screen; the click is then told to no one.
+  auto tell = platform::bound(this, [this, item = indexPath.item] {
+    if (onItemClick) onItemClick(item);
+  });
   select(indexPath.item, true, false);
-  if (self && onItemClick) onItemClick(indexPath.item);
+  tell();
 }

@@ -1,10 +1,9 @@
 #include "Module/AllCategory/View/CategoryItemCell.h"
 
-#include <QPointer>
-
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIImageViewExtension.h"
 #include "Common/Utils/FavoritesManager.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
@@ -21,9 +20,8 @@ platform::Button* CategoryItemCell::favoriteButton() {
     favoriteButton_->setImage(platform::imageNamed(QStringLiteral("favorSelected")), platform::Button::Selected);
     favoriteButton_->setAdjustsImageWhenHighlighted(false);
     favoriteButton_->resize(favoriteButton_->sizeHint());
-    QPointer<CategoryItemCell> self(this);
     UIButton::custom_button_addWithAction(
-        favoriteButton_, [self] { if (self) self->onFavorite(); }, platform::TouchUpInside);
+        favoriteButton_, platform::bound(this, [this] { onFavorite(); }), platform::TouchUpInside);
   }
   return favoriteButton_;
 }
@@ -44,15 +42,18 @@ void CategoryItemCell::configure(const ArtItemBean& template_, qreal side) {
 
 void CategoryItemCell::onFavorite() {
   if (!bean || !bean->id) return;
-  // Copied: the change reloads the pager, which may hand this cell another template.
+  // Copied: the change reloads the pager, which may hand this cell another template or let
+  // it go.
   const ArtItemBean shown = *bean;
-  QPointer<CategoryItemCell> self(this);
+  auto showChoice = platform::bound(this, [this, shown] {
+    if (bean && bean->id == shown.id) favoriteButton()->setSelected(isFavorite(shown.id));
+  });
   FavoritesManager& favorites = FavoritesManager::shared();
   if (isFavorite(shown.id))
     favorites.remove(*shown.id);
   else
     favorites.add(*shown.id, shown.cover_url, shown.image_url, shown.categoryID);
-  if (self && bean && bean->id == shown.id) favoriteButton()->setSelected(isFavorite(shown.id));
+  showChoice();
 }
 
 void CategoryItemCell::resizeEvent(QResizeEvent* e) {

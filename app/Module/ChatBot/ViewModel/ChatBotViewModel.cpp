@@ -1,7 +1,6 @@
 #include "Module/ChatBot/ViewModel/ChatBotViewModel.h"
 
 #include <QDir>
-#include <QPointer>
 
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "Module/ChatBot/ViewModel/ChatMessageStore.h"
 #include "QN/AppConfigMgr.h"
 #include "envelope/Envelope.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 
@@ -87,8 +87,9 @@ void ChatBotViewModel::setStreamRequestForTesting(StreamRequest request) {
 
 void ChatBotViewModel::send(const QString& text) {
   if (text.isEmpty() || currentModel) return;
-  _sendMsg(text);
+  // Counted first: the delegate told of the new message may let this model go.
   ++askCount;
+  _sendMsg(text);
 }
 
 void ChatBotViewModel::_sendMsg(const QString& text) {
@@ -99,41 +100,40 @@ void ChatBotViewModel::_sendMsg(const QString& text) {
   messageList.append(currentModel);
   tempString.clear();
 
-  QPointer<ChatBotViewModel> self(this);
-  if (ChatBotViewModelDelegate* d = delegate.get()) d->messageListDidChange();
-  if (!self) return;
-  if (ChatBotViewModelDelegate* d = delegate.get()) d->showLoading();
-  if (!self) return;
-
-  const QMap<QString, QString> parameters{{QStringLiteral("language"), QStringLiteral("en")},
-                                          {QStringLiteral("question_type"), QStringLiteral("1")},
-                                          {QStringLiteral("device_id"), deviceId()},
-                                          {QStringLiteral("queststion"), text}};
-  if (task) task->cancel();
-  const StreamRequest& request = streamRequestForTesting();
-  const QString url = API(API::chatBot).rawValue();
-  task = request ? request(url, dataStreamHandler, parameters, this)
-                 : performDataStreamRequest(url, dataStreamHandler, parameters, this);
-  // Deliveries come through the main queue, after this step: the closures are in place.
-  dataStreamHandler->onDataReceived = [self](const QString& chunk) {
-    if (self) self->receive(chunk);
-  };
-  dataStreamHandler->onCompletion = [self](const std::optional<platform::UrlError>& error) {
-    if (!self) return;
-    // The end waits for the blocks still being decoded.
-    if (self->decoding_ > 0)
-      self->endedWith_ = error;
-    else
-      self->complete(error);
-  };
-  if (!task) {
-    // No request went out, so no stream will end this answer: end it here rather than
-    // leave the input bar waiting for ever.
-    platform::Dispatch::main(this, [self] {
-      if (self && self->currentModel)
-        self->complete(platform::UrlError{platform::UrlError::BadUrl, QStringLiteral("unsupported URL")});
+  // The delegate may let this model go while it is told; what follows is then dropped.
+  auto showLoading = platform::bound(this, [this] {
+    if (ChatBotViewModelDelegate* d = delegate.get()) d->showLoading();
+  });
+  auto ask = platform::bound(this, [this, text] {
+    const QMap<QString, QString> parameters{{QStringLiteral("language"), QStringLiteral("en")},
+                                            {QStringLiteral("question_type"), QStringLiteral("1")},
+                                            {QStringLiteral("device_id"), deviceId()},
+                                            {QStringLiteral("queststion"), text}};
+    if (task) task->cancel();
+    const StreamRequest& request = streamRequestForTesting();
+    const QString url = API(API::chatBot).rawValue();
+    task = request ? request(url, dataStreamHandler, parameters, this)
+                   : performDataStreamRequest(url, dataStreamHandler, parameters, this);
+    // Deliveries come through the main queue, after this step: the closures are in place.
+    dataStreamHandler->onDataReceived = platform::bound(this, [this](const QString& chunk) { receive(chunk); });
+    dataStreamHandler->onCompletion = platform::bound(this, [this](const std::optional<platform::UrlError>& error) {
+      // The end waits for the blocks still being decoded.
+      if (decoding_ > 0)
+        endedWith_ = error;
+      else
+        complete(error);
     });
-  }
+    if (!task) {
+      // No request went out, so no stream will end this answer: end it here rather than
+      // leave the input bar waiting for ever.
+      platform::Dispatch::main(this, [this] {
+        if (currentModel) complete(platform::UrlError{platform::UrlError::BadUrl, QStringLiteral("unsupported URL")});
+      });
+    }
+  });
+  if (ChatBotViewModelDelegate* d = delegate.get()) d->messageListDidChange();
+  showLoading();
+  ask();
 }
 
 void ChatBotViewModel::receive(const QString& chunk) {
@@ -175,13 +175,15 @@ void ChatBotViewModel::complete(const std::optional<platform::UrlError>& error) 
     }
     answer->isLoading = false;
   }
-  QPointer<ChatBotViewModel> self(this);
+  // As above: the delegate may let this model go while it is told.
+  auto finish = platform::bound(this, [this, error] {
+    debugLog(error ? error->localizedDescription : QStringLiteral("successfully"), __FILE__, kSendName);
+    saveStore();
+    currentModel.reset();
+    offerRating();
+  });
   if (ChatBotViewModelDelegate* d = delegate.get()) d->hideLoading();
-  if (!self) return;
-  debugLog(error ? error->localizedDescription : QStringLiteral("successfully"), __FILE__, kSendName);
-  saveStore();
-  currentModel.reset();
-  offerRating();
+  finish();
 }
 
 // After every ended answer, good or not, while the remote plan asks for it and until the

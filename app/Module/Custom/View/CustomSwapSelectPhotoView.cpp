@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <QPointer>
-
 #include <algorithm>
 
 #include "Common/Extension/RoundedView.h"
@@ -13,6 +11,7 @@
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
 #include "Module/SelectPhoto/UIViewController+SelectPhoto.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
@@ -67,19 +66,15 @@ void CustomSwapSelectPhotoView::setImage(const std::optional<QImage>& image) {
 void CustomSwapSelectPhotoView::setTapToPick(platform::ViewController* vc, std::function<void()> onTap,
                                              std::function<void()> onPicked) {
   constexpr unsigned kTouchUpInside = 64;
-  QPointer<CustomSwapSelectPhotoView> self(this);
-  QPointer<platform::ViewController> screen(vc);
   UIView::ztDIY_view_addWithAction(
       this,
-      [self, screen, onTap = std::move(onTap), onPicked = std::move(onPicked)] {
-        if (!self || !screen) return;
+      platform::bound(vc, [this, vc, onTap = std::move(onTap), onPicked = std::move(onPicked)] {
         if (onTap) onTap();
-        pickPhoto(screen, [self, onPicked](const QImage& photo) {
-          if (!self) return;
-          self->setImage(photo);
+        pickPhoto(vc, platform::bound(this, [this, onPicked](const QImage& photo) {
+          setImage(photo);
           if (onPicked) onPicked();
-        });
-      },
+        }));
+      }),
       kTouchUpInside);
 }
 

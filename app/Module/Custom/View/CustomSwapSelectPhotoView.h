@@ -37,7 +37,7 @@ class CustomSwapSelectPhotoView : public QWidget {
 
   // A tap on the slot runs `onTap` (the screen's event), then picks a photo for `vc` through
   // the photo-access pattern; the picked photo becomes the slot's image and `onPicked` runs.
-  // A later call replaces the earlier one.
+  // Taps and picks are dropped once `vc` is gone. A later call replaces the earlier one.
   void setTapToPick(platform::ViewController* vc, std::function<void()> onTap, std::function<void()> onPicked);
 
   // The parts, for the screens' tests and layout checks.

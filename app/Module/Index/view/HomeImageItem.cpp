@@ -1,10 +1,9 @@
 #include "Module/Index/view/HomeImageItem.h"
 
-#include <QPointer>
-
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIImageViewExtension.h"
 #include "Common/Utils/FavoritesManager.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
@@ -17,9 +16,8 @@ HomeImageItem::HomeImageItem(QWidget* parent)
   favoriteButton_->setImage(platform::imageNamed(QStringLiteral("favorSelected")), platform::Button::Selected);
   favoriteButton_->setAdjustsImageWhenHighlighted(false);
   favoriteButton_->resize(favoriteButton_->sizeHint());
-  QPointer<HomeImageItem> self(this);
   UIButton::custom_button_addWithAction(
-      favoriteButton_, [self] { if (self) self->onFavorite(); }, platform::TouchUpInside);
+      favoriteButton_, platform::bound(this, [this] { onFavorite(); }), platform::TouchUpInside);
 }
 
 bool HomeImageItem::isFavorite(const std::optional<qint64>& templateId) {

@@ -1,7 +1,5 @@
 #include "Module/Index/view/HomeUIView.h"
 
-#include <QPointer>
-
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIViewExtension.h"
 #include "Common/Utils/FavoritesManager.h"
@@ -11,6 +9,7 @@
 #include "Module/Index/view/HomeItemView.h"
 #include "Module/Index/view/HomeSectionHeaderView.h"
 #include "Module/Index/view/OffsetableRefreshControl.h"
+#include "platform/foundation/Bound.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/ImageView.h"
@@ -99,14 +98,12 @@ platform::CollectionViewCell* HomeUIView::cellForItemAt(platform::CollectionView
   const QVariant shown = row->property(kShownSection);
   if (shown.isValid() && shown.toInt() != indexPath.section) row->scrollToStart();
   row->setProperty(kShownSection, indexPath.section);
-  QPointer<HomeUIView> self(this);
-  row->onItemClick = [self](const ArtItemBean& bean) {
-    if (!self) return;
+  row->onItemClick = platform::bound(this, [this](const ArtItemBean& bean) {
     FeatureLog::log(FeatureEvent::template_, FeatureAction::click,
                     {{QStringLiteral("category"), bean.categoryID.value_or(QString())},
                      {QStringLiteral("template_id"), bean.id.value_or(0)}});
-    if (self->onItemClick) self->onItemClick(bean);
-  };
+    if (onItemClick) onItemClick(bean);
+  });
   return cell;
 }
 
@@ -114,14 +111,13 @@ void HomeUIView::configureHeader(platform::CollectionViewCell* cell) {
   auto* header = qobject_cast<HomeHeaderView*>(cell);
   if (!header) return;
   // Configuring the same header again replaces its actions.
-  QPointer<HomeUIView> self(this);
   UIButton::custom_button_addWithAction(
-      header->btUser(), [self] { if (self && self->onUserClick) self->onUserClick(); }, platform::TouchUpInside);
+      header->btUser(), platform::bound(this, [this] { if (onUserClick) onUserClick(); }), platform::TouchUpInside);
   UIView::ztDIY_view_addWithAction(
-      header->customEntryceView(), [self] { if (self && self->onCustomClick) self->onCustomClick(); },
+      header->customEntryceView(), platform::bound(this, [this] { if (onCustomClick) onCustomClick(); }),
       platform::TouchUpInside);
   UIView::ztDIY_view_addWithAction(
-      header->babyFaceEntryceView(), [self] { if (self && self->onBabyFaceClick) self->onBabyFaceClick(); },
+      header->babyFaceEntryceView(), platform::bound(this, [this] { if (onBabyFaceClick) onBabyFaceClick(); }),
       platform::TouchUpInside);
 }
 
@@ -134,9 +130,8 @@ platform::CollectionReusableView* HomeUIView::viewForSupplementaryElementOfKind(
       collectionView->dequeueReusableSupplementaryView(kind, kSectionHeaderIdentifier, indexPath));
   if (!header) return nullptr;
   header->setTitle(dataList[section - 1].title.value_or(QString()));
-  QPointer<HomeUIView> self(this);
   UIButton::custom_button_addWithAction(
-      header->btAll(), [self, section] { if (self && self->onCategoryClick) self->onCategoryClick(section); },
+      header->btAll(), platform::bound(this, [this, section] { if (onCategoryClick) onCategoryClick(section); }),
       platform::TouchUpInside);
   return header;
 }

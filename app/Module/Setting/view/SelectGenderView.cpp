@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "Common/Extension/RoundedView.h"
@@ -14,6 +13,7 @@
 #include "Core/UtilsStore.h"
 #include "Core/UtilsWindow.h"
 #include "Module/Setting/Gender.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewAnimation.h"
@@ -70,7 +70,6 @@ SelectGenderView::SelectGenderView() : QWidget(nullptr) {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(0);
   const int stored = int(UtilsStore::getInt(kGenderIndexKey, -1));
-  QPointer<SelectGenderView> self(this);
   for (int i = 0; i < kAllGenders.size(); ++i) {
     auto* option = new GenderOption;
     auto* label = Theme::makeLabel(localized(textKey(kAllGenders.at(i))), Theme::font(Theme::kBold, 16), option);
@@ -83,10 +82,9 @@ SelectGenderView::SelectGenderView() : QWidget(nullptr) {
     labels_.append(label);
     setHighlighted(i, stored == i);
     UIView::ztDIY_view_addWithAction(
-        option, [self, i] { if (self) self->choose(i); }, platform::TouchUpInside);
+        option, platform::bound(this, [this, i] { choose(i); }), platform::TouchUpInside);
   }
-  UIView::ztDIY_view_addWithAction(
-      this, [self] { if (self) self->hide(); }, platform::TouchUpInside);
+  UIView::ztDIY_view_addWithAction(this, platform::bound(this, [this] { hide(); }), platform::TouchUpInside);
 }
 
 bool SelectGenderView::isHighlighted(int index) const {
@@ -123,13 +121,11 @@ void SelectGenderView::show(QWidget* anchor) {
 void SelectGenderView::hide() {
   if (hiding_) return;
   hiding_ = true;
-  QPointer<SelectGenderView> self(this);
   platform::ViewAnimation::animate(kFadeSeconds, [this] { platform::setViewAlpha(this, 0); },
-                                   [self](bool) {
-                                     if (!self) return;
-                                     platform::removeFromSuperview(self);
-                                     self->deleteLater();
-                                   });
+                                   platform::bound(this, [this](bool) {
+                                     platform::removeFromSuperview(this);
+                                     deleteLater();
+                                   }));
 }
 
 void SelectGenderView::choose(int index) {

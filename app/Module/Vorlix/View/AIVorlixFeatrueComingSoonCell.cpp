@@ -2,12 +2,12 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include "Common/Extension/RoundedView.h"
 #include "Common/View/Theme.h"
 #include "Core/Localized.h"
 #include "Module/Vorlix/View/OutlineButton.h"
+#include "platform/foundation/Bound.h"
 #include "platform/media/VectorAnimationView.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/ImageView.h"
@@ -125,11 +125,8 @@ void AIVorlixFeatrueComingSoonCell::onSpeed() {
 void AIVorlixFeatrueComingSoonCell::playSpeedAnimation() {
   speedAnimationView_->show();
   speedUpButton_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  QPointer<AIVorlixFeatrueComingSoonCell> self(this);
   // Once: played to its end, or cut short (the card reused), the control is back.
-  speedAnimationView_->player()->play([self](bool) {
-    if (self) self->speedAnimationDidFinish();
-  });
+  speedAnimationView_->player()->play(platform::bound(this, [this](bool) { speedAnimationDidFinish(); }));
 }
 
 void AIVorlixFeatrueComingSoonCell::speedAnimationDidFinish() {

@@ -6,6 +6,7 @@
 #include "Common/Extension/RoundedView.h"
 #include "Common/Utils/UtilsImageLoader.h"
 #include "Common/View/Theme.h"
+#include "platform/foundation/Bound.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/VideoPlayer.h"
@@ -131,10 +132,7 @@ void VorlixCardCell::showTool(const VorlixTool& tool) {
   titleLabel_->setText(platform::textForLayout(tool.name));
   layoutColumn(QRect(QPoint(0, 0), cardRect().size()));
   if (const std::optional<QUrl> demo = UtilsImageLoader::webUrl(tool.demo)) {
-    QPointer<VorlixCardCell> self(this);
-    loadDemo(*demo, this, [self](const std::optional<QUrl>& local) {
-      if (self) self->onVideoCached(local);
-    });
+    loadDemo(*demo, this, platform::bound(this, [this](const std::optional<QUrl>& local) { onVideoCached(local); }));
   }
 }
 
