@@ -1,5 +1,6 @@
 // The demonstration-video cache: stored videos at once, one download per address at a
-// time, failures that leave nothing behind; and the download task under it.
+// time whose answer reaches everyone who asked during it, failures that leave nothing
+// behind; and the download task under it.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -59,9 +60,13 @@ TEST_F(VideoCacheTest, DownloadsOnceThenHandsOutTheStoredFileBeforeReturning) {
   auto first = loadVideo(cache, url);
   EXPECT_EQ(first->calls, 0);
   EXPECT_TRUE(cache.downloadingVideos().contains(url));
-  // Asked again while downloading: dropped, never answered.
-  auto dropped = loadVideo(cache, url);
+  // Asked twice more while downloading: not downloaded again, but answered with the first.
+  auto second = loadVideo(cache, url);
+  auto third = loadVideo(cache, url);
+  EXPECT_EQ(second->calls, 0);
   ASSERT_TRUE(waitFor(first));
+  ASSERT_TRUE(waitFor(second));
+  ASSERT_TRUE(waitFor(third));
   ASSERT_TRUE(first->local);
   const QString path = first->local->toLocalFile();
   EXPECT_EQ(QFileInfo(path).fileName(), sha256Hex(url.toString()) + ".mp4");
@@ -76,7 +81,10 @@ TEST_F(VideoCacheTest, DownloadsOnceThenHandsOutTheStoredFileBeforeReturning) {
   EXPECT_EQ(stored->calls, 1);  // synchronous
   EXPECT_EQ(stored->local, first->local);
   QTest::qWait(20);
-  EXPECT_EQ(dropped->calls, 0);
+  for (const auto& waited : {second, third}) {
+    EXPECT_EQ(waited->calls, 1);
+    EXPECT_EQ(waited->local, first->local);
+  }
   EXPECT_EQ(videoRequests(), 1);
 }
 
@@ -97,8 +105,12 @@ TEST_F(VideoCacheTest, FailedDownloadsLeaveNoFileAndTheNextRequestDownloadsAgain
     const QUrl url(c.reply ? h.url(path) : refusedBaseUrl() + path);
     if (c.reply) h.service.scriptNext(Operation::Video, *c.reply);
     auto failed = loadVideo(cache, url);
+    auto waited = loadVideo(cache, url);  // while the first downloads: told the same
     ASSERT_TRUE(waitFor(failed)) << c.name;
+    ASSERT_TRUE(waitFor(waited)) << c.name;
     EXPECT_FALSE(failed->local) << c.name;
+    EXPECT_FALSE(waited->local) << c.name;
+    EXPECT_EQ(waited->calls, 1) << c.name;
     EXPECT_FALSE(QFile::exists(cache.localPath(url))) << c.name;
     EXPECT_FALSE(cache.downloadingVideos().contains(url)) << c.name;
     // The session's thread may still hold its handle for a moment after the completion ran.

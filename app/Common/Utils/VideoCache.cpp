@@ -57,6 +57,8 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
   }
   if (downloadingVideos_.contains(url)) {
     debugPrint(QStringLiteral("该视频正在下载中，跳过下载：") + url.toString());
+    // Nobody asks twice: a card that got no answer would show its still picture for good.
+    waiters_[url].push_back({platform::BoundContext(context), std::move(completion)});
     return;
   }
   downloadingVideos_.insert(url);
@@ -88,8 +90,16 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
               debugPrint(QStringLiteral("缓存视频时出错: ") + why);
             }
           }
-          Dispatch::mainOrNow(cache, [this, url] { downloadingVideos_.remove(url); });
+          // On the main queue already: the set and the waiters are read here, unless the cache
+          // has gone.
+          std::vector<Waiter> waiters;
+          if (!cache.isGone()) {
+            downloadingVideos_.remove(url);
+            waiters = waiters_.take(url);
+          }
           if (!asker.isGone()) completion(stored);
+          for (const Waiter& waiter : waiters)
+            if (!waiter.asker.isGone()) waiter.completion(stored);
         });
       });
 }

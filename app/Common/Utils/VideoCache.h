@@ -4,6 +4,7 @@
 // from then on. A video is stored only after a 2xx reply with a body. The stored videos
 // hold at most a fixed total: past it the oldest stored go first.
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -11,6 +12,9 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "platform/foundation/BoundContext.h"
 
 class VideoCache : public QObject {
   Q_OBJECT
@@ -29,11 +33,11 @@ class VideoCache : public QObject {
   // Where the video of `url` is kept.
   QString localPath(const QUrl& url) const;
 
-  // The local file of `url`. A stored video is handed out at once, before this returns. A
-  // video already downloading is not asked for again, and this request gets no answer: the
-  // caller asks again later. Otherwise the video is downloaded and `completion` runs on the
-  // main queue with the stored file, or with none when the download failed, unless
-  // `context` is gone by then. Main thread.
+  // The local file of `url`. A stored video is handed out at once, before this returns.
+  // Otherwise the video is downloaded and `completion` runs on the main queue with the stored
+  // file, or with none when the download failed, unless `context` is gone by then. A video
+  // already downloading is not asked for again: the request waits for that download and gets
+  // the same answer as the one that started it. Main thread.
   void loadVideo(const QUrl& url, const QObject* context, Completion completion);
 
   const QSet<QUrl>& downloadingVideos() const { return downloadingVideos_; }
@@ -43,7 +47,14 @@ class VideoCache : public QObject {
   // total, on the global queue.
   void trim(const QString& keep);
 
+  // A request that came while its video was already downloading.
+  struct Waiter {
+    platform::BoundContext asker;
+    Completion completion;
+  };
+
   QSet<QUrl> downloadingVideos_;  // main thread only
+  QHash<QUrl, std::vector<Waiter>> waiters_;  // main thread only
   const qint64 maxTotalBytes_;
   bool trimmedOnce_ = false;  // main thread only: what an earlier run left has been trimmed
 };
