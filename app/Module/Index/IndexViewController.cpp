@@ -42,7 +42,11 @@ const QString kFavoritesCategoryId = QStringLiteral("favorites");
 IndexViewController::IndexViewController(QObject* parent)
     : ZTBaseViewController(parent), customVC_(new CustomizeViewController(this)), vorlixVC_(new AIVorlixViewController(this)) {}
 
-IndexViewController::~IndexViewController() { platform::NotificationCenter::defaultCenter().removeObservers(this); }
+IndexViewController::~IndexViewController() {
+  platform::NotificationCenter::defaultCenter().removeObservers(this);
+  // Screens it holds are taken down after this body: they find no main screen to come back to.
+  if (indexVC == this) indexVC = nullptr;
+}
 
 QList<CategoryBean> IndexViewController::dataList() const {
   const auto& favorites = FavoritesManager::shared().list;
