@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -63,8 +64,10 @@ __attribute__((noinline)) int recurse(int depth) {
   platform::Termination::addFinalWrite([log] { log->shutdown(); });
 
   if (mode == "segv") {
-    volatile int* p = reinterpret_cast<int*>(static_cast<quintptr>(qEnvironmentVariableIntValue("PELLORA_NO_SUCH_VAR")));
-    *p = 1;
+    // A store into a page nobody may touch: a real memory fault, and not undefined behaviour a
+    // sanitizing build would stop at before the signal is raised (as it does for a null store).
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
   } else if (mode == "overflow") {
     recurse(0);
   } else if (mode == "abort") {

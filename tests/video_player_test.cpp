@@ -17,6 +17,7 @@
 
 #include "platform/media/VideoClip.h"
 #include "platform/media/VideoPlayer.h"
+#include "support/ResidentMemory.h"
 #include "support/ScopedShared.h"
 
 using namespace platform;
@@ -237,7 +238,7 @@ TEST(VideoPlayerTest, AHiddenClipLetsGoOfItsPipelineThreadsAndMemoryAndComesBack
   RecordProperty("rss_kb_one", int(one.rssKb));
   // A pipeline runs its demuxer and its decoder on threads of their own.
   EXPECT_LE(one.threads, both.threads - 2);
-  EXPECT_LT(one.rssKb, both.rssKb - 2048);
+  if (ResidentMemory::kFreedMemoryLeaves) EXPECT_LT(one.rssKb, both.rssKb - 2048);
   EXPECT_FALSE(still.isNull());
   EXPECT_EQ(goes->picture(), still);
   const int before = staysFrames;

@@ -38,4 +38,8 @@ constexpr qint64 kSanitizerSlackBytes =
     0;
 #endif
 
+// Whether memory the program frees can leave the process at all: under AddressSanitizer it is
+// held in quarantine, so a drop in resident memory cannot be looked for there.
+constexpr bool kFreedMemoryLeaves = kSanitizerSlackBytes == 0;
+
 }  // namespace ResidentMemory
