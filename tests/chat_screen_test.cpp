@@ -38,6 +38,7 @@
 #include "support/DrainEvents.h"
 #include "../bench/support/MainThreadProbe.h"  // the one probe of the benchmarks
 #include "support/QtPrinters.h"
+#include "support/Sanitizers.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 #include "support/ServiceRedirect.h"
@@ -666,7 +667,7 @@ TEST_F(ChatScreenServiceTest, AnAnswerOfOneWordOfAMegabyteNeverHoldsTheMainThrea
   window_->repaint();
   drainEvents();
   probe.stop();
-  EXPECT_LT(probe.longestCpuMs(), 100) << "the longest stretch took " << probe.longestGapMs() << " ms";
+  EXPECT_LT(probe.longestCpuMs(), 100 * Sanitizers::kSlowdown) << "the longest stretch took " << probe.longestGapMs() << " ms";
 
   const auto& list = chat->viewModel()->messageList;
   ASSERT_FALSE(list.isEmpty());

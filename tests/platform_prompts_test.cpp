@@ -227,6 +227,22 @@ TEST_F(AccessTest, APromptWhoseWindowClosesLeavesTheStatusUndecided) {
   EXPECT_EQ(answers.statuses.last(), AuthorizationStatus::Authorized);
 }
 
+TEST_F(AccessTest, APromptAnsweredWhileItsWindowClosesGoesWithIt) {
+  MediaAuthorization auth(file());
+  Answers answers;
+  auth.request(MediaKind::Photos, answers.handler());
+  drainMainQueue();
+  ASSERT_EQ(SystemPrompt::visiblePrompts().size(), 1);
+  QPointer<SystemPrompt> prompt = SystemPrompt::visiblePrompts().first();
+  ASSERT_TRUE(prompt->press(1));
+  // The window goes while the prompt fades out.
+  window.reset();
+  ASSERT_TRUE(processEventsUntil([&] { return answers.count() == 1; }));
+  drainEvents();
+  EXPECT_TRUE(prompt.isNull());
+  EXPECT_EQ(answers.statuses, QList<AuthorizationStatus>({AuthorizationStatus::Authorized}));
+}
+
 TEST_F(AccessTest, TheSettingsAddressOpensThePageWhereAccessIsChanged) {
   ScopedShared<MediaAuthorization, MediaAuthorization> auth(file());
   auth.fake.setStatus(MediaKind::Photos, AuthorizationStatus::Denied);

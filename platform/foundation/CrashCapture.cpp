@@ -109,11 +109,14 @@ void handleTerminate() {
   endByException();
 }
 
-// The handler's own stack: a stack overflow leaves none to run on.
+// The handler's own stack: a stack overflow leaves none to run on. It lives as long as the
+// process; held here too, not only by the kernel, so a leak check sees it is still in use.
+void* volatile g_alternateStack = nullptr;
+
 void installAlternateStack() {
   constexpr std::size_t kSize = 256 * 1024;
   stack_t stack{};
-  stack.ss_sp = std::malloc(kSize);
+  stack.ss_sp = g_alternateStack = std::malloc(kSize);
   if (!stack.ss_sp) return;
   stack.ss_size = kSize;
   sigaltstack(&stack, nullptr);

@@ -61,14 +61,16 @@ SystemPrompt::SystemPrompt(const QString& title, const QString& message, const Q
       if (v) v->setGraphicsEffect(nullptr);
     });
   }
-  // A prompt whose window went away unanswered answers "no choice" (-1).
+  // A prompt whose window went away unanswered answers "no choice" (-1). Answered or not, the
+  // prompt goes with its view: one answered while fading out waits for a fade that now never ends.
   connect(view_, &QObject::destroyed, this, [this] {
-    if (answered_) return;
-    answered_ = true;
-    registry().removeAll(this);
-    auto answer = std::move(answer_);
-    answer_ = nullptr;
-    if (answer) answer(-1);
+    if (!answered_) {
+      answered_ = true;
+      registry().removeAll(this);
+      auto answer = std::move(answer_);
+      answer_ = nullptr;
+      if (answer) answer(-1);
+    }
     deleteLater();
   });
   registry().append(this);

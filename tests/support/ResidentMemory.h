@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include "support/Sanitizers.h"
+
 namespace ResidentMemory {
 
 // A "Vm..." line of /proc/self/status, in bytes; -1 when it cannot be read.
@@ -31,12 +33,7 @@ inline bool resetPeak() {
 
 // Memory a sanitizer keeps resident beyond what the program holds: AddressSanitizer holds
 // freed blocks back (up to 256 MiB) to catch late uses.
-constexpr qint64 kSanitizerSlackBytes =
-#if defined(__SANITIZE_ADDRESS__)
-    qint64(320) << 20;
-#else
-    0;
-#endif
+constexpr qint64 kSanitizerSlackBytes = Sanitizers::kAddress ? qint64(320) << 20 : 0;
 
 // Whether memory the program frees can leave the process at all: under AddressSanitizer it is
 // held in quarantine, so a drop in resident memory cannot be looked for there.

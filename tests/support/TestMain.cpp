@@ -38,10 +38,14 @@ int main(int argc, char** argv) {
   // Nor with the user's keychain or the machine's network state: a test that needs
   // another keychain or path installs its own.
   // Both outlive everything: monitors on their own threads may reach them during exit.
-  platform::Keychain::setSharedForTesting(new platform::InMemoryKeychain);
-  platform::PathSource::setSharedForTesting(new platform::ScriptedPathSource);
+  // Held here as well, so that a test that installs its own does not leave them unreachable.
+  static auto* const keychain = new platform::InMemoryKeychain;
+  static auto* const paths = new platform::ScriptedPathSource;
+  platform::Keychain::setSharedForTesting(keychain);
+  platform::PathSource::setSharedForTesting(paths);
   // Nor open the user's browser.
-  platform::WebPages::setSharedForTesting(new platform::FakeWebPages);
+  static auto* const pages = new platform::FakeWebPages;
+  platform::WebPages::setSharedForTesting(pages);
 
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName("PelloraTests");
