@@ -10,6 +10,7 @@
 #include <QMediaFormat>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
@@ -302,6 +303,19 @@ TEST(VideoClipTest, APosterIsTakenOnceKeptBesideItsClipAndReadFromThere) {
   const auto [shipped, shippedWasKept] = load(kBanner1);
   EXPECT_TRUE(shippedWasKept);
   EXPECT_EQ(shipped.size(), QSize(384, 448));
+}
+
+// A launch reads its first clip's poster ahead while the screen is put together: the player
+// made for the clip has its picture from the start. The read is taken over once.
+TEST(VideoClipTest, APosterReadAheadIsThePlayersFromTheStart) {
+  VideoPlayer::readPosterAhead(kBanner1);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kRealTimeGuardMs));
+  std::unique_ptr<VideoPlayer> first = VideoPlayer::make(kBanner1);
+  EXPECT_EQ(first->picture().size(), QSize(384, 448));
+
+  std::unique_ptr<VideoPlayer> second = VideoPlayer::make(kBanner1);
+  ASSERT_TRUE(processEventsUntil([&] { return !second->picture().isNull(); }, kRealTimeGuardMs));
+  EXPECT_EQ(second->picture().size(), QSize(384, 448));
 }
 
 TEST(VideoClipTest, AClipWithoutAPictureHasNoPosterAndNothingIsKept) {
