@@ -84,6 +84,29 @@ TEST(VideoPlayerTest, TheMachinesPlayerShowsTheClipReportsItsEndAndPlaysAgainFro
   EXPECT_FALSE(player->isPlaying());
 }
 
+// The first-run guide's clips are VP9 in MP4, decoded by the good plugins (which also bring
+// the MP4 demuxer): each plays, at its own size.
+TEST(VideoPlayerTest, TheGuidesClipsPlay) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  const struct {
+    const char* name;
+    QSize size;
+  } clips[] = {
+      {"guide_hellow", {390, 844}},      {"guide0_compressed", {392, 580}}, {"guide1_compressed", {392, 580}},
+      {"guide2_compressed", {392, 580}}, {"face_swap_guide", {390, 560}},
+  };
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<VideoPlayer> player = VideoPlayer::make(QStringLiteral(":/videos/%1.mp4").arg(c.name));
+    QSignalSpy failures(player.get(), &VideoPlayer::failed);
+    player->play();
+    ASSERT_TRUE(processEventsUntil([&] { return !player->currentFrame().isNull() || !failures.isEmpty(); },
+                                   kRealTimeGuardMs));
+    ASSERT_TRUE(failures.isEmpty()) << failures.first().first().toString().toStdString();
+    EXPECT_EQ(player->currentFrame().size(), c.size);
+  }
+}
+
 TEST(VideoPlayerTest, TwoClipsTakeTurnsWithoutABlankFrameBetweenThem) {
   if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
   // Made empty and given its clip, as a player that waits for its item.
