@@ -5,10 +5,7 @@
 #
 # Sets DEMO_VIDEO_DIR (the folder) and DEMO_VIDEO_FILES (the clips).
 
-find_program(GST_LAUNCH gst-launch-1.0)
-if(NOT GST_LAUNCH)
-  message(FATAL_ERROR "gst-launch-1.0 is missing: run scripts/setup (gstreamer1.0-tools)")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/GStreamerFiles.cmake)
 
 set(DEMO_VIDEO_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-demo-videos)
 set(DEMO_VIDEO_FILES "")
@@ -29,14 +26,11 @@ foreach(_entry ${_demo_videos})
   list(GET _parts 1 _settings)
   separate_arguments(_settings UNIX_COMMAND "${_settings}")
   set(_file ${DEMO_VIDEO_DIR}/${_id}.mp4)
-  add_custom_command(OUTPUT ${_file}
-    COMMAND ${GST_LAUNCH} -q videotestsrc num-buffers=60 ${_settings}
+  pellora_gstreamer_file(${_file}
+    PIPELINE videotestsrc num-buffers=60 ${_settings}
       ! video/x-raw,width=360,height=304,framerate=30/1 ! videoconvert
       ! x264enc speed-preset=medium bitrate=400 key-int-max=30 threads=1
-      ! video/x-h264,profile=main ! mp4mux faststart=true ! filesink location=${_file}.part
-    COMMAND ${CMAKE_COMMAND} -E rename ${_file}.part ${_file}
-    DEPENDS ${CMAKE_CURRENT_LIST_FILE}
-    COMMENT "Drawing the demo clip ${_id}.mp4"
-    VERBATIM)
+      ! video/x-h264,profile=main ! mp4mux faststart=true
+    COMMENT "Drawing the demo clip ${_id}.mp4")
   list(APPEND DEMO_VIDEO_FILES ${_file})
 endforeach()

@@ -5,10 +5,7 @@
 #
 # Sets VIDEO_POSTER_DIR (the folder) and VIDEO_POSTER_FILES (the posters).
 
-find_program(GST_LAUNCH gst-launch-1.0)
-if(NOT GST_LAUNCH)
-  message(FATAL_ERROR "gst-launch-1.0 is missing: run scripts/setup (gstreamer1.0-tools)")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/GStreamerFiles.cmake)
 
 set(VIDEO_POSTER_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-video-posters)
 set(VIDEO_POSTER_FILES "")
@@ -17,12 +14,9 @@ file(GLOB _clips CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/videos/
 foreach(_clip ${_clips})
   get_filename_component(_name ${_clip} NAME_WE)
   set(_poster ${VIDEO_POSTER_DIR}/${_name}.poster.jpg)
-  add_custom_command(OUTPUT ${_poster}
-    COMMAND ${GST_LAUNCH} -q filesrc location=${_clip} ! decodebin ! videoconvert
-      ! jpegenc quality=90 snapshot=true ! filesink location=${_poster}.part
-    COMMAND ${CMAKE_COMMAND} -E rename ${_poster}.part ${_poster}
-    DEPENDS ${_clip} ${CMAKE_CURRENT_LIST_FILE}
-    COMMENT "Taking the poster of ${_name}.mp4"
-    VERBATIM)
+  pellora_gstreamer_file(${_poster}
+    PIPELINE filesrc location=${_clip} ! decodebin ! videoconvert ! jpegenc quality=90 snapshot=true
+    DEPENDS ${_clip}
+    COMMENT "Taking the poster of ${_name}.mp4")
   list(APPEND VIDEO_POSTER_FILES ${_poster})
 endforeach()

@@ -270,7 +270,9 @@ TEST(ChatEditViewLook, ThePlaceholderIsDrawnInTheEmptyTextView) {
 
 // ---- The screen ----------------------------------------------------------------------
 
-class ChatScreenTest : public ::testing::Test {
+// The folders and settings of the test's own, the trace kept quiet, and the window the
+// chat is opened in, taken down before the rest.
+class ChatFolderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -286,6 +288,13 @@ class ChatScreenTest : public ::testing::Test {
     platform::UserDefaults::resetStandardForTesting();
     platform::Folders::setRootForTesting({});
   }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<platform::Window> window_;
+};
+
+class ChatScreenTest : public ChatFolderFixture {
+ protected:
   // A stored conversation of `count` messages, user and bot in turn.
   void store(int count) {
     ChatBotViewModel vm;
@@ -329,10 +338,8 @@ class ChatScreenTest : public ::testing::Test {
   }
 
   platform::ScopedVirtualTime time_;
-  QTemporaryDir dir_;
   EventLogRecorder events_;
   ChatStreams streams_;
-  std::unique_ptr<platform::Window> window_;
   platform::ViewController* root_ = nullptr;
 };
 
@@ -611,21 +618,11 @@ TEST_F(ChatScreenTest, AReopenedChatOpensAtItsLatestMessages) {
 
 // ---- Against the local service -------------------------------------------------------
 
-class ChatScreenServiceTest : public ::testing::Test {
+class ChatScreenServiceTest : public ChatFolderFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(h_.started);
-    ASSERT_TRUE(dir_.isValid());
-    platform::Folders::setRootForTesting(dir_.path());
-    platform::UserDefaults::resetStandardForTesting(dir_.path() + "/defaults.json");
-    setDebugSinkForTesting([](const QString&) {});
-  }
-  void TearDown() override {
-    window_.reset();
-    drainEvents();
-    setDebugSinkForTesting(nullptr);
-    platform::UserDefaults::resetStandardForTesting();
-    platform::Folders::setRootForTesting({});
+    ChatFolderFixture::SetUp();
   }
   ChatBotViewController* open() {
     window_ = std::make_unique<platform::Window>();
@@ -641,8 +638,6 @@ class ChatScreenServiceTest : public ::testing::Test {
 
   ServiceHarness h_;
   ServiceRedirect redirect_{h_.service.baseUrl()};
-  QTemporaryDir dir_;
-  std::unique_ptr<platform::Window> window_;
 };
 
 // An answer of one word of a megabyte is received, shown and stored while the main thread

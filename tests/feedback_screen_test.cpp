@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <mutex>
-
 #include "BuildSettings.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Core/QNLog.h"
@@ -18,34 +16,21 @@
 #include "Module/Setting/view/EWTextView.h"
 #include "Module/Setting/view/EmailView.h"
 #include "localservice/DemoContent.h"
-#include "platform/foundation/DeviceProfile.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
+#include "support/PhoneFixture.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
 #include "support/ProgramEnvironment.h"
 
 namespace {
 
-class FeedbackScreen : public ::testing::Test {
+class FeedbackScreen : public PhoneFixture {
  protected:
   void SetUp() override {
-    platform::DeviceProfile profile;
-    profile.pointSize = QSize(390, 844);
-    profile.scale = 3.0;
-    platform::DeviceProfile::setCurrentForTesting(profile);
-    UtilsLog::setSinkForTesting([this](const QString& k1, const QString& k2, const QVariantMap& p) {
-      std::lock_guard lock(mutex_);
-      if (k1 == "feedback") sent_.append({k2, p});
-    });
-    window_ = std::make_unique<platform::Window>();
-    root_ = new platform::ViewController;
-    nav_ = new ZTNavgationViewController(root_);
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
+    PhoneFixture::SetUp();
     QApplication::setActiveWindow(window_.get());
     vc_ = new FeedbackViewController;
     nav_->pushViewController(vc_, false);
@@ -53,28 +38,14 @@ class FeedbackScreen : public ::testing::Test {
     text_ = vc_->etText();
     text_->becomeFirstResponder();
   }
-  void TearDown() override {
-    window_.reset();
-    drainEvents();
-    UtilsLog::setSinkForTesting({});
-    platform::DeviceProfile::resetForTesting();
-  }
-  QList<std::pair<QString, QVariantMap>> sent() {
-    std::lock_guard lock(mutex_);
-    return sent_;
-  }
+  QList<RecordedEvent> sent() { return events("feedback"); }
   void paste(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(text_, Qt::Key_V, Qt::ControlModifier);
   }
 
-  std::unique_ptr<platform::Window> window_;
-  platform::ViewController* root_ = nullptr;
-  ZTNavgationViewController* nav_ = nullptr;
   QPointer<FeedbackViewController> vc_;
   EWTextView* text_ = nullptr;
-  std::mutex mutex_;
-  QList<std::pair<QString, QVariantMap>> sent_;
 };
 
 }  // namespace
@@ -130,9 +101,9 @@ TEST_F(FeedbackScreen, SendingLogsTheTextAsTypedAndCloses) {
   QTest::mouseClick(vc_->btn(), Qt::LeftButton);
   ASSERT_TRUE(processEventsUntil([&] { return vc_.isNull(); }));
   ASSERT_EQ(sent().size(), 1);
-  EXPECT_EQ(sent()[0].first, "send");
-  EXPECT_EQ(sent()[0].second.value("txt").toString(), "  ");
-  EXPECT_EQ(sent()[0].second.value("email").toString(), "");
+  EXPECT_EQ(sent()[0].key2, "send");
+  EXPECT_EQ(sent()[0].params.value("txt").toString(), "  ");
+  EXPECT_EQ(sent()[0].params.value("email").toString(), "");
   EXPECT_TRUE(vc_.isNull()) << "popped";
   EXPECT_EQ(nav_->topViewController(), root_);
 }
@@ -144,7 +115,7 @@ TEST_F(FeedbackScreen, WithoutANavigationControllerItLogsAndStays) {
   loose.email()->emailText()->insertTyped("not an address");
   loose.btnClick();
   ASSERT_EQ(sent().size(), 1);
-  EXPECT_EQ(sent()[0].second.value("email").toString(), "not an address");
+  EXPECT_EQ(sent()[0].params.value("email").toString(), "not an address");
   // An empty message sends nothing.
   FeedbackViewController empty;
   empty.view();

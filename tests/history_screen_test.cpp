@@ -2,10 +2,15 @@
 // saving to the photo library, deleting, the pager with its strip, and a long history.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <cmath>
 
 #include "Common/Utils/ReferenceDate.h"
 #include "Core/Localized.h"
@@ -486,6 +491,105 @@ TEST(HistoryCell, ALateThumbnailForAReusedCellIsIgnored) {
   cell.prepareForReuse();
   EXPECT_TRUE(cell.thumbnailImageView()->image().isNull());
   EXPECT_FALSE(cell.setThumbnail("B", red));
+}
+
+TEST_F(HistoryScreen, AFirstPaintReadsThePicturesOnScreenBeforeAnyOther) {
+  // Enough days that the grid's margin and the next page have cells of their own, and
+  // pictures large enough that reading one takes a while.
+  QList<QByteArray> noisy;
+  QRandomGenerator random(32);
+  for (int v = 0; v < 4; ++v) {
+    QImage img(700, 700, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, random.generate() | 0xff000000u);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    noisy << buffer.data();
+  }
+  const QDateTime start = local(2025, 1, 1, 10, 0);
+  for (int i = 0; i < 48; ++i) {
+    const auto r = add(start.addDays(i / 4).addSecs((i % 4) * 3600), ResultType(i % 3));
+    QFile f(history_.fake.picturePath(r->imageName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(noisy[i % 4]);
+  }
+  Page::dropThumbnailsForTesting();
+  auto* vc = new Screen;
+  nav_->pushViewController(vc, false);
+  vc->view();
+
+  struct Live {
+    HistoryPhotoCell* cell;
+    bool onScreen;
+  };
+  const auto live = [&] {
+    QWidget* top = vc->view()->window();
+    const QRect pager(vc->collectionView()->mapTo(top, QPoint()), vc->collectionView()->size());
+    QList<Live> out;
+    for (Page* page : vc->viewControllers()) {
+      if (!page->isViewLoaded()) continue;
+      const QRect grid(page->collectionView()->mapTo(top, QPoint()), page->collectionView()->size());
+      for (HistoryPhotoCell* c : page->collectionView()->findChildren<HistoryPhotoCell*>()) {
+        if (!c->isVisible() || !c->representedAssetIdentifier) continue;
+        const QRect shown = QRect(c->mapTo(top, QPoint()), c->size()) & grid & pager;
+        out.append({c, !shown.isEmpty()});
+      }
+    }
+    return out;
+  };
+  const auto shows = [](const Live& l) { return !l.cell->thumbnailImageView()->image().isNull(); };
+
+  // Looked at before every event the application handles, so no delivery slips between two
+  // looks: the moment the last picture on screen is in, none of the others has been read
+  // (the next page may show a record of the first, already in).
+  struct Watch : QObject {
+    std::function<void()> look;
+    bool eventFilter(QObject*, QEvent*) override {
+      look();
+      return false;
+    }
+  } watch;
+  bool seen = false;
+  int offScreen = 0;
+  QStringList early;
+  watch.look = [&] {
+    if (seen) return;
+    const QList<Live> cells = live();
+    if (cells.isEmpty()) return;
+    QSet<QString> onScreen;
+    for (const Live& l : cells) {
+      if (!l.onScreen) continue;
+      if (!shows(l)) return;
+      onScreen.insert(*l.cell->representedAssetIdentifier);
+    }
+    seen = true;
+    for (const Live& l : cells) {
+      if (l.onScreen || onScreen.contains(*l.cell->representedAssetIdentifier)) continue;
+      ++offScreen;
+      if (shows(l)) early << *l.cell->representedAssetIdentifier;
+    }
+  };
+  QCoreApplication::instance()->installEventFilter(&watch);
+  ASSERT_TRUE(until([&] {
+    watch.look();
+    return seen;
+  }));
+  QCoreApplication::instance()->removeEventFilter(&watch);
+  EXPECT_EQ(early, QStringList());
+  EXPECT_GT(offScreen, 0);
+  // Then the rest, so a scroll or a swipe finds them ready.
+  EXPECT_TRUE(until([&] {
+    for (const Live& l : live())
+      if (!shows(l)) return false;
+    return true;
+  }));
+  // Each picture came at the size the cell paints, the whole picture without a crop.
+  const int side = int(std::ceil(vc->viewControllers()[0]->itemSize.width() * vc->view()->devicePixelRatioF()));
+  for (const Live& l : live()) {
+    const QImage shown = l.cell->thumbnailImageView()->image();
+    EXPECT_EQ(shown.size(), QSize(side, side));
+  }
 }
 
 TEST_F(HistoryScreen, ALongHistoryScrollsWithEveryCellShowingItsOwnPicture) {

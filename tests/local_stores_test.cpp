@@ -246,6 +246,87 @@ TEST_F(HistoryStoreTest, AGoneAskerHearsNothingButThePictureIsCached) {
   EXPECT_FALSE(called);
 }
 
+TEST_F(HistoryStoreTest, AThumbnailIsTheWholePictureScaledAsBeforeReadInOneGo) {
+  // Stripes and a gradient, so a crop, a shift or a coarser scale would show.
+  const auto detailed = [](int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb((x * 255) / w, (x / 3 % 2) * 200, (y * 7) % 256));
+    return image;
+  };
+  ImageHistoryManager history(folder());
+  struct Case {
+    QSize picture;
+    int side;
+    QSize expected;
+  };
+  const Case cases[] = {
+      {{300, 200}, 60, {90, 60}},    // wide, scaled down
+      {{200, 300}, 60, {60, 90}},    // tall
+      {{40, 40}, 90, {90, 90}},      // smaller than its cell: scaled up, as the cell would
+  };
+  for (const Case& c : cases) {
+    add(history, Qt::red, 1);
+    const auto record = history.list.last();
+    const QString path = history.picturePath(record->imageName);
+    ASSERT_TRUE(detailed(c.picture.width(), c.picture.height()).save(path, "PNG"));
+    // What the grid drew before: the full picture decoded, then scaled smoothly.
+    const QImage before = QImage(path).scaled(c.side, c.side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    std::optional<QImage> got;
+    bool called = false;
+    history.loadThumbnail(record, c.side, &history, [&](const std::optional<QImage>& image) {
+      got = image;
+      called = true;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return called; }));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->size(), c.expected);
+    // Decoded and scaled row by row, it may round a level differently, no more.
+    ASSERT_EQ(got->size(), before.size());
+    int most = 0;
+    for (int y = 0; y < before.height(); ++y)
+      for (int x = 0; x < before.width(); ++x) {
+        const QRgb a = got->pixel(x, y), b = before.pixel(x, y);
+        most = std::max({most, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(most, 2) << c.picture.width() << "x" << c.picture.height();
+  }
+  // A format that decodes smaller still gives the size asked for, and the same picture.
+  const QString jpeg = QDir(folder()).filePath("photo.jpg");
+  ASSERT_TRUE(detailed(800, 600).save(jpeg, "JPEG", 95));
+  const QImage small = ImageHistoryManager::readThumbnail(jpeg, 100);
+  EXPECT_EQ(small.size(), QSize(133, 100));
+  const QImage reference = QImage(jpeg).scaled(133, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_LT(qAbs(qRed(small.pixel(66, 50)) - qRed(reference.pixel(66, 50))), 16);
+  EXPECT_TRUE(ImageHistoryManager::readThumbnail(QDir(folder()).filePath("missing.png"), 100).isNull());
+  EXPECT_TRUE(ImageHistoryManager::readThumbnail(QString(), 100).isNull());
+
+  // A picture held in memory is scaled from there: its file is not needed.
+  add(history, Qt::blue, 2);
+  ASSERT_TRUE(load(history, int(history.list.size()) - 1));
+  history.deleteFiles(history.list.last());
+  std::optional<QImage> held;
+  bool called = false;
+  history.loadThumbnail(history.list.last(), 30, &history, [&](const std::optional<QImage>& image) {
+    held = image;
+    called = true;
+  });
+  ASSERT_TRUE(processEventsUntil([&] { return called; }));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->size(), QSize(40, 30));
+  EXPECT_EQ(held->pixelColor(20, 15), QColor(Qt::blue));
+  // A picture neither on disk nor in memory gives none.
+  add(history, Qt::green, 3);
+  history.deleteFiles(history.list.last());
+  called = false;
+  history.loadThumbnail(history.list.last(), 30, &history, [&](const std::optional<QImage>& image) {
+    held = image;
+    called = true;
+  });
+  ASSERT_TRUE(processEventsUntil([&] { return called; }));
+  EXPECT_FALSE(held);
+}
+
 TEST_F(HistoryStoreTest, DeletingRemovesBothPicturesOnlyByTheirPlainNames) {
   ImageHistoryManager history(folder());
   add(history, Qt::red, 1, picture(Qt::blue));

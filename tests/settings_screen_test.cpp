@@ -35,16 +35,12 @@ TEST(SettingsHeaderTest, TitleSitsAboveTheBottomMarginAsPlainText) {
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <mutex>
 
 #include "BuildSettings.h"
 #include "API/API.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Core/Localized.h"
-#include "Core/UtilsLog.h"
 #include "Core/UtilsText.h"
 #include "Module/History/HistoryPhotosViewController.h"
 #include "Module/Setting/FeedbackViewController.h"
@@ -54,7 +50,6 @@ TEST(SettingsHeaderTest, TitleSitsAboveTheBottomMarginAsPlainText) {
 #include "Module/Setting/view/SettingHeadCell.h"
 #include "Module/Setting/view/SettingItemCell.h"
 #include "Module/Setting/view/SettingsPrivacyReusableView.h"
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/Haptics.h"
 #include "platform/services/ShareSheet.h"
@@ -66,6 +61,7 @@ TEST(SettingsHeaderTest, TitleSitsAboveTheBottomMarginAsPlainText) {
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
+#include "support/PhoneFixture.h"
 #include "support/ScopedShared.h"
 
 namespace {
@@ -74,32 +70,14 @@ const QString kFamily = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U000
 const QString kFlag = QString::fromUtf8("\U0001F1EB\U0001F1F7");
 const QString kAccented = QString::fromUtf8("e\u0301");
 
-class SettingsScreen : public ::testing::Test {
+class SettingsScreen : public PhoneFixture {
  public:
+  using PhoneFixture::nav_;  // the cases' closing steps pop the screen themselves
+
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    platform::DeviceProfile profile;
-    profile.pointSize = QSize(390, 844);
-    profile.scale = 3.0;
-    platform::DeviceProfile::setCurrentForTesting(profile);
-    platform::UserDefaults::resetStandardForTesting(dir_.filePath("defaults.json"));
-    UtilsLog::setSinkForTesting([this](const QString& k1, const QString& k2, const QVariantMap& p) {
-      std::lock_guard lock(mutex_);
-      events_.append({k1 + "/" + k2, p});
-    });
-    window_ = std::make_unique<platform::Window>();
-    root_ = new platform::ViewController;
-    nav_ = new ZTNavgationViewController(root_);
-    window_->setRootViewController(nav_);
-    window_->makeKeyAndVisible();
+    PhoneFixture::SetUp();
     QApplication::setActiveWindow(window_.get());
-  }
-  void TearDown() override {
-    window_.reset();
-    drainEvents();
-    UtilsLog::setSinkForTesting({});
-    platform::UserDefaults::resetStandardForTesting();
-    platform::DeviceProfile::resetForTesting();
   }
 
   SettingViewController* push() {
@@ -112,26 +90,8 @@ class SettingsScreen : public ::testing::Test {
   SettingHeadCell* head(SettingViewController* vc) {
     return dynamic_cast<SettingHeadCell*>(vc->collectionView()->cellForItem({0, 0}));
   }
-  QList<std::pair<QString, QVariantMap>> events(const QString& name) {
-    std::lock_guard lock(mutex_);
-    QList<std::pair<QString, QVariantMap>> out;
-    for (const auto& e : events_)
-      if (e.first == name) out.append(e);
-    return out;
-  }
-  void clearEvents() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-  }
   static qint64 storedGenderIndex() { return platform::UserDefaults::standard().integerForKey(kGenderIndexKey); }
   static QString storedOccupation() { return platform::UserDefaults::standard().stringForKey("occupation"); }
-
-  QTemporaryDir dir_;
-  std::unique_ptr<platform::Window> window_;
-  platform::ViewController* root_ = nullptr;
-  ZTNavgationViewController* nav_ = nullptr;
-  std::mutex mutex_;
-  QList<std::pair<QString, QVariantMap>> events_;
 };
 
 SelectGenderView* shownPicker(QWidget* window) { return window->findChild<SelectGenderView*>(); }
@@ -221,10 +181,10 @@ TEST_F(SettingsScreen, OccupationIsStoredAtEachEndOfEditingAndLoggedOnce) {
     clearEvents();
     c.end(this, vc, field);
     drainEvents();
-    const auto logged = events("settings_occupation/input");
+    const auto logged = events("settings_occupation", "input");
     ASSERT_EQ(logged.size(), c.logs);
     if (c.logs) {
-      EXPECT_EQ(logged[0].second.value("occupation").toString(), c.typed);
+      EXPECT_EQ(logged[0].params.value("occupation").toString(), c.typed);
       EXPECT_EQ(storedOccupation(), c.typed);
       EXPECT_FALSE(field && field->isVisible() && field->hasFocus());
     } else {
@@ -235,7 +195,7 @@ TEST_F(SettingsScreen, OccupationIsStoredAtEachEndOfEditingAndLoggedOnce) {
     drainEvents();
     // Leaving after the switch stores what was typed, once.
     if (!c.logs) {
-      EXPECT_EQ(events("settings_occupation/input").size(), 1);
+      EXPECT_EQ(events("settings_occupation", "input").size(), 1);
       EXPECT_EQ(storedOccupation(), c.typed);
     }
   }
@@ -263,7 +223,7 @@ TEST_F(SettingsScreen, GenderLabelAndPickerFollowTheStoredValue) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(picker->isHighlighted(i), i == c.highlighted) << i;
     QPointer<SelectGenderView> gone(picker);
     picker->hide();
-    ASSERT_TRUE(processEventsUntil([&] { return gone.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return gone.isNull(); }));
     nav_->popViewController(false);
     drainEvents();
   }
@@ -291,9 +251,9 @@ TEST_F(SettingsScreen, ChoosingAGenderStoresLabelsAndLogsIt) {
 
   // A tap outside the card closes without a choice.
   QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(5, 5));
-  ASSERT_TRUE(processEventsUntil([&] { return picker.isNull(); }));
+  ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
   EXPECT_FALSE(platform::UserDefaults::standard().contains(kGenderIndexKey));
-  EXPECT_TRUE(events("settings_gender/input").isEmpty());
+  EXPECT_TRUE(events("settings_gender", "input").isEmpty());
 
   for (int round = 0; round < 2; ++round) {
     QTest::mouseClick(cell->vGender(), Qt::LeftButton);
@@ -305,10 +265,10 @@ TEST_F(SettingsScreen, ChoosingAGenderStoresLabelsAndLogsIt) {
     int highlights = 0;
     for (int i = 0; i < 4; ++i) highlights += picker->isHighlighted(i);
     EXPECT_EQ(highlights, 1);
-    ASSERT_TRUE(processEventsUntil([&] { return picker.isNull(); }));
-    const auto logged = events("settings_gender/input");
+    ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
+    const auto logged = events("settings_gender", "input");
     ASSERT_EQ(logged.size(), round + 1) << "choosing it again logs again";
-    EXPECT_EQ(logged.last().second.value("gender").toString(), "female");
+    EXPECT_EQ(logged.last().params.value("gender").toString(), "female");
   }
   // A new choice clears the old highlight first.
   QTest::mouseClick(cell->vGender(), Qt::LeftButton);
@@ -347,7 +307,7 @@ TEST_F(SettingsScreen, RowsOpenHistoryRatingSharingFeedbackAndThePolicyPages) {
 
   // History: logged, then pushed.
   cv->delegate()->didSelectItemAt(cv, {1, 0});
-  EXPECT_EQ(events("settings_history/click").size(), 1);
+  EXPECT_EQ(events("settings_history", "click").size(), 1);
   ASSERT_NE(qobject_cast<HistoryPhotosViewController*>(nav_->topViewController()), nullptr);
   nav_->popViewController(false);
   drainEvents();
@@ -409,5 +369,5 @@ TEST_F(SettingsScreen, RowsOpenHistoryRatingSharingFeedbackAndThePolicyPages) {
   clearEvents();
   loose.didSelectItemAt(loose.collectionView(), {1, 0});
   loose.didSelectItemAt(loose.collectionView(), {2, 2});
-  EXPECT_EQ(events("settings_history/click").size(), 1);
+  EXPECT_EQ(events("settings_history", "click").size(), 1);
 }

@@ -8,17 +8,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <memory>
-#include <mutex>
 
 #include "API/API.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Common/Extension/RoundedView.h"
 #include "Common/Utils/VideoCache.h"
-#include "Core/UtilsLog.h"
 #include "Module/Baby/BabyFaceViewController.h"
 #include "Module/Setting/SettingViewController.h"
 #include "Module/Vorlix/AIAgeChangerViewController.h"
@@ -26,7 +23,6 @@
 #include "Module/Vorlix/View/AIVorlixFeatrueCell.h"
 #include "Module/Vorlix/View/AIVorlixFeatrueComingSoonCell.h"
 #include "Module/Vorlix/View/OutlineButton.h"
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
@@ -35,6 +31,7 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/Window.h"
 #include "support/DrainEvents.h"
+#include "support/PhoneFixture.h"
 #include "support/Pointer.h"
 #include "support/ScopedShared.h"
 #include "support/ServiceHarness.h"
@@ -79,11 +76,6 @@ struct DemoRequests {
   }
 };
 
-struct RecordedEvent {
-  QString key1, key2;
-  QVariantMap params;
-};
-
 QJsonObject toolsReply(const QStringList& ids, const QString& base) {
   QJsonArray lists;
   for (const QString& id : ids)
@@ -97,28 +89,11 @@ QStringList idsOf(const QList<VorlixTool>& tools) {
   return ids;
 }
 
-class ToolList : public ::testing::Test {
+class ToolList : public PhoneFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(h_.started);
-    platform::DeviceProfile profile;
-    profile.pointSize = QSize(390, 844);
-    profile.scale = 3.0;
-    platform::DeviceProfile::setCurrentForTesting(profile);
-    platform::UserDefaults::resetStandardForTesting(dir_.filePath("defaults.json"));
-    UtilsLog::setSinkForTesting([this](const QString& k1, const QString& k2, const QVariantMap& p) {
-      std::lock_guard lock(mutex_);
-      events_.append({k1, k2, p});
-    });
-    window_ = std::make_unique<platform::Window>();
-  }
-
-  void TearDown() override {
-    window_.reset();
-    drainEvents();
-    UtilsLog::setSinkForTesting({});
-    platform::UserDefaults::resetStandardForTesting();
-    platform::DeviceProfile::resetForTesting();
+    PhoneFixture::SetUp();
   }
 
   // The tool list as the root of a navigation stack in the window; its first request goes.
@@ -160,17 +135,7 @@ class ToolList : public ::testing::Test {
     drainEvents();
   }
 
-  QList<RecordedEvent> toolEvents() {
-    std::lock_guard lock(mutex_);
-    QList<RecordedEvent> found;
-    for (const RecordedEvent& e : events_)
-      if (e.key1 == "aivorlix_tool_list" && e.key2 == "click") found << e;
-    return found;
-  }
-  void clearEvents() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-  }
+  QList<RecordedEvent> toolEvents() { return events("aivorlix_tool_list", "click"); }
 
   // A pull on the list far enough to start a refresh, as a finger would.
   void pullToRefresh() {
@@ -185,21 +150,12 @@ class ToolList : public ::testing::Test {
     h_.service.scriptNext(Operation::VorlixTools, Reply::object(toolsReply(ids, base())));
   }
 
-  // Declared first: everything made below runs its timers on virtual time.
-  platform::ScopedVirtualTime time_;
-  QTemporaryDir dir_;
   ServiceHarness h_;
   ServiceRedirect redirect_{h_.service.baseUrl()};
   platform::ScopedFakeVideoPlayers players_;
   platform::ScopedFakeVectorAnimationPlayers animations_;
   DemoRequests demos_;
-  std::unique_ptr<platform::Window> window_;
-  ZTNavgationViewController* nav_ = nullptr;
   AIVorlixViewController* screen_ = nullptr;
-
- private:
-  std::mutex mutex_;
-  QList<RecordedEvent> events_;
 };
 
 TEST_F(ToolList, SortsTheServiceToolsIntoTwoSectionsInTheirOrder) {

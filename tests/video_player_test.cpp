@@ -13,10 +13,15 @@
 #include <QThreadPool>
 #include <QWidget>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/media/VideoClip.h"
+#include "platform/media/VideoModule.h"
 #include "platform/media/VideoPlayer.h"
 #include "support/ScopedShared.h"
 
@@ -273,6 +278,45 @@ TEST(VideoPlayerTest, AHiddenClipLetsGoOfItsPipelineThreadsAndMemoryAndComesBack
   // Its first picture back is the one it stopped at, or the next.
   EXPECT_GE(goesAt, kept - 5);
   EXPECT_LE(goesAt, kept + 100);
+}
+
+// Every pipeline let go hands back all it held. Two clips taking turns open a new pipeline
+// for each turn; one that stayed behind (its decoder, its pool of pictures) cost a couple of
+// megabytes a turn, for as long as the process ran. Counted in what the allocator has handed
+// out and not taken back, which what it keeps for later reuse does not blur.
+TEST(VideoModuleTest, PipelinesLetGoHoldNothingAfterwards) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  QString why;
+  const videomodule::Module* module = videomodule::load(&why);
+  ASSERT_NE(module, nullptr) << why.toStdString();
+  const QString file = VideoClip::playableFile(kBanner1, &why);
+  ASSERT_FALSE(file.isEmpty()) << why.toStdString();
+  const auto inUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+  };
+  const auto turn = [&] {
+    std::atomic<int> frames{0};
+    videomodule::PipelineEvents events;
+    events.frame = [&frames](const QImage&, qint64) { ++frames; };
+    std::unique_ptr<videomodule::Pipeline> pipeline = module->makePipeline(std::move(events));
+    QString error;
+    ASSERT_TRUE(pipeline->open(file, 0, QSize(390, 455), &error)) << error.toStdString();
+    pipeline->setPlaying(true);
+    QElapsedTimer guard;
+    guard.start();
+    while (frames < 5 && guard.elapsed() < kRealTimeGuardMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(frames, 5);
+    pipeline.reset();
+    module->trim();
+  };
+  // The first turns load the decoders and fill the library's own lasting tables.
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(turn());
+  const qint64 settled = inUse();
+  for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(turn());
+  const qint64 grown = inUse() - settled;
+  RecordProperty("grown_kb", int(grown / 1024));
+  EXPECT_LT(grown, qint64(4) << 20) << "ten pipelines let go left " << grown / 1024 << " KiB behind";
 }
 
 // A clip's poster is its first picture, taken once: kept beside the clip and read from there

@@ -263,7 +263,10 @@ class ClipPipeline final : public Pipeline {
     gst_bus_set_sync_handler(
         bus, [](GstBus*, GstMessage* message, gpointer self) {
           static_cast<ClipPipeline*>(self)->onMessage(message);
-          // Nobody pops this bus: every message is dealt with here and dropped.
+          // Nobody pops this bus: every message is dealt with here and dropped. A handler
+          // that drops a message owns it: each one left unreleased holds its source element,
+          // and so the whole pipeline, its decoder and its pictures, for good.
+          gst_message_unref(message);
           return GST_BUS_DROP;
         },
         this, nullptr);

@@ -43,15 +43,6 @@ class HistoryFixture : public PhoneFixture {
       return done();
     }, timeoutMs);
   }
-  // Runs events and virtual time, a frame at a time, until `done`.
-  bool waitUntil(const std::function<bool()>& done) {
-    const bool held = processEventsUntil([&] {
-      time_.scheduler.advance(16);
-      return done();
-    });
-    drainEvents();
-    return held;
-  }
   // Runs virtual time until nothing is due: screens have slid, toasts faded.
   bool idle() { return VirtualTimeDriver(time_.scheduler, [] { return false; }).runUntilIdle(); }
 

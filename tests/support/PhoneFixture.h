@@ -2,13 +2,14 @@
 // A phone-sized window (390x844 points at scale 3) on virtual time, holding a navigation
 // stack on a bare root screen, with settings and a history of the test's own, and the
 // events, toasts, alerts and haptics of the run recorded. The base of the fixtures of the
-// job flows (JobFixture) and of the history screens (HistoryFixture).
+// job flows (JobFixture), the history screens (HistoryFixture) and the screens tested alone.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -64,13 +65,25 @@ class PhoneFixture : public ::testing::Test {
     return image;
   }
 
+  // Runs events and virtual time, a frame at a time, until `done`. What a frame released
+  // (deleteLater from a call that virtual time fired) is gone before `done` looks.
+  bool waitUntil(const std::function<bool()>& done) {
+    const bool held = processEventsUntil([&] {
+      time_.scheduler.advance(16);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return done();
+    });
+    drainEvents();
+    return held;
+  }
+
   // The events logged with these keys, in order (from any thread).
   QList<RecordedEvent> events(const QString& key1, const QString& key2) {
-    std::lock_guard lock(eventsMutex_);
-    QList<RecordedEvent> found;
-    for (const RecordedEvent& e : events_)
-      if (e.key1 == key1 && e.key2 == key2) found << e;
-    return found;
+    return eventsWhere([&](const RecordedEvent& e) { return e.key1 == key1 && e.key2 == key2; });
+  }
+  // Every event logged with this first key, whatever its second.
+  QList<RecordedEvent> events(const QString& key1) {
+    return eventsWhere([&](const RecordedEvent& e) { return e.key1 == key1; });
   }
   void clearEvents() {
     std::lock_guard lock(eventsMutex_);
@@ -89,6 +102,15 @@ class PhoneFixture : public ::testing::Test {
   ZTNavgationViewController* nav_ = nullptr;
 
  private:
+  template <class Keep>
+  QList<RecordedEvent> eventsWhere(Keep keep) {
+    std::lock_guard lock(eventsMutex_);
+    QList<RecordedEvent> found;
+    for (const RecordedEvent& e : events_)
+      if (keep(e)) found << e;
+    return found;
+  }
+
   std::mutex eventsMutex_;
   QList<RecordedEvent> events_;
 };

@@ -327,6 +327,94 @@ QString difference(const Model& loaded, const Model& model) {
 }
 
 // Made once, before the first fork: every child inherits them.
+// A child forked to change a store, killed at a moment of the parent's choosing. It says
+// what it did, a line at a time, through a pipe the parent reads.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // Forks and runs `body` in the child, which never comes back from it. False, with the
+  // reason on standard error, when there is no child.
+  bool start(const std::function<void()>& body) {
+    // Only the forking thread lives on in the child: any other could hold a lock for ever.
+    if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1) {
+      std::fprintf(stderr, "the parent must have one thread when it forks\n");
+      return false;
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+      std::perror("pipe");
+      return false;
+    }
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) {
+      std::perror("fork");
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+      return false;
+    }
+    if (pid_ == 0) {
+      ::close(pipeFds[0]);
+      g_out = pipeFds[1];
+      body();
+      ::_exit(3);
+    }
+    ::close(pipeFds[1]);
+    fd_ = pipeFds[0];
+    return true;
+  }
+
+  // Waits for the child's "ready" line. False when `timeoutMs` passed or the child ended
+  // first; it is then killed and gone.
+  bool waitReady(qint64 timeoutMs) {
+    QElapsedTimer wait;
+    wait.start();
+    while (!out.contains("ready\n")) {
+      readSome(1000);
+      if (wait.elapsed() > timeoutMs || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Kills the child and reads the rest of what it said; its wait status.
+  int kill() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    while (readSome(0)) {
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return status;
+  }
+
+  QByteArray out;  // what the child said
+
+ private:
+  bool readSome(int timeoutMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    out.append(buffer, n);
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
 void prepareServices() {
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   setDebugSinkForTesting([](const QString&) {});
@@ -361,61 +449,20 @@ int runParent(const Options& o) {
   total.start();
 
   for (int kill = 1; kill <= o.kills; ++kill) {
-    // Only the forking thread lives on in the child: any other could hold a lock for ever.
-    if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1) {
-      std::fprintf(stderr, "the parent must have one thread when it forks\n");
-      return 2;
-    }
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-      std::perror("pipe");
-      return 2;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-      std::perror("fork");
-      return 2;
-    }
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      g_out = pipeFds[1];
-      runChild(o.kind, folder, verified + 1);
-    }
-    ::close(pipeFds[1]);
-    QByteArray out;
-    const auto readSome = [&](int timeoutMs) {
-      pollfd p{pipeFds[0], POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) return false;
-      char buffer[4096];
-      const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-      if (n <= 0) return false;
-      out.append(buffer, n);
-      return true;
-    };
-    QElapsedTimer wait;
-    wait.start();
-    while (!out.contains("ready\n")) {
-      readSome(1000);
-      if (wait.elapsed() > 120'000 || ::waitpid(pid, nullptr, WNOHANG) == pid) {
-        std::fprintf(stderr, "kill %d: the child never became ready\n", kill);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return 1;
-      }
+    Child child;
+    if (!child.start([&] { runChild(o.kind, folder, verified + 1); })) return 2;
+    if (!child.waitReady(120'000)) {
+      std::fprintf(stderr, "kill %d: the child never became ready\n", kill);
+      return 1;
     }
     // Somewhere between no change at all and a few of them.
     const qint64 delayUs = qint64(random.bounded(3.0 * changeMs * 1000.0));
     QElapsedTimer ran;
     ran.start();
     QThread::usleep(quint64(delayUs));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const int status = child.kill();
     const double ranMs = double(ran.nsecsElapsed()) / 1e6;
-    while (readSome(0)) {
-    }
-    ::close(pipeFds[0]);
+    const QByteArray& out = child.out;
     if (!WIFSIGNALED(status)) {
       std::fprintf(stderr, "kill %d: the child ended by itself (status %d)\n", kill, status);
       return 1;
@@ -529,60 +576,24 @@ int runMoveParent(const Options& o) {
   QElapsedTimer total;
   total.start();
   for (int kill = 1; kill <= o.kills; ++kill) {
-    if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1) {
-      std::fprintf(stderr, "the parent must have one thread when it forks\n");
-      return 2;
-    }
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-      std::perror("pipe");
-      return 2;
-    }
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-      std::perror("fork");
-      return 2;
-    }
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      g_out = pipeFds[1];
+    Child child;
+    const bool started = child.start([&] {
       say("ready");
       QElapsedTimer took;
       took.start();
       StoreFolder::move(oldParent, newParent, name, true);
       say("moved " + QByteArray::number(took.nsecsElapsed() / 1000));
       for (;;) ::pause();
-    }
-    ::close(pipeFds[1]);
-    QByteArray out;
-    const auto readSome = [&](int timeoutMs) {
-      pollfd p{pipeFds[0], POLLIN, 0};
-      if (::poll(&p, 1, timeoutMs) <= 0) return false;
-      char buffer[256];
-      const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-      if (n <= 0) return false;
-      out.append(buffer, n);
-      return true;
-    };
-    QElapsedTimer wait;
-    wait.start();
-    while (!out.contains("ready\n")) {
-      readSome(1000);
-      if (wait.elapsed() > 60'000) {
-        std::fprintf(stderr, "kill %d: the child never became ready\n", kill);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return 1;
-      }
+    });
+    if (!started) return 2;
+    if (!child.waitReady(60'000)) {
+      std::fprintf(stderr, "kill %d: the child never became ready\n", kill);
+      return 1;
     }
     const double delayMs = random.bounded(1.2 * moveMs);
     QThread::usleep(quint64(delayMs * 1000.0));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    while (readSome(0)) {
-    }
-    ::close(pipeFds[0]);
+    child.kill();
+    const QByteArray& out = child.out;
     if (const qsizetype at = out.indexOf("moved "); at >= 0) {
       moveMs = 0.8 * moveMs + 0.2 * double(out.mid(at + 6).split('\n').first().toLongLong()) / 1000.0;
     } else {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QUuid>
 
 #include "Common/Utils/ReferenceDate.h"
@@ -202,6 +203,50 @@ void ImageHistoryManager::loadImage(const std::shared_ptr<ImageHistory>& record,
                               completion = std::move(completion)]() mutable {
     readAndDeliver(path, name, manager, managerContext, context, std::move(completion));
   });
+}
+
+namespace {
+
+// What a cell `side` pixels square shows of `size` once it crops the middle: the whole
+// picture scaled so its shorter edge is `side`.
+QSize thumbnailSize(QSize size, int side) {
+  size.scale(side, side, Qt::KeepAspectRatioByExpanding);
+  return size.expandedTo(QSize(1, 1));
+}
+
+}  // namespace
+
+void ImageHistoryManager::loadThumbnail(const std::shared_ptr<ImageHistory>& record, int side,
+                                        platform::BoundContext context, ImageCompletion completion) {
+  ASSERT_CACHE_ON_MAIN();
+  std::optional<QImage> held = cache_.value(record->imageName);
+  if (!held)
+    if (const auto unwritten = unwrittenPictures_.constFind(record->imageName); unwritten != unwrittenPictures_.cend())
+      held = *unwritten;
+  platform::Dispatch::global([path = held ? QString() : picturePath(record->imageName), held = std::move(held), side,
+                              context = std::move(context), completion = std::move(completion)]() mutable {
+    QImage thumb = held ? held->scaled(thumbnailSize(held->size(), side), Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation)
+                        : readThumbnail(path, side);
+    std::optional<QImage> image;
+    if (!thumb.isNull()) image = std::move(thumb);
+    platform::Dispatch::main(context, [image = std::move(image), completion = std::move(completion)] {
+      if (completion) completion(image);
+    });
+  });
+}
+
+QImage ImageHistoryManager::readThumbnail(const QString& path, int side) {
+  if (path.isEmpty()) return {};
+  QImageReader reader(path);
+  const QSize size = reader.size();
+  // The reader decodes and scales in one pass, smoothly, as QImage::scaled would; a format
+  // that can decode smaller (JPEG) does so.
+  if (size.isValid()) reader.setScaledSize(thumbnailSize(size, side));
+  QImage image = reader.read();
+  if (!image.isNull() && !size.isValid())
+    image = image.scaled(thumbnailSize(image.size(), side), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return image;
 }
 
 void ImageHistoryManager::loadImageFromDisk(const std::shared_ptr<ImageHistory>& record,

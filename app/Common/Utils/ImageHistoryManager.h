@@ -97,6 +97,14 @@ class ImageHistoryManager : public QObject {
   // thread binds its context where it lives), then caches and delivers it on the main queue.
   void loadImageFromDisk(const std::shared_ptr<ImageHistory>& record, platform::BoundContext context,
                          ImageCompletion completion);
+  // The record's picture at `side` pixels on its shorter edge (aspect kept, smooth), for a
+  // square cell that crops it: read and scaled in one job on the global queue and delivered
+  // on the main queue, dropped when `context` is gone. A picture held in memory is scaled
+  // from there. The full picture is not kept: the caller keeps what it asked for.
+  void loadThumbnail(const std::shared_ptr<ImageHistory>& record, int side, platform::BoundContext context,
+                     ImageCompletion completion);
+  // The picture at `path` decoded straight to `side` pixels on its shorter edge; any thread.
+  static QImage readThumbnail(const QString& path, int side);
   // The record's second picture, read at once; none when it names none or it cannot be read.
   std::optional<QImage> templateImage(const std::shared_ptr<ImageHistory>& record) const;
 

@@ -205,7 +205,119 @@ platform::CollectionViewCell* HistoryViewController::cellForItemAt(platform::Col
   return cell;
 }
 
-void HistoryViewController::dropThumbnailsForTesting() { thumbnails() = LRUCache<QImage>(kThumbnailCapacity); }
+namespace {
+
+// Whether any of `w` is inside its window: shown, and not clipped away by an ancestor (a
+// neighbouring page of the pager, a row in the grid's margin).
+bool isOnScreen(const QWidget* w) {
+  if (!w->isVisible()) return false;
+  QRect r = w->rect();
+  for (const QWidget* at = w; at && !at->isWindow() && at->parentWidget(); at = at->parentWidget()) {
+    r.translate(at->pos());
+    r &= at->parentWidget()->rect();
+    if (r.isEmpty()) return false;
+  }
+  return true;
+}
+
+// The thumbnails cells wait for, across every page. Those on screen are read at once; the
+// others (the grid's margin, a neighbouring page) wait until no on-screen one is being read,
+// so the pool works only on what is seen until it is all in. The decision is taken after
+// the layout pass that asked, once the cells stand where they are shown.
+class ThumbnailRequests {
+ public:
+  struct Request {
+    QPointer<HistoryPhotoCell> cell;
+    std::shared_ptr<ImageHistory> record;
+    QString key;
+    int side = 0;
+    qreal ratio = 1;
+  };
+
+  static ThumbnailRequests& shared() {
+    static ThumbnailRequests requests;
+    return requests;
+  }
+
+  void ask(Request request) {
+    // A reused cell wants only its newest record.
+    waiting_.removeIf([&request](const Request& r) { return !r.cell || r.cell == request.cell; });
+    waiting_.append(std::move(request));
+    schedule();
+  }
+
+  // Forgets every request; reads already running deliver nothing.
+  void reset() {
+    waiting_.clear();
+    onScreenReading_ = 0;
+    ++generation_;
+  }
+
+ private:
+  void schedule() {
+    if (scheduled_) return;
+    scheduled_ = true;
+    platform::Dispatch::main([this] {
+      scheduled_ = false;
+      startDue();
+    });
+  }
+
+  static bool stillWanted(const Request& r) {
+    return r.cell && r.cell->representedAssetIdentifier == r.record->imageName;
+  }
+
+  void startDue() {
+    QList<Request> later;
+    for (Request& r : waiting_) {
+      if (!stillWanted(r)) continue;
+      if (const std::optional<QImage> thumb = thumbnails().value(r.key)) {
+        r.cell->setThumbnail(r.record->imageName, *thumb);
+        continue;
+      }
+      if (isOnScreen(r.cell))
+        start(r, true);
+      else
+        later.append(std::move(r));
+    }
+    waiting_.clear();
+    if (onScreenReading_ > 0) {
+      waiting_ = std::move(later);
+      return;
+    }
+    for (const Request& r : std::as_const(later)) start(r, false);
+  }
+
+  void start(const Request& r, bool onScreen) {
+    if (onScreen) ++onScreenReading_;
+    const quint64 generation = generation_;
+    ImageHistoryManager::shared().loadThumbnail(
+        r.record, r.side, nullptr,
+        [this, onScreen, generation, cell = r.cell, name = r.record->imageName, key = r.key,
+         ratio = r.ratio](const std::optional<QImage>& picture) {
+          if (generation != generation_) return;
+          if (picture) {
+            QImage thumb = *picture;
+            thumb.setDevicePixelRatio(ratio);
+            thumbnails().insert(thumb, key);
+            if (cell) cell->setThumbnail(name, thumb);
+          }
+          if (onScreen && --onScreenReading_ == 0 && !waiting_.isEmpty()) schedule();
+        });
+  }
+
+  QList<Request> waiting_;
+  int onScreenReading_ = 0;
+  bool scheduled_ = false;
+  quint64 generation_ = 0;
+};
+
+}  // namespace
+
+void HistoryViewController::dropThumbnailsForTesting() {
+  thumbnails() = LRUCache<QImage>(kThumbnailCapacity);
+  ThumbnailRequests::shared().reset();
+}
 
 void HistoryViewController::showThumbnail(HistoryPhotoCell* cell, const std::shared_ptr<ImageHistory>& record) {
   const QString name = record->imageName;
@@ -216,20 +328,7 @@ void HistoryViewController::showThumbnail(HistoryPhotoCell* cell, const std::sha
     cell->setThumbnail(name, *thumb);
     return;
   }
-  QPointer<HistoryPhotoCell> guard(cell);
-  ImageHistoryManager::shared().loadImage(
-      record, cell, [guard, name, key, side, ratio](const std::optional<QImage>& picture) {
-        if (!picture || !guard || guard->representedAssetIdentifier != name) return;
-        // Scaled off the main thread; the cell takes it only if it still shows the record.
-        platform::Dispatch::global([guard, name, key, side, ratio, picture = *picture] {
-          QImage thumb = picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-          thumb.setDevicePixelRatio(ratio);
-          platform::Dispatch::main([guard, name, key, thumb] {
-            thumbnails().insert(thumb, key);
-            if (guard) guard->setThumbnail(name, thumb);
-          });
-        });
-      });
+  ThumbnailRequests::shared().ask({cell, record, key, side, ratio});
 }
 
 platform::CollectionReusableView* HistoryViewController::viewForSupplementaryElementOfKind(
