@@ -41,9 +41,10 @@ SceneDelegate::~SceneDelegate() {
 bool SceneDelegate::opensWithGuide() { return !UtilsStore::getBool("hasShowGuide", false); }
 
 void SceneDelegate::prefetchFirstScreen() {
-  if (opensWithGuide())
+  if (opensWithGuide()) {
+    Guide1View::prefetchPoster();
     FaceSwapGuideUIView::prefetchAnimation();
-  else
+  } else
     SplashView::prefetchLaunchPictures();
 }
 

@@ -28,7 +28,7 @@ TEST(LaunchAndToolAssets, PicturesAreShippedAtTheirSizeAndDrawSomething) {
   }
 }
 
-TEST(LaunchAndToolAssets, GuideClipsAreShortH264MoviesOfTheirShape) {
+TEST(LaunchAndToolAssets, GuideClipsAreShortVP9MoviesOfTheirShape) {
   const struct {
     const char* name;
     QSize size;
@@ -43,7 +43,7 @@ TEST(LaunchAndToolAssets, GuideClipsAreShortH264MoviesOfTheirShape) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray mp4 = file.readAll();
     EXPECT_EQ(mp4.mid(4, 4), "ftyp");
-    EXPECT_TRUE(mp4.contains("avc1"));
+    EXPECT_TRUE(mp4.contains("vp09"));
     EXPECT_NEAR(mp4Seconds(mp4), 4.0, 0.1);
     EXPECT_EQ(mp4TrackSize(mp4), c.size);
     EXPECT_FALSE(seen.contains(mp4));

@@ -10,6 +10,7 @@
 #include <QMediaFormat>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <malloc.h>
@@ -87,6 +88,29 @@ TEST(VideoPlayerTest, TheMachinesPlayerShowsTheClipReportsItsEndAndPlaysAgainFro
   EXPECT_TRUE(failures.isEmpty());
   player->pause();
   EXPECT_FALSE(player->isPlaying());
+}
+
+// The first-run guide's clips are VP9 in MP4, decoded by the good plugins (which also bring
+// the MP4 demuxer): each plays, at its own size.
+TEST(VideoPlayerTest, TheGuidesClipsPlay) {
+  if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
+  const struct {
+    const char* name;
+    QSize size;
+  } clips[] = {
+      {"guide_hellow", {390, 844}},      {"guide0_compressed", {392, 580}}, {"guide1_compressed", {392, 580}},
+      {"guide2_compressed", {392, 580}}, {"face_swap_guide", {390, 560}},
+  };
+  for (const auto& c : clips) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<VideoPlayer> player = VideoPlayer::make(QStringLiteral(":/videos/%1.mp4").arg(c.name));
+    QSignalSpy failures(player.get(), &VideoPlayer::failed);
+    player->play();
+    ASSERT_TRUE(processEventsUntil([&] { return !player->currentFrame().isNull() || !failures.isEmpty(); },
+                                   kRealTimeGuardMs));
+    ASSERT_TRUE(failures.isEmpty()) << failures.first().first().toString().toStdString();
+    EXPECT_EQ(player->currentFrame().size(), c.size);
+  }
 }
 
 TEST(VideoPlayerTest, TwoClipsTakeTurnsWithoutABlankFrameBetweenThem) {
@@ -347,6 +371,19 @@ TEST(VideoClipTest, APosterIsTakenOnceKeptBesideItsClipAndReadFromThere) {
   const auto [shipped, shippedWasKept] = load(kBanner1);
   EXPECT_TRUE(shippedWasKept);
   EXPECT_EQ(shipped.size(), QSize(384, 448));
+}
+
+// A launch reads its first clip's poster ahead while the screen is put together: the player
+// made for the clip has its picture from the start. The read is taken over once.
+TEST(VideoClipTest, APosterReadAheadIsThePlayersFromTheStart) {
+  VideoPlayer::readPosterAhead(kBanner1);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kRealTimeGuardMs));
+  std::unique_ptr<VideoPlayer> first = VideoPlayer::make(kBanner1);
+  EXPECT_EQ(first->picture().size(), QSize(384, 448));
+
+  std::unique_ptr<VideoPlayer> second = VideoPlayer::make(kBanner1);
+  ASSERT_TRUE(processEventsUntil([&] { return !second->picture().isNull(); }, kRealTimeGuardMs));
+  EXPECT_EQ(second->picture().size(), QSize(384, 448));
 }
 
 TEST(VideoClipTest, AClipWithoutAPictureHasNoPosterAndNothingIsKept) {

@@ -265,6 +265,8 @@ TEST_F(VideoVisibility, AViewShowsThePosterFromItsFirstPaintUntilTheFirstFrame) 
   EXPECT_TRUE(player->currentFrame().isNull());
   fakes.last()->showFrame(filled(Qt::blue, {180, 152}));
   EXPECT_EQ(centre(), QColor(Qt::blue));
+  // The clip's own frames stand in from then on: the poster, a whole picture, is let go.
+  EXPECT_TRUE(player->poster().isNull());
   // Another clip: its own poster at once, not the last frame of the one before.
   player->setSource(other);
   EXPECT_EQ(centre(), QColor(Qt::green));

@@ -55,6 +55,15 @@ QString copyOfResource(const QString& source, QString* error) {
   return path;
 }
 
+// Posters read ahead, until a loadPoster takes them over.
+std::mutex g_aheadMutex;
+QHash<QString, std::shared_future<QImage>> g_ahead;
+
+std::shared_future<QImage> takePosterReadAhead(const QString& source) {
+  std::lock_guard lock(g_aheadMutex);
+  return g_ahead.take(source);
+}
+
 // A poster no older than its clip.
 bool isFresh(const QString& poster, const QString& clip) {
   const QFileInfo p(poster);
@@ -122,16 +131,20 @@ QString posterPath(const QString& source) {
 
 Poster loadPoster(const QString& source, BoundContext context, std::function<void(const QImage&)> ready) {
   if (source.isEmpty()) return {};
+  const bool kept = isResource(source) || isFresh(posterPath(source), source);
+  // One read ahead of a clip changed since is of no use.
+  std::shared_future<QImage> ahead = takePosterReadAhead(source);
+  if (!kept) ahead = {};
   auto promise = std::make_shared<std::promise<QImage>>();
-  Poster poster{promise->get_future().share(), isResource(source) || isFresh(posterPath(source), source)};
+  Poster poster{ahead.valid() ? ahead : promise->get_future().share(), kept};
   auto finish = [promise, context, ready = std::move(ready)](const QImage& image) {
     promise->set_value(image);
     Dispatch::main(context, [ready, image] { ready(image); });
   };
-  Dispatch::global([source, finish, kept = poster.kept] {
+  Dispatch::global([source, finish, kept, ahead] {
     // Read where it is kept (a resource clip's is built in), else taken from the clip.
     if (kept) {
-      QImage image(posterPath(source));
+      QImage image = ahead.valid() ? ahead.get() : QImage(posterPath(source));
       if (!image.isNull()) {
         finish(image);
         return;
@@ -144,6 +157,17 @@ Poster loadPoster(const QString& source, BoundContext context, std::function<voi
     });
   });
   return poster;
+}
+
+void readPosterAhead(const QString& source) {
+  if (source.isEmpty() || !(isResource(source) || isFresh(posterPath(source), source))) return;
+  auto promise = std::make_shared<std::promise<QImage>>();
+  {
+    std::lock_guard lock(g_aheadMutex);
+    if (g_ahead.contains(source)) return;
+    g_ahead.insert(source, promise->get_future().share());
+  }
+  Dispatch::global([source, promise] { promise->set_value(QImage(posterPath(source))); });
 }
 
 }  // namespace platform::VideoClip

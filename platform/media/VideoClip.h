@@ -42,8 +42,16 @@ struct Poster {
 
 // The poster of `source`: `ready` runs on the main thread with it (null when the clip has
 // none) unless `context` has gone by then; the future holds the same picture, for a view
-// that cannot wait for the main thread to come round. Main thread.
+// that cannot wait for the main thread to come round. A poster read ahead (below) is taken
+// over as it stands; should it not read, the one taken from the clip comes through `ready`
+// only. Main thread.
 Poster loadPoster(const QString& source, BoundContext context, std::function<void(const QImage&)> ready);
+
+// Starts reading the kept poster of `source` off the main thread now, for the next
+// loadPoster of it: a launch's first screen then has its poster in by its first paint,
+// instead of asking for it halfway through being put together. Nothing is taken from a
+// clip here. Main thread.
+void readPosterAhead(const QString& source);
 
 }  // namespace VideoClip
 }  // namespace platform

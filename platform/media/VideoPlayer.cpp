@@ -194,8 +194,10 @@ QImage VideoPlayer::poster() const {
   return poster_;
 }
 
+bool VideoPlayer::hasOwnFrame() const { return !frame_.isNull() && frameSource_ == source_; }
+
 QImage VideoPlayer::picture() const {
-  if (!frame_.isNull() && frameSource_ == source_) return frame_;
+  if (hasOwnFrame()) return frame_;
   const QImage first = poster();
   return first.isNull() ? frame_ : first;
 }
@@ -213,7 +215,8 @@ void VideoPlayer::requestPoster() const {
   if (source_.isEmpty()) return;
   auto* self = const_cast<VideoPlayer*>(this);
   posterLoad_ = self->loadPoster(source_, [self, source = source_](const QImage& image) {
-    if (source != self->posterSource_ || image.isNull()) return;
+    // Too late once the clip shows its own pictures: nothing would show it.
+    if (source != self->posterSource_ || image.isNull() || self->hasOwnFrame()) return;
     self->poster_ = image;
     emit self->pictureChanged();
   });
@@ -222,6 +225,10 @@ void VideoPlayer::requestPoster() const {
 void VideoPlayer::presentFrame(const QImage& frame, qint64 positionMs) {
   frame_ = frame;
   frameSource_ = source_;
+  // The clip's own picture stands in from now on (kept as its still when the pipeline goes):
+  // the poster, a whole decoded picture, is let go.
+  poster_ = QImage();
+  posterLoad_.picture = {};
   if (positionMs >= 0) position_ = positionMs;
   emit frameChanged(frame);
   emit pictureChanged();
@@ -461,6 +468,14 @@ std::unique_ptr<VideoPlayer> VideoPlayer::make(const QString& source) {
   std::unique_ptr<VideoPlayer> player = factory ? factory(source) : std::make_unique<MachineVideoPlayer>(source);
   player->requestPoster();
   return player;
+}
+
+void VideoPlayer::readPosterAhead(const QString& source) {
+  {
+    QMutexLocker lock(&g_factoryMutex);
+    if (g_factory) return;
+  }
+  VideoClip::readPosterAhead(source);
 }
 
 void VideoPlayer::setFactoryForTesting(Factory factory) {

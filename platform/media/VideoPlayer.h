@@ -65,6 +65,10 @@ class VideoPlayer : public QObject {
   // or none (empty) until setSource. Made by the installed factory, else the machine's. Its
   // poster starts loading at once.
   static std::unique_ptr<VideoPlayer> make(const QString& source = {});
+  // Starts reading the poster of `source` ahead of the player made for it (see
+  // VideoClip::readPosterAhead), for a clip on the launch's first screen. Nothing while a
+  // test's factory is installed: its players never take it.
+  static void readPosterAhead(const QString& source);
   // Installs the factory `make` uses; an empty one restores the machine's.
   static void setFactoryForTesting(Factory factory);
   // The pipelines players hold now, across the process.
@@ -95,7 +99,8 @@ class VideoPlayer : public QObject {
 
   // The newest decoded frame (the still, once the pipeline is let go); null before the first.
   QImage currentFrame() const { return frame_; }
-  // The first picture of the current clip, once loaded; null before, or when it has none.
+  // The first picture of the current clip, once loaded and until the clip's own frames come;
+  // null before and after, or when it has none.
   QImage poster() const;
   // What a view shows: the current clip's newest frame, else its poster, else the last frame
   // of the clip before it.
@@ -167,6 +172,8 @@ class VideoPlayer : public QObject {
   void startGrace();
   void cancelGrace();
   void requestPoster() const;
+  // Whether the newest frame is of the current clip.
+  bool hasOwnFrame() const;
 
   QString source_;
   bool playing_ = false;

@@ -69,6 +69,10 @@ Guide1View::Guide1View(QWidget* parent) : QWidget(parent) {
   });
 }
 
+void Guide1View::prefetchPoster() {
+  if (QFile::exists(kWelcomeClip)) platform::VideoPlayer::readPosterAhead(kWelcomeClip);
+}
+
 Guide1View::~Guide1View() {
   if (mTimer) mTimer->invalidate();
 }

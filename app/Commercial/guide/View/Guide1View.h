@@ -28,6 +28,10 @@ class Guide1View : public QWidget {
   explicit Guide1View(QWidget* parent = nullptr);
   ~Guide1View() override;
 
+  // Starts reading the welcome clip's poster while the launch puts the page together: the
+  // page's first picture shows it.
+  static void prefetchPoster();
+
   // The welcome clip's source; none when the clip is missing.
   std::optional<QString> playerItem;
   // The welcome clip's player; null when the clip is missing.

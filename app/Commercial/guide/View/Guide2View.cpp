@@ -47,14 +47,10 @@ Guide2View::Guide2View(QWidget* parent) : QWidget(parent) {
   collectionView_->registerCell<Guide2ItemCell>(kCell);
 
   button_ = new platform::Button(this);
-  // Hidden behind the welcome page at launch, the carousel makes its dots and pages and draws
-  // its button once the welcome page has shown its first picture.
+  // Hidden behind the welcome page at launch, the carousel makes its dots and draws its button
+  // once the welcome page has shown its first picture; its pages wait until it shows.
   platform::LaunchPaint::afterFirstPaint(this, [this] {
-    pageContor_ = new CustomPageContorl(this);
-    pageContor_->show();
-    layoutParts();
-    collectionView_->setDataSource(this);
-    collectionView_->setDelegate(this);
+    makeDots();
     FaceSwapGuideUIView::styleContinueButton(button_);
   });
   connect(button_, &QAbstractButton::clicked, this, [this] { btnClick(); });
@@ -65,9 +61,23 @@ Guide2View::~Guide2View() {
   if (countTimer) countTimer->invalidate();
 }
 
+void Guide2View::makeDots() {
+  if (pageContor_) return;
+  pageContor_ = new CustomPageContorl(this);
+  pageContor_->show();
+  layoutParts();
+}
+
 void Guide2View::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (bgImage_->image().isNull()) bgImage_->setImage(platform::imageNamed(QStringLiteral("guide_bg")));
+  // Made behind the welcome page, the pages would only read their posters and hold players
+  // for clips nobody sees for as long as the welcome page shows.
+  if (!collectionView_->dataSource()) {
+    makeDots();
+    collectionView_->setDataSource(this);
+    collectionView_->setDelegate(this);
+  }
 }
 
 void Guide2View::resizeEvent(QResizeEvent* event) {

@@ -59,6 +59,8 @@ class Guide2View : public QWidget,
 
  private:
   void layoutParts();
+  // The page dots, once.
+  void makeDots();
   // The clip of the page at `endedRow` has ended: scroll to the next row, and start the
   // count to the automatic end once the third page (or a later one) has played.
   void advanceFrom(int endedRow);
