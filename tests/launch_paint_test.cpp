@@ -10,9 +10,12 @@
 #include <QWidget>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <utility>
 
 #include "platform/media/VideoPlayer.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/PathMonitor.h"
 #include "platform/ui/Application.h"
@@ -179,4 +182,49 @@ TEST(LaunchPaintTest, TheContentPaintComesOnceEveryNamedViewHasBeenPaintedHoldin
   ContentPaintWatch::install([&] { ++reported; });
   bare.show();
   ASSERT_TRUE(processEventsUntil([&] { return reported == 2; }, 5000));
+}
+
+// A clip's first paint waits a moment for a poster still being read. A content test that
+// readies that paint before judging it sees the picture the paint will show: the first paint,
+// which shows the poster it waited for, is the content paint, with nothing painted after it.
+TEST(LaunchPaintTest, AClipsFirstPaintShowingThePosterItWaitedForIsTheContentPaint) {
+  // A poster that is still being read when the paint is judged, and comes soon after.
+  class PosterReadLate : public FakeVideoPlayer {
+   public:
+    using FakeVideoPlayer::FakeVideoPlayer;
+    std::promise<void> judged;
+
+   protected:
+    VideoClip::Poster loadPoster(const QString&, std::function<void(const QImage&)>) override {
+      auto poster = std::make_shared<std::promise<QImage>>();
+      Dispatch::global([poster, judged = judged.get_future().share()] {
+        judged.wait();
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        poster->set_value(picture);
+      });
+      return {poster->get_future().share(), true};
+    }
+  };
+  PosterReadLate player(QStringLiteral(":/videos/custom.mp4"));
+  QWidget window;
+  window.resize(100, 100);
+  auto* view = new VideoPlayerView(&window);
+  view->setGeometry(window.rect());
+  view->setPlayer(&player);
+  int reported = 0;
+  bool judged = false;
+  ContentPaintWatch::install([&] { ++reported; });
+  expectFirstContent(view, [&] {
+    if (!std::exchange(judged, true)) player.judged.set_value();
+    view->readyFirstPaint();
+    return !view->frameRect().isEmpty();
+  });
+  int firstPaints = 0;
+  FirstPaintWatch::install([&] { ++firstPaints; });
+  window.show();
+  ASSERT_TRUE(processEventsUntil([&] { return firstPaints > 0; }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reported, 1);
+  EXPECT_FALSE(player.poster().isNull());
 }

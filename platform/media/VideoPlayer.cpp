@@ -590,6 +590,12 @@ QRectF VideoPlayerView::frameRect() const {
   return aspectFillRect(frame.size(), rect());
 }
 
+void VideoPlayerView::readyFirstPaint() {
+  if (painted_ || !player_) return;
+  painted_ = true;
+  player_->awaitPoster(VideoPlayer::kFirstPaintPosterWaitMs);
+}
+
 void VideoPlayerView::setCornerRadius(qreal radius, unsigned corners) {
   cornerRadius_ = qMax<qreal>(0, radius);
   corners_ = corners & AllCorners;
@@ -637,10 +643,7 @@ void VideoPlayerView::paintEvent(QPaintEvent*) {
   if (!player_) return;
   // Painted while its player thought it unseen: it may just have come into sight.
   if (!player_->isOnScreen()) lookAgain();
-  if (!painted_) {
-    painted_ = true;
-    player_->awaitPoster(VideoPlayer::kFirstPaintPosterWaitMs);
-  }
+  readyFirstPaint();
   const QImage frame = player_->picture();
   const QRectF target = aspectFillRect(frame.size(), rect());
   if (target.isEmpty()) return;

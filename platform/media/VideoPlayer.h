@@ -273,6 +273,11 @@ class VideoPlayerView : public QWidget {
   VideoPlayer* player() const { return player_; }
   // Where the current picture lands in the view's coordinates; empty without one.
   QRectF frameRect() const;
+  // Readies the view's first paint with its player: waits, once and at most
+  // VideoPlayer::kFirstPaintPosterWaitMs, for a poster being read. The first paint does this
+  // itself; whoever judges that paint before it runs (the launch's content-paint watch) calls
+  // it first, so that both see the picture the paint shows.
+  void readyFirstPaint();
   // Rounds `corners` (RectCorner flags) by `radius` points.
   void setCornerRadius(qreal radius, unsigned corners = AllCorners);
   qreal cornerRadius() const { return cornerRadius_; }
