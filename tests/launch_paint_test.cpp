@@ -12,7 +12,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
-#include <utility>
+#include <thread>
 
 #include "platform/media/VideoPlayer.h"
 #include "platform/foundation/Dispatch.h"
@@ -142,6 +142,48 @@ TEST(LaunchPaintTest, ThePlayerKeepsWhatItIsToldUntilThePaintThenPlaysFromThere)
   EXPECT_GE(paused->position(), 2000);
 }
 
+// While the launch holds, a clip its first picture does not show reads its poster only once
+// that picture is out (its read would compete with the one the paint waits for); a clip the
+// paint shows reads it when painted; once the launch is out, posters are read at once.
+TEST(LaunchPaintTest, PostersTheFirstPictureDoesNotShowAreReadAfterIt) {
+  QStringList reads;
+  class CountedPosters : public FakeVideoPlayer {
+   public:
+    CountedPosters(const QString& source, QStringList* reads) : FakeVideoPlayer(source), reads_(reads) {}
+
+   protected:
+    VideoClip::Poster loadPoster(const QString& source, std::function<void(const QImage&)>) override {
+      reads_->append(source);
+      return {};
+    }
+
+   private:
+    QStringList* reads_;
+  };
+  VideoPlayer::setFactoryForTesting([&](const QString& source) { return std::make_unique<CountedPosters>(source, &reads); });
+  struct Restore {
+    ~Restore() { VideoPlayer::setFactoryForTesting({}); }
+  } restore;
+
+  Application::holdWorkUntilFirstPaint();
+  LaunchPaint::afterFirstPaint(nullptr, [&] { reads << "released"; });
+  std::unique_ptr<VideoPlayer> behind = VideoPlayer::make(QStringLiteral("behind.mp4"));
+  std::unique_ptr<VideoPlayer> shown = VideoPlayer::make(QStringLiteral("shown.mp4"));
+  QWidget window;
+  window.resize(100, 100);
+  auto* view = new VideoPlayerView(&window);
+  view->setGeometry(window.rect());
+  view->setPlayer(shown.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reads.join(' '), "");
+
+  window.show();
+  ASSERT_TRUE(processEventsUntil([] { return !LaunchPaint::isHolding(); }, 5000));
+  EXPECT_EQ(reads.join(' '), "shown.mp4 released behind.mp4");
+  std::unique_ptr<VideoPlayer> later = VideoPlayer::make(QStringLiteral("later.mp4"));
+  EXPECT_EQ(reads.last(), "later.mp4");
+}
+
 // The content paint waits for every named view to be painted holding its picture: a paint
 // that finds one still empty does not count, nor does the window's first paint. A program
 // that names no view has it at its first paint.
@@ -188,17 +230,19 @@ TEST(LaunchPaintTest, TheContentPaintComesOnceEveryNamedViewHasBeenPaintedHoldin
 // readies that paint before judging it sees the picture the paint will show: the first paint,
 // which shows the poster it waited for, is the content paint, with nothing painted after it.
 TEST(LaunchPaintTest, AClipsFirstPaintShowingThePosterItWaitedForIsTheContentPaint) {
-  // A poster that is still being read when the paint is judged, and comes soon after.
+  // A poster that is still being read when the paint is judged, and comes right after. The
+  // reading thread is under way before the window shows, so that it answers well within the
+  // paint's short wait even on a busy machine.
   class PosterReadLate : public FakeVideoPlayer {
    public:
     using FakeVideoPlayer::FakeVideoPlayer;
-    std::promise<void> judged;
+    std::shared_ptr<std::atomic<bool>> judged = std::make_shared<std::atomic<bool>>(false);
 
    protected:
     VideoClip::Poster loadPoster(const QString&, std::function<void(const QImage&)>) override {
       auto poster = std::make_shared<std::promise<QImage>>();
-      Dispatch::global([poster, judged = judged.get_future().share()] {
-        judged.wait();
+      Dispatch::global([poster, judged = judged] {
+        while (!*judged) std::this_thread::yield();
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::red);
         poster->set_value(picture);
@@ -207,16 +251,20 @@ TEST(LaunchPaintTest, AClipsFirstPaintShowingThePosterItWaitedForIsTheContentPai
     }
   };
   PosterReadLate player(QStringLiteral(":/videos/custom.mp4"));
+  struct EndTheRead {
+    std::shared_ptr<std::atomic<bool>> judged;
+    ~EndTheRead() { *judged = true; }
+  } endTheRead{player.judged};
+  EXPECT_TRUE(player.poster().isNull());  // being read
   QWidget window;
   window.resize(100, 100);
   auto* view = new VideoPlayerView(&window);
   view->setGeometry(window.rect());
   view->setPlayer(&player);
   int reported = 0;
-  bool judged = false;
   ContentPaintWatch::install([&] { ++reported; });
   expectFirstContent(view, [&] {
-    if (!std::exchange(judged, true)) player.judged.set_value();
+    *player.judged = true;
     view->readyFirstPaint();
     return !view->frameRect().isEmpty();
   });

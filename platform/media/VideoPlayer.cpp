@@ -466,7 +466,12 @@ std::unique_ptr<VideoPlayer> VideoPlayer::make(const QString& source) {
     factory = g_factory;
   }
   std::unique_ptr<VideoPlayer> player = factory ? factory(source) : std::make_unique<MachineVideoPlayer>(source);
-  player->requestPoster();
+  // A clip the launch's first picture does not show (a page behind it, an overlay still
+  // faded out) would read its poster alongside the one that picture waits for.
+  if (LaunchPaint::isHolding() && !VideoClip::isPosterReadAhead(source))
+    LaunchPaint::afterFirstPaint(player.get(), [p = player.get()] { p->poster(); });
+  else
+    player->requestPoster();
   return player;
 }
 

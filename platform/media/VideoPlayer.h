@@ -63,7 +63,9 @@ class VideoPlayer : public QObject {
 
   // A paused player of `source`: a file path or a resource path (":/videos/custom.mp4"),
   // or none (empty) until setSource. Made by the installed factory, else the machine's. Its
-  // poster starts loading at once.
+  // poster starts loading at once; while the launch holds back what its first picture does
+  // not need (see LaunchPaint), a poster not read ahead for that picture loads after it,
+  // unless a paint asks for it first.
   static std::unique_ptr<VideoPlayer> make(const QString& source = {});
   // Starts reading the poster of `source` ahead of the player made for it (see
   // VideoClip::readPosterAhead), for a clip on the launch's first screen. Nothing while a
