@@ -15,6 +15,7 @@
 #include "QN/QNConfigMgr.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Bound.h"
+#include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/Window.h"
@@ -59,6 +60,8 @@ void SplashVC::viewDidLoad() {
   setupAdListener();
   startSplashClock();
   AppStatusMgr::shared().onActiveStatusChangeDelegate = SplashActiveHandler{this};
+  // The main screen comes next: what it draws at once is drawn meanwhile.
+  platform::LaunchPaint::afterFirstPaint(this, [] { IndexViewController::prepareAhead(); });
 }
 
 bool SplashVC::eventFilter(QObject* watched, QEvent* event) {

@@ -12,6 +12,7 @@
 
 #include "Common/Extension/UIColorExtension.h"
 #include "Core/UtilsStore.h"
+#include "platform/foundation/Dispatch.h"
 
 namespace Theme {
 namespace {
@@ -87,6 +88,14 @@ bool registerFonts() {
     return found;
   }();
   return all;
+}
+
+void prepareFontsAhead() {
+  // The font database is safe to use from any thread; its system list is read once for all.
+  platform::Dispatch::global([] {
+    registerFonts();
+    QFontDatabase::families();
+  });
 }
 
 QFont font(const QString& name, qreal size) {
