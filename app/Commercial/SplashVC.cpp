@@ -6,6 +6,7 @@
 #include "Commercial/HotSplashAdVC.h"
 #include "Commercial/SplashView.h"
 #include "Commercial/guide/GuidePageVC.h"
+#include "Common/Extension/UIViewController+Background.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Core/AppStatusMgr.h"
 #include "Core/UtilsKV.h"
@@ -60,8 +61,11 @@ void SplashVC::viewDidLoad() {
   setupAdListener();
   startSplashClock();
   AppStatusMgr::shared().onActiveStatusChangeDelegate = SplashActiveHandler{this};
-  // The main screen comes next: what it draws at once is drawn meanwhile.
-  platform::LaunchPaint::afterFirstPaint(this, [] { IndexViewController::prepareAhead(); });
+  // The main screen comes next, as big as this one: what it draws at once is drawn meanwhile.
+  platform::LaunchPaint::afterFirstPaint(this, [this] {
+    IndexViewController::prepareAhead();
+    if (QWidget* v = viewIfLoaded()) prepareBackgroundImage(v->size(), v->devicePixelRatioF());
+  });
 }
 
 bool SplashVC::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
@@ -90,11 +93,22 @@ bool registerFonts() {
   return all;
 }
 
+namespace {
+// Loads a face's engine on the main thread (engines are each thread's own), one face a turn.
+void loadFaces(int from) {
+  const QString faces[] = {kRegular, kMedium, kBold, kBlack};
+  if (from >= int(std::size(faces))) return;
+  QFontMetricsF(font(faces[from], 14)).horizontalAdvance(QStringLiteral("Ag"));
+  QTimer::singleShot(0, qApp, [from] { loadFaces(from + 1); });
+}
+}  // namespace
+
 void prepareFontsAhead() {
   // The font database is safe to use from any thread; its system list is read once for all.
   platform::Dispatch::global([] {
     registerFonts();
     QFontDatabase::families();
+    platform::Dispatch::main([] { loadFaces(0); });
   });
 }
 

@@ -20,6 +20,7 @@
 #include "Module/Baby/BabyFaceViewController.h"
 #include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/Custom/CustomizeViewController.h"
+#include "Module/Index/view/HomeHeaderView.h"
 #include "Module/Index/view/HomeUIView.h"
 #include "Module/Index/view/OffsetableRefreshControl.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
@@ -80,6 +81,7 @@ QList<CategoryBean> IndexViewController::dataList() const {
 
 void IndexViewController::prepareAhead() {
   Theme::prepareFontsAhead();
+  HomeHeaderView::readPosterAhead();
   // The tab bar's, the feed header's and its cells' marks.
   platform::warmImages({QStringLiteral("tabBarBg"), QStringLiteral("tabBar"), QStringLiteral("tabHomeNormal"),
                         QStringLiteral("homeSelected"), QStringLiteral("tabCustomizeNormal"),
