@@ -61,11 +61,14 @@ void SplashVC::viewDidLoad() {
   setupAdListener();
   startSplashClock();
   AppStatusMgr::shared().onActiveStatusChangeDelegate = SplashActiveHandler{this};
-  // The main screen comes next, as big as this one: what it draws at once is drawn meanwhile.
-  platform::LaunchPaint::afterFirstPaint(this, [this] {
-    IndexViewController::prepareAhead();
-    if (QWidget* v = viewIfLoaded()) prepareBackgroundImage(v->size(), v->devicePixelRatioF());
-  });
+  // The main screen comes next, as big as this one: what it draws at once is drawn meanwhile,
+  // in a launch (that holds work for its first picture); a splash made otherwise (tests) does
+  // not leave workers running past the application.
+  if (platform::LaunchPaint::isHolding())
+    platform::LaunchPaint::afterFirstPaint(this, [this] {
+      IndexViewController::prepareAhead();
+      if (QWidget* v = viewIfLoaded()) prepareBackgroundImage(v->size(), v->devicePixelRatioF());
+    });
 }
 
 bool SplashVC::eventFilter(QObject* watched, QEvent* event) {
