@@ -427,6 +427,50 @@ TEST_F(HomeScreenTest, TabsSwitchPagesLogAndPresentTheChat) {
   EXPECT_TRUE(dynamic_cast<ChatBotViewController*>(presented->viewControllers().first()));
 }
 
+// The pages behind the feed are not made with it: they come a while after it appears, or
+// at once when something wants one first, and then lie over the feed, hidden, under the bar.
+TEST_F(HomeScreenTest, ThePagesBehindTheFeedComeAfterItAppearsOrWhenFirstWantedUnderTheTabBar) {
+  const struct {
+    const char* name;
+    bool tapFirst;  // else the time passes
+  } cases[] = {{"after the feed appears", false}, {"a tap on the tools tab first", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    auto* custom = main_->findChild<CustomizeViewController*>();
+    auto* tools = main_->findChild<AIVorlixViewController*>();
+    ASSERT_TRUE(custom && tools);
+    time_.scheduler.advance(IndexViewController::kPagesAfterAppearMs - 1);
+    drainEvents();
+    EXPECT_FALSE(custom->isViewLoaded());
+    EXPECT_FALSE(tools->isViewLoaded());
+
+    if (c.tapFirst) {
+      main_->onTabClick(IndexTabBarView::Vorlix);
+    } else {
+      time_.scheduler.advance(1);
+      drainEvents();
+    }
+    QWidget* v = main_->view();
+    const QObjectList stack = v->children();
+    for (platform::ViewController* page : {static_cast<platform::ViewController*>(custom),
+                                           static_cast<platform::ViewController*>(tools)}) {
+      SCOPED_TRACE(page->metaObject()->className());
+      ASSERT_TRUE(page->isViewLoaded());
+      EXPECT_EQ(page->parentViewController(), main_);
+      EXPECT_EQ(page->view()->parentWidget(), v);
+      EXPECT_EQ(page->view()->geometry(), v->rect());
+      EXPECT_GT(stack.indexOf(page->view()), stack.indexOf(main_->homeContentView()));
+      EXPECT_LT(stack.indexOf(page->view()), stack.indexOf(main_->tabBarView()));
+    }
+    EXPECT_TRUE(custom->view()->isHidden());
+    EXPECT_EQ(!tools->view()->isHidden(), c.tapFirst);
+    EXPECT_EQ(main_->customVC(), custom);
+    window_.reset();
+    drainEvents();
+  }
+}
+
 TEST_F(HomeScreenTest, TheWarmStartScreenFollowsAStayLongerThanTheSplashControl) {
   open();
   auto& center = platform::NotificationCenter::defaultCenter();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QMediaFormat>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -47,6 +48,27 @@ TEST(LaunchPaintTest, WorkWaitsForTheFirstPaintRunsInOrderAndSkipsGoneContexts) 
   EXPECT_EQ(ran, (QStringList{"unarmed", "first", "second"}));
   LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "after"; });
   EXPECT_EQ(ran.last(), "after");
+}
+
+// After the paint, the held work runs one piece a turn of the loop (what the loop had
+// waiting gets in between); work handed over meanwhile comes after it, in order.
+TEST(LaunchPaintTest, TheHeldWorkRunsOnePieceATurnAndWorkHandedOverMeanwhileQueuesBehind) {
+  Application::holdWorkUntilFirstPaint();
+  QStringList ran;
+  LaunchPaint::afterFirstPaint(nullptr, [&] {
+    ran << "first";
+    QTimer::singleShot(0, [&] { ran << "a turn"; });
+  });
+  LaunchPaint::afterFirstPaint(nullptr, [&] {
+    ran << "second";
+    LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "handed over"; });
+  });
+  LaunchPaint::afterFirstPaint(nullptr, [&] { ran << "third"; });
+  QWidget window;
+  window.resize(100, 100);
+  window.show();
+  ASSERT_TRUE(processEventsUntil([] { return !LaunchPaint::isHolding(); }, 1000));
+  EXPECT_EQ(ran, (QStringList{"first", "a turn", "second", "third", "handed over"}));
 }
 
 TEST(LaunchPaintTest, AMonitorStartedAtLaunchHearsOfThePathOnceAfterThePaint) {

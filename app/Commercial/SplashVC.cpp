@@ -6,6 +6,7 @@
 #include "Commercial/HotSplashAdVC.h"
 #include "Commercial/SplashView.h"
 #include "Commercial/guide/GuidePageVC.h"
+#include "Common/Extension/UIViewController+Background.h"
 #include "Common/Controller/ZTNavgationViewController.h"
 #include "Core/AppStatusMgr.h"
 #include "Core/UtilsKV.h"
@@ -15,6 +16,7 @@
 #include "QN/QNConfigMgr.h"
 #include "QN/QNMediationMgr.h"
 #include "platform/foundation/Bound.h"
+#include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/Window.h"
@@ -59,6 +61,14 @@ void SplashVC::viewDidLoad() {
   setupAdListener();
   startSplashClock();
   AppStatusMgr::shared().onActiveStatusChangeDelegate = SplashActiveHandler{this};
+  // The main screen comes next, as big as this one: what it draws at once is drawn meanwhile,
+  // in a launch (that holds work for its first picture); a splash made otherwise (tests) does
+  // not leave workers running past the application.
+  if (platform::LaunchPaint::isHolding())
+    platform::LaunchPaint::afterFirstPaint(this, [this] {
+      IndexViewController::prepareAhead();
+      if (QWidget* v = viewIfLoaded()) prepareBackgroundImage(v->size(), v->devicePixelRatioF());
+    });
 }
 
 bool SplashVC::eventFilter(QObject* watched, QEvent* event) {

@@ -18,9 +18,26 @@ struct Held {
 
 struct Hold : QObject {
   QList<Held> held;
+  bool released = false;
 };
 
 QPointer<Hold> g_hold;
+
+// One piece of held work a turn of the event loop, so that a launch's first turns after its
+// picture each stay short (input and timers get in between); work handed over meanwhile
+// queues behind it, in order. The hold ends once nothing is left.
+void runNext() {
+  Hold* hold = g_hold;
+  if (!hold) return;
+  if (hold->held.isEmpty()) {
+    g_hold = nullptr;
+    hold->deleteLater();
+    return;
+  }
+  const Held h = hold->held.takeFirst();
+  if (!h.hadContext || h.context) h.fn();
+  QTimer::singleShot(0, hold, [] { runNext(); });
+}
 
 }  // namespace
 
@@ -32,14 +49,9 @@ void arm() {
 }
 
 void release() {
-  if (!g_hold) return;
-  Hold* hold = g_hold;
-  g_hold = nullptr;
-  // Work may hand over more work; from here on it runs at once.
-  const QList<Held> work = std::exchange(hold->held, {});
-  hold->deleteLater();
-  for (const Held& h : work)
-    if (!h.hadContext || h.context) h.fn();
+  if (!g_hold || g_hold->released) return;
+  g_hold->released = true;
+  runNext();
 }
 
 bool isHolding() { return !g_hold.isNull(); }

@@ -278,11 +278,14 @@ void VideoPlayer::update() {
     if (!pipeline_) {
       // Nothing is decoded before the launch has shown its first picture: a pipeline costs
       // tens of milliseconds and megabytes, and the poster stands in until then.
-      if (LaunchPaint::isHolding()) {
+      // Its turn among the launch's held work comes once; the hold may still be running
+      // other work then.
+      if (LaunchPaint::isHolding() && !launchWaited_) {
         if (!heldForLaunch_) {
           heldForLaunch_ = true;
           LaunchPaint::afterFirstPaint(this, [this] {
             heldForLaunch_ = false;
+            launchWaited_ = true;
             scheduleUpdate();
           });
         }

@@ -201,6 +201,7 @@ class VideoPlayer : public QObject {
   quint64 graceToken_ = 0;
   bool updateQueued_ = false;
   bool heldForLaunch_ = false;
+  bool launchWaited_ = false;
 };
 
 // A player for tests: records "play", "pause", "seek <ms>", "source <source>",

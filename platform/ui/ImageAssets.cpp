@@ -1,5 +1,6 @@
 #include "platform/ui/ImageAssets.h"
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -52,6 +53,38 @@ struct Prefetch {
 std::mutex g_prefetchMutex;
 std::vector<Prefetch> g_prefetches;
 
+// Small vector pictures (icons, marks) once drawn, by name and scale: a screen that shows the
+// same mark in every cell, or is made again, draws it once. Large ones (backgrounds) are
+// drawn for each use, never kept here.
+constexpr qint64 kCachedPixelsAtMost = 256 * 256;
+constexpr int kCacheKiB = 4 * 1024;
+std::mutex g_cacheMutex;
+QCache<QString, QImage>& cache() {
+  static QCache<QString, QImage> c(kCacheKiB);
+  return c;
+}
+QString cacheKey(const QString& name, qreal scale) { return name + QLatin1Char('@') + QString::number(scale); }
+
+std::optional<QImage> cached(const QString& name, qreal scale) {
+  std::lock_guard lock(g_cacheMutex);
+  if (const QImage* image = cache().object(cacheKey(name, scale))) return *image;
+  return std::nullopt;
+}
+
+void keep(const QString& name, qreal scale, const QImage& image) {
+  if (image.isNull() || qint64(image.width()) * image.height() > kCachedPixelsAtMost) return;
+  std::lock_guard lock(g_cacheMutex);
+  cache().insert(cacheKey(name, scale), new QImage(image), std::max<int>(1, int(image.sizeInBytes() / 1024)));
+}
+
+// Draws the vector asset, or takes it from the small pictures already drawn.
+QImage vectorImage(const QString& name, qreal scale) {
+  if (std::optional<QImage> image = cached(name, scale)) return *image;
+  QImage image = renderSvg(svgPath(name), scale);
+  keep(name, scale, image);
+  return image;
+}
+
 std::optional<std::shared_future<QImage>> takePrefetch(const QString& name, qreal scale) {
   std::lock_guard lock(g_prefetchMutex);
   for (auto it = g_prefetches.begin(); it != g_prefetches.end(); ++it) {
@@ -81,7 +114,7 @@ QImage imageNamed(const QString& name) {
       if (!image.isNull()) return image;
     }
     if (QFile::exists(svgPath(name))) {
-      QImage image = renderSvg(svgPath(name), scale);
+      QImage image = vectorImage(name, scale);
       if (!image.isNull()) return image;
     }
     const struct {
@@ -109,6 +142,18 @@ void prefetchImage(const QString& name) {
   }
   Dispatch::global([draw] { (*draw)(); });
   if (LaunchPaint::isHolding()) LaunchPaint::afterFirstPaint(nullptr, [name, scale] { takePrefetch(name, scale); });
+}
+
+void warmImages(const QStringList& names) {
+  const qreal scale = assetScale();
+  QStringList wanted;
+  for (const QString& name : names)
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && !cached(name, scale) && QFile::exists(svgPath(name)))
+      wanted << name;
+  if (wanted.isEmpty()) return;
+  Dispatch::global([wanted, scale] {
+    for (const QString& name : wanted) vectorImage(name, scale);
+  });
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -22,5 +23,10 @@ QImage imageNamed(const QString& name);
 // drawing it then: a launch draws its first screen's picture while it sets up. A picture
 // made during a launch and not taken by its first picture is let go then. Main thread.
 void prefetchImage(const QString& name);
+
+// Draws the small vector assets among `names` at assetScale() on a worker thread and keeps
+// them, for the imageNamed() calls of a screen about to be made to take as they come (a
+// picture not drawn yet by then is drawn there, as without this). Main thread.
+void warmImages(const QStringList& names);
 
 }  // namespace platform

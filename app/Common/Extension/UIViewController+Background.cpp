@@ -7,15 +7,66 @@
 #include <QSvgRenderer>
 #include <QWidget>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
 #include "Common/View/Theme.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/ui/ViewController.h"
 
 namespace {
 
+const QString kPicture = QStringLiteral(":/images/bg_common.svg");
+
+// The picture for a view of `size` points, `pixels` big: aspect-fill, scaled to cover the
+// view, centred, clipped. Any thread (the renderer is the caller's own).
+QImage drawPicture(QSvgRenderer& renderer, const QSize& size, const QSize& pixels, qreal ratio) {
+  if (!renderer.isValid() || pixels.isEmpty()) return {};
+  const QSizeF picture = renderer.defaultSize();
+  if (picture.isEmpty()) return {};
+  const QSizeF filled = picture.scaled(size, Qt::KeepAspectRatioByExpanding);
+  const QRectF target((size.width() - filled.width()) / 2, (size.height() - filled.height()) / 2, filled.width(),
+                      filled.height());
+  QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::transparent);
+  QPainter p(&drawn);
+  p.setClipRect(QRect(QPoint(0, 0), size));
+  renderer.render(&p, target);
+  return drawn;
+}
+
+QSize pixelsOf(const QSize& size, qreal ratio) { return (QSizeF(size) * ratio).toSize(); }
+
+// One picture drawn ahead on a worker thread, for the first view of its size to take.
+struct Prepared {
+  QSize size;
+  qreal ratio = 0;
+  std::shared_future<QImage> image;
+};
+std::mutex g_preparedMutex;
+std::optional<Prepared> g_prepared;
+
+// The picture drawn ahead for this size, if it is done; whatever was there goes.
+QImage takePrepared(const QSize& size, qreal ratio) {
+  std::optional<Prepared> prepared;
+  {
+    std::lock_guard lock(g_preparedMutex);
+    prepared = std::exchange(g_prepared, std::nullopt);
+  }
+  if (!prepared || prepared->size != size || prepared->ratio != ratio) return {};
+  if (prepared->image.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {};
+  return prepared->image.get();
+}
+
 // The "bg_common" picture, drawn aspect-fill: scaled to cover the view, centred, clipped.
 class BackgroundImageView : public QWidget {
  public:
-  explicit BackgroundImageView(QWidget* parent) : QWidget(parent), renderer_(QStringLiteral(":/images/bg_common.svg")) {
+  explicit BackgroundImageView(QWidget* parent) : QWidget(parent), renderer_(kPicture) {
     setObjectName(kBackgroundImageViewName);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(parent->rect());
@@ -33,7 +84,7 @@ class BackgroundImageView : public QWidget {
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QSize pixels = pixelsOf(size(), ratio);
     if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) draw(pixels, ratio);
     if (drawn_.isNull()) return;
     const QRect dirty = e->rect() & rect();
@@ -42,19 +93,8 @@ class BackgroundImageView : public QWidget {
 
  private:
   void draw(const QSize& pixels, qreal ratio) {
-    drawn_ = QImage();
-    if (!renderer_.isValid() || pixels.isEmpty()) return;
-    const QSizeF picture = renderer_.defaultSize();
-    if (picture.isEmpty()) return;
-    const QSizeF filled = picture.scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - filled.width()) / 2, (height() - filled.height()) / 2, filled.width(),
-                        filled.height());
-    drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    drawn_.setDevicePixelRatio(ratio);
-    drawn_.fill(Qt::transparent);
-    QPainter p(&drawn_);
-    p.setClipRect(rect());
-    renderer_.render(&p, target);
+    drawn_ = takePrepared(size(), ratio);
+    if (drawn_.isNull()) drawn_ = drawPicture(renderer_, size(), pixels, ratio);
   }
 
   QSvgRenderer renderer_;
@@ -62,6 +102,19 @@ class BackgroundImageView : public QWidget {
 };
 
 }  // namespace
+
+void prepareBackgroundImage(const QSize& size, qreal ratio) {
+  if (size.isEmpty() || ratio <= 0) return;
+  auto draw = std::make_shared<std::packaged_task<QImage()>>([size, ratio] {
+    QSvgRenderer renderer(kPicture);
+    return drawPicture(renderer, size, pixelsOf(size, ratio), ratio);
+  });
+  {
+    std::lock_guard lock(g_preparedMutex);
+    g_prepared = Prepared{size, ratio, draw->get_future().share()};
+  }
+  platform::Dispatch::global([draw] { (*draw)(); });
+}
 
 void setupBackgroundImage(platform::ViewController* vc) {
   if (!vc) return;

@@ -2,6 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
@@ -12,6 +15,7 @@
 
 #include "Common/Extension/UIColorExtension.h"
 #include "Core/UtilsStore.h"
+#include "platform/foundation/Dispatch.h"
 
 namespace Theme {
 namespace {
@@ -87,6 +91,25 @@ bool registerFonts() {
     return found;
   }();
   return all;
+}
+
+namespace {
+// Loads a face's engine on the main thread (engines are each thread's own), one face a turn.
+void loadFaces(int from) {
+  const QString faces[] = {kRegular, kMedium, kBold, kBlack};
+  if (from >= int(std::size(faces))) return;
+  QFontMetricsF(font(faces[from], 14)).horizontalAdvance(QStringLiteral("Ag"));
+  QTimer::singleShot(0, qApp, [from] { loadFaces(from + 1); });
+}
+}  // namespace
+
+void prepareFontsAhead() {
+  // The font database is safe to use from any thread; its system list is read once for all.
+  platform::Dispatch::global([] {
+    registerFonts();
+    QFontDatabase::families();
+    platform::Dispatch::main([] { loadFaces(0); });
+  });
 }
 
 QFont font(const QString& name, qreal size) {

@@ -47,6 +47,10 @@ inline const QString kBlack = QStringLiteral("Roboto-Black");
 // (font() does it on its first call), after the application object exists; true when all
 // four are there.
 bool registerFonts();
+// Registers them and reads the system's font list on a worker thread, for a launch screen
+// that shows no text to start before the screens after it need fonts (the first font a
+// process asks for reads every font file's entry in the system's font cache). Main thread.
+void prepareFontsAhead();
 // The face named `name` (one of the four above) at `size` points, one point being one
 // pixel of the window. Emoji come in colour from Noto Color Emoji (fonts-noto-color-emoji),
 // before DejaVu Sans, which has black-and-white ones of its own. DejaVu Sans stands in

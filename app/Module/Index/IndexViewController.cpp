@@ -1,5 +1,7 @@
 #include "Module/Index/IndexViewController.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,7 @@
 #include "Common/Utils/FavoritesManager.h"
 #include "Common/View/IndexTabBarView.h"
 #include "Common/View/TabBarItemButton.h"
+#include "Common/View/Theme.h"
 #include "Core/FeatureLog.h"
 #include "Core/Localized.h"
 #include "Core/UtilsStore.h"
@@ -17,6 +20,7 @@
 #include "Module/Baby/BabyFaceViewController.h"
 #include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/Custom/CustomizeViewController.h"
+#include "Module/Index/view/HomeHeaderView.h"
 #include "Module/Index/view/HomeUIView.h"
 #include "Module/Index/view/OffsetableRefreshControl.h"
 #include "Module/SelectPhoto/SelectPhotoViewController.h"
@@ -29,6 +33,7 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/VideoPlayer.h"
+#include "platform/ui/ImageAssets.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Toast.h"
 
@@ -74,6 +79,20 @@ QList<CategoryBean> IndexViewController::dataList() const {
   return list;
 }
 
+void IndexViewController::prepareAhead() {
+  Theme::prepareFontsAhead();
+  HomeHeaderView::readPosterAhead();
+  // The tab bar's, the feed header's and its cells' marks.
+  platform::warmImages({QStringLiteral("tabBarBg"), QStringLiteral("tabBar"), QStringLiteral("tabHomeNormal"),
+                        QStringLiteral("homeSelected"), QStringLiteral("tabCustomizeNormal"),
+                        QStringLiteral("customizeSelected"), QStringLiteral("vorlixNormal"),
+                        QStringLiteral("vorlixSelected"), QStringLiteral("chatTabNormal"), QStringLiteral("user"),
+                        QStringLiteral("appName"), QStringLiteral("babyFaceEntryce"),
+                        QStringLiteral("BabyFaceGenerator"), QStringLiteral("CustomizeFaceSwapEntryce"),
+                        QStringLiteral("CustomizeFaceSwap"), QStringLiteral("indicatorGray"),
+                        QStringLiteral("favorNormal"), QStringLiteral("favorSelected")});
+}
+
 IndexTabBarView* IndexViewController::tabBarView() {
   if (!tabBarView_) {
     tabBarView_ = new IndexTabBarView;
@@ -92,14 +111,10 @@ void IndexViewController::viewDidLoad() {
   indexVC = this;
   QWidget* v = view();
 
-  // From the bottom: the feed, the customize page, the tool page, the tab bar.
+  // From the bottom: the feed, the customize page, the tool page, the tab bar. The pages
+  // take their place under the bar once they are made (see hostPage).
   homeContentView()->setParent(v);
   homeContentView_->show();
-  for (platform::ViewController* page : {static_cast<platform::ViewController*>(customVC_),
-                                         static_cast<platform::ViewController*>(vorlixVC_)}) {
-    addChildViewController(page);
-    hostView(page, v, v->rect())->hide();
-  }
   tabBarView()->setParent(v);
   tabBarView_->show();
   tabBarView_->raise();
@@ -141,6 +156,38 @@ void IndexViewController::viewWillAppear(bool animated) {
   if (!isShown(customVC_)) FeatureLog::log(FeatureEvent::homepage, FeatureAction::show);
 }
 
+void IndexViewController::viewDidAppear(bool animated) {
+  ZTBaseViewController::viewDidAppear(animated);
+  // The pages behind the feed are made once the feed is on screen, each in a turn of its own
+  // some time after, so that neither the launch's way to the feed and its covers nor a first
+  // tap on a tab pays for them; one wanted earlier is made then.
+  if (pagesScheduled_) return;
+  pagesScheduled_ = true;
+  platform::Scheduler::shared().after(this, kPagesAfterAppearMs, [this] {
+    customVC();
+    QTimer::singleShot(0, this, [this] { vorlixVC(); });
+  });
+}
+
+CustomizeViewController* IndexViewController::customVC() {
+  hostPage(customVC_);
+  return customVC_;
+}
+
+AIVorlixViewController* IndexViewController::vorlixVC() {
+  hostPage(vorlixVC_);
+  return vorlixVC_;
+}
+
+void IndexViewController::hostPage(platform::ViewController* page) {
+  QWidget* v = viewIfLoaded();
+  if (!v || page->parentViewController() == this) return;
+  addChildViewController(page);
+  QWidget* pv = hostView(page, v, v->rect());
+  pv->hide();
+  pv->stackUnder(tabBarView_);
+}
+
 void IndexViewController::viewDidLayoutSubviews() {
   ZTBaseViewController::viewDidLayoutSubviews();
   if (!homeContentView_) return;
@@ -148,7 +195,7 @@ void IndexViewController::viewDidLayoutSubviews() {
   homeContentView_->setGeometry(bounds);
   for (platform::ViewController* page : {static_cast<platform::ViewController*>(customVC_),
                                          static_cast<platform::ViewController*>(vorlixVC_)})
-    if (QWidget* pv = page->viewIfLoaded()) pv->setGeometry(bounds);
+    if (QWidget* pv = page->parentViewController() == this ? page->viewIfLoaded() : nullptr) pv->setGeometry(bounds);
   const int barHeight = int(std::ceil(UtilsStore::tabBarHeight()));
   tabBarView_->setGeometry(0, bounds.height() - barHeight, bounds.width(), barHeight);
 }
@@ -186,20 +233,20 @@ void IndexViewController::onTabClick(int tag) {
   switch (tag) {
     case IndexTabBarView::Home:
       if (isShown(customVC_)) FeatureLog::log(FeatureEvent::homepage, FeatureAction::show);
-      customVC_->view()->hide();
-      vorlixVC_->view()->hide();
+      customVC()->view()->hide();
+      vorlixVC()->view()->hide();
       break;
     case IndexTabBarView::Custom:
       FeatureLog::log(FeatureEvent::tab_customize, FeatureAction::click);
       if (!isShown(customVC_)) FeatureLog::log(FeatureEvent::customize, FeatureAction::show);
-      customVC_->view()->show();
-      vorlixVC_->view()->hide();
-      customVC_->avPlayer()->play();
+      customVC()->view()->show();
+      vorlixVC()->view()->hide();
+      customVC()->avPlayer()->play();
       break;
     case IndexTabBarView::Vorlix:
-      customVC_->view()->hide();
+      customVC()->view()->hide();
       if (!isShown(vorlixVC_)) FeatureLog::log(FeatureEvent::aivorlix_page, FeatureAction::view);
-      vorlixVC_->view()->show();
+      vorlixVC()->view()->show();
       break;
     case IndexTabBarView::Chat: {
       auto* nav = new ZTNavgationViewController(new ChatBotViewController);

@@ -43,11 +43,18 @@ class IndexViewController : public ZTBaseViewController {
   // "favorites" of the favourite templates, the one added last first, while there are any.
   QList<CategoryBean> dataList() const;
 
-  CustomizeViewController* customVC() const { return customVC_; }
-  AIVorlixViewController* vorlixVC() const { return vorlixVC_; }
+  // The pages over the feed; once the feed's view is loaded, each is in place under the tab
+  // bar (made on first use, else shortly after the feed first appears).
+  CustomizeViewController* customVC();
+  AIVorlixViewController* vorlixVC();
+  static constexpr int kPagesAfterAppearMs = 1000;
   // Made on first use.
   IndexTabBarView* tabBarView();
   HomeUIView* homeContentView();
+
+  // Draws what the feed and its tab bar show at once (their marks, the fonts) on worker
+  // threads, for a launch screen to call while it shows, before the feed is made.
+  static void prepareAhead();
 
   // The feed's and the tab bar's actions.
   void onTabClick(int tag);
@@ -69,10 +76,14 @@ class IndexViewController : public ZTBaseViewController {
  protected:
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewDidLayoutSubviews() override;
 
  private:
   void push(platform::ViewController* vc);
+  // Puts the page's view in place over the feed, hidden, unless it is there or the feed's
+  // view is not loaded yet.
+  void hostPage(platform::ViewController* page);
   // Whether the page is on screen over the feed.
   static bool isShown(platform::ViewController* page);
 
@@ -80,6 +91,7 @@ class IndexViewController : public ZTBaseViewController {
   AIVorlixViewController* vorlixVC_;
   IndexTabBarView* tabBarView_ = nullptr;
   HomeUIView* homeContentView_ = nullptr;
+  bool pagesScheduled_ = false;
 };
 
 // The main screen, from the moment its view has loaded. The all-categories screen reads

@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 
 namespace {
+const QString kFirstClip = QStringLiteral(":/videos/index_banner1.mp4");
 // The banner clips' own aspect.
 constexpr qreal kBannerWidth = 1178;
 constexpr qreal kBannerHeight = 1374;
@@ -22,6 +23,8 @@ constexpr int kTitleTop = 24;
 QRect pointRect(qreal x, qreal y, const QSize& size) { return QRect(qRound(x), qRound(y), size.width(), size.height()); }
 }  // namespace
 
+void HomeHeaderView::readPosterAhead() { platform::VideoPlayer::readPosterAhead(kFirstClip); }
+
 qreal HomeHeaderView::headerHeight(qreal width) { return width / kBannerWidth * kBannerHeight; }
 
 qreal HomeHeaderView::entrySpacing(qreal width) { return width - 2 * kMargin - kEntriesWidth; }
@@ -30,7 +33,7 @@ HomeHeaderView::HomeHeaderView(QWidget* parent)
     : platform::CollectionViewCell(parent),
       ivName_(new platform::ImageView(platform::imageNamed(QStringLiteral("appName")))),
       btUser_(new platform::Button()),
-      items_{QStringLiteral(":/videos/index_banner1.mp4"), QStringLiteral(":/videos/index_banner2.mp4")} {
+      items_{kFirstClip, QStringLiteral(":/videos/index_banner2.mp4")} {
   btUser_->setImage(platform::imageNamed(QStringLiteral("user")));
 
   // The video first, then everything drawn over it.

@@ -30,6 +30,9 @@ class HomeHeaderView : public platform::CollectionViewCell {
 
   // The header's height on a screen `width` points wide: the banner clips' 1178:1374 aspect.
   static qreal headerHeight(qreal width);
+  // Reads the first clip's poster on a worker thread, for a header about to be made to show
+  // from its first paint without waiting for it.
+  static void readPosterAhead();
   // The room between the two entries on a screen `width` points wide.
   static qreal entrySpacing(qreal width);
 
