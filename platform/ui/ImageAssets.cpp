@@ -1,5 +1,6 @@
 #include "platform/ui/ImageAssets.h"
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -63,6 +64,40 @@ std::optional<std::shared_future<QImage>> takePrefetch(const QString& name, qrea
   return std::nullopt;
 }
 
+// Small pictures already drawn, by name and scale: icons come back with every cell made or
+// set up again (a list's badges, a tab's icons), and drawing a vector picture costs far more
+// than painting it. Full-screen pictures are left out: they are asked for once per screen,
+// and each would hold a screen's worth of pixels for good.
+constexpr qsizetype kMostCachedPictureBytes = 64 * 1024;
+constexpr qsizetype kMostCachedBytes = 2 * 1024 * 1024;
+
+struct DrawnKey {
+  QString name;
+  qreal scale;
+  bool operator==(const DrawnKey&) const = default;
+};
+size_t qHash(const DrawnKey& key, size_t seed = 0) { return qHashMulti(seed, key.name, key.scale); }
+
+std::mutex g_drawnMutex;
+QCache<DrawnKey, QImage>& drawnPictures() {
+  static QCache<DrawnKey, QImage> cache(kMostCachedBytes);
+  return cache;
+}
+
+std::optional<QImage> cachedPicture(const QString& name, qreal scale) {
+  std::lock_guard lock(g_drawnMutex);
+  if (const QImage* hit = drawnPictures().object({name, scale})) return *hit;
+  return std::nullopt;
+}
+
+QImage keep(const QString& name, qreal scale, QImage image) {
+  const qsizetype bytes = image.sizeInBytes();
+  if (image.isNull() || bytes > kMostCachedPictureBytes) return image;
+  std::lock_guard lock(g_drawnMutex);
+  drawnPictures().insert({name, scale}, new QImage(image), bytes);
+  return image;
+}
+
 }  // namespace
 
 qreal assetScale() {
@@ -76,13 +111,14 @@ QImage imageNamed(const QString& name) {
   const qreal scale = assetScale();
   if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) {
     const QString base = QStringLiteral(":/images/") + name;
+    if (std::optional<QImage> cached = cachedPicture(name, scale)) return *std::move(cached);
     if (const auto prefetched = takePrefetch(name, scale)) {
       QImage image = prefetched->get();
       if (!image.isNull()) return image;
     }
     if (QFile::exists(svgPath(name))) {
       QImage image = renderSvg(svgPath(name), scale);
-      if (!image.isNull()) return image;
+      if (!image.isNull()) return keep(name, scale, std::move(image));
     }
     const struct {
       const char* suffix;
@@ -92,7 +128,7 @@ QImage imageNamed(const QString& name) {
       QImage image(base + QLatin1String(png.suffix));
       if (image.isNull()) continue;
       image.setDevicePixelRatio(png.scale);
-      return image;
+      return keep(name, scale, std::move(image));
     }
   }
   qWarning("image asset \"%s\" not found", qPrintable(name));
