@@ -12,10 +12,36 @@
 
 namespace {
 
-// The "bg_common" picture, drawn aspect-fill: scaled to cover the view, centred, clipped.
+// The "bg_common" picture, drawn once for a size and shared by every screen of that size:
+// the screens are all as large as the window, so a page shown for the first time (a tab)
+// paints the picture the first screen drew rather than parsing and drawing it again.
+QImage drawnBackground(const QSize& size, const QSize& pixels, qreal ratio) {
+  static QImage drawn;
+  static QSize drawnFor;
+  if (drawnFor == size && drawn.size() == pixels && drawn.devicePixelRatio() == ratio) return drawn;
+  static QSvgRenderer renderer(QStringLiteral(":/images/bg_common.svg"));
+  drawn = QImage();
+  drawnFor = QSize();
+  if (!renderer.isValid() || pixels.isEmpty()) return drawn;
+  const QSizeF picture = renderer.defaultSize();
+  if (picture.isEmpty()) return drawn;
+  const QSizeF filled = picture.scaled(size, Qt::KeepAspectRatioByExpanding);
+  const QRectF target((size.width() - filled.width()) / 2, (size.height() - filled.height()) / 2, filled.width(),
+                      filled.height());
+  drawn = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(Qt::transparent);
+  QPainter p(&drawn);
+  p.setClipRect(QRect(QPoint(0, 0), size));
+  renderer.render(&p, target);
+  drawnFor = size;
+  return drawn;
+}
+
+// The picture drawn aspect-fill: scaled to cover the view, centred, clipped.
 class BackgroundImageView : public QWidget {
  public:
-  explicit BackgroundImageView(QWidget* parent) : QWidget(parent), renderer_(QStringLiteral(":/images/bg_common.svg")) {
+  explicit BackgroundImageView(QWidget* parent) : QWidget(parent) {
     setObjectName(kBackgroundImageViewName);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(parent->rect());
@@ -34,30 +60,13 @@ class BackgroundImageView : public QWidget {
     QPainter p(this);
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) draw(pixels, ratio);
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) drawn_ = drawnBackground(size(), pixels, ratio);
     if (drawn_.isNull()) return;
     const QRect dirty = e->rect() & rect();
     p.drawImage(dirty, drawn_, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
   }
 
  private:
-  void draw(const QSize& pixels, qreal ratio) {
-    drawn_ = QImage();
-    if (!renderer_.isValid() || pixels.isEmpty()) return;
-    const QSizeF picture = renderer_.defaultSize();
-    if (picture.isEmpty()) return;
-    const QSizeF filled = picture.scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target((width() - filled.width()) / 2, (height() - filled.height()) / 2, filled.width(),
-                        filled.height());
-    drawn_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    drawn_.setDevicePixelRatio(ratio);
-    drawn_.fill(Qt::transparent);
-    QPainter p(&drawn_);
-    p.setClipRect(rect());
-    renderer_.render(&p, target);
-  }
-
-  QSvgRenderer renderer_;
   QImage drawn_;
 };
 
