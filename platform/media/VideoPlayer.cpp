@@ -663,17 +663,21 @@ void VideoPlayerView::paintEvent(QPaintEvent*) {
       shown_.setDevicePixelRatio(ratio);
       if (rounded) cutCorners(ratio);
     } else {
-      shown_ = QImage(pixels, rounded || frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                 : QImage::Format_RGB32);
+      // Scaled into the view's own picture when nothing else holds it: a new one per frame (a
+      // poster, a clip not yet decoded at the view's size) cost a fresh allocation of the
+      // view's pixels and a fill of it, a full-screen clip's first paint most of all. The
+      // frame covers the whole picture and replaces what was there; the corners are cut after.
+      const QImage::Format format =
+          rounded || frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+      if (shown_.size() != pixels || shown_.format() != format || !shown_.isDetached()) shown_ = QImage(pixels, format);
       shown_.setDevicePixelRatio(ratio);
-      shown_.fill(Qt::transparent);
-      QPainter s(&shown_);
-      s.setRenderHint(QPainter::SmoothPixmapTransform);
-      if (rounded) {
-        s.setRenderHint(QPainter::Antialiasing);
-        s.setClipPath(roundedRectPath(rect(), cornerRadius_, corners_));
+      {
+        QPainter s(&shown_);
+        s.setCompositionMode(QPainter::CompositionMode_Source);
+        s.setRenderHint(QPainter::SmoothPixmapTransform);
+        s.drawImage(target, frame);
       }
-      s.drawImage(target, frame);
+      if (rounded) cutCorners(ratio);
     }
     shownFrom_ = frame.cacheKey();
   }
