@@ -146,9 +146,13 @@ void IndexViewController::viewDidLayoutSubviews() {
   if (!homeContentView_) return;
   const QRect bounds = view()->rect();
   homeContentView_->setGeometry(bounds);
+  // The hidden pages are laid out with the screen, so the tab that shows one only paints it.
   for (platform::ViewController* page : {static_cast<platform::ViewController*>(customVC_),
                                          static_cast<platform::ViewController*>(vorlixVC_)})
-    if (QWidget* pv = page->viewIfLoaded()) pv->setGeometry(bounds);
+    if (QWidget* pv = page->viewIfLoaded()) {
+      pv->setGeometry(bounds);
+      page->layoutViewIfNeeded();
+    }
   const int barHeight = int(std::ceil(UtilsStore::tabBarHeight()));
   tabBarView_->setGeometry(0, bounds.height() - barHeight, bounds.width(), barHeight);
 }
