@@ -1,5 +1,6 @@
 #include "platform/ui/ViewAnimation.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
@@ -150,8 +151,13 @@ ViewAnimation::Recorder::Recorder() : outer_(currentRecorder()) { currentRecorde
 
 ViewAnimation::Recorder::~Recorder() { currentRecorder() = outer_; }
 
+// An animation deletes itself when it ends; one still running when the application goes (its
+// clock never reached the end) goes with the application rather than with nothing.
 ViewAnimation::ViewAnimation(qint64 durationMs, Curve curve, Completion completion)
-    : durationMs_(durationMs), curve_(curve), completion_(std::move(completion)) {}
+    : QObject(QCoreApplication::instance()),
+      durationMs_(durationMs),
+      curve_(curve),
+      completion_(std::move(completion)) {}
 
 ViewAnimation::~ViewAnimation() {
   if (ticker_) ticker_->invalidate();
