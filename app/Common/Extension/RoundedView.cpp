@@ -67,7 +67,7 @@ QPainterPath outline(const QRectF& r, qreal radius, unsigned corners) {
 }
 
 QImage drawn(const Look& look, const QSize& size) {
-  static QList<std::pair<Look, QImage>> looks;  // main thread; the few looks on screen
+  static QList<std::pair<Look, QImage>> looks;  // main thread; the looks the views hold
   for (const auto& [l, image] : std::as_const(looks))
     if (l == look) return image;
   QImage image(look.pixels, QImage::Format_ARGB32_Premultiplied);
@@ -83,8 +83,8 @@ QImage drawn(const Look& look, const QSize& size) {
     p.fillPath(path, QColor::fromRgba(look.fill));
     if (look.borderWidth > 0) p.strokePath(path, QPen(QColor::fromRgba(look.border), look.borderWidth));
   }
-  constexpr qsizetype kMostLooks = 24;
-  if (looks.size() >= kMostLooks) looks.removeFirst();
+  // A look no view holds any more is let go: the cache keeps only what is painted.
+  looks.removeIf([](const auto& entry) { return entry.second.isDetached(); });
   looks.append({look, image});
   return image;
 }
@@ -97,7 +97,7 @@ void RoundedView::paintEvent(QPaintEvent* e) {
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
   if (pixels.isEmpty()) return;
   const Look look{pixels, ratio, fill_.rgba(), radius_, corners_, borderColor_.rgba(), borderWidth_};
-  const QImage picture = drawn(look, size());
+  picture_ = drawn(look, size());
   const QRect dirty = e->rect() & rect();
-  p.drawImage(dirty, picture, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+  p.drawImage(dirty, picture_, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
 }
