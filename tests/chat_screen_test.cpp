@@ -21,6 +21,7 @@
 #include "Module/ChatBot/ChatBotViewController.h"
 #include "Module/ChatBot/View/ChatBotMessageCells.h"
 #include "Module/ChatBot/View/ChatEditView.h"
+#include "Module/ChatBot/View/ChatImages.h"
 #include "Common/View/IndexTabBarView.h"
 #include "Module/Index/IndexViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -89,6 +90,21 @@ TEST(ChatCells, ConfigureSetsTheColourAndTheTypingAnimation) {
   }
   EXPECT_EQ(receive.typingAnimationView()->animationImages().size(), 60);
   EXPECT_EQ(receive.typingAnimationView()->animationDuration(), 2.0);
+}
+
+// The chat's pictures stay drawn while anything shows them; once nothing does they go, and
+// are drawn again when asked for.
+TEST(ChatCells, ThePicturesNothingHoldsAreLetGoAndTheShownOnesKept) {
+  const QImage background = ChatImages::named(QStringLiteral("chatBg"));
+  const QList<QImage> frames = ChatImages::typingFrames();
+  const qint64 closeKey = ChatImages::named(QStringLiteral("closeCircular")).cacheKey();
+  ASSERT_EQ(ChatImages::named(QStringLiteral("closeCircular")).cacheKey(), closeKey);  // kept until released
+  ChatImages::releaseUnused();
+  EXPECT_EQ(ChatImages::named(QStringLiteral("chatBg")).cacheKey(), background.cacheKey());
+  EXPECT_EQ(ChatImages::typingFrames().first().cacheKey(), frames.first().cacheKey());
+  const QImage redrawn = ChatImages::named(QStringLiteral("closeCircular"));
+  EXPECT_NE(redrawn.cacheKey(), closeKey);
+  EXPECT_FALSE(redrawn.isNull());
 }
 
 TEST(ChatCells, MessagesArePlainTextAndBubblesKeepTwentyPointsFromTheFarSide) {

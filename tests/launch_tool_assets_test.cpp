@@ -28,13 +28,17 @@ TEST(LaunchAndToolAssets, PicturesAreShippedAtTheirSizeAndDrawSomething) {
   }
 }
 
-TEST(LaunchAndToolAssets, GuideClipsAreShortVP9MoviesOfTheirShape) {
+// Every clip we ship is VP9, which the good plugins decode: one H.264 clip of ours would load
+// the libav decoders and the libraries behind them for the rest of the run.
+TEST(LaunchAndToolAssets, ShippedClipsAreShortVP9MoviesOfTheirShape) {
   const struct {
     const char* name;
     QSize size;
+    double seconds;
   } clips[] = {
-      {"guide_hellow", {390, 844}},      {"guide0_compressed", {392, 580}}, {"guide1_compressed", {392, 580}},
-      {"guide2_compressed", {392, 580}}, {"face_swap_guide", {390, 560}},
+      {"guide_hellow", {390, 844}, 4},      {"guide0_compressed", {392, 580}, 4}, {"guide1_compressed", {392, 580}, 4},
+      {"guide2_compressed", {392, 580}, 4}, {"face_swap_guide", {390, 560}, 4},   {"index_banner1", {384, 448}, 3},
+      {"index_banner2", {384, 448}, 3},     {"custom", {360, 640}, 4},
   };
   QList<QByteArray> seen;
   for (const auto& c : clips) {
@@ -44,7 +48,8 @@ TEST(LaunchAndToolAssets, GuideClipsAreShortVP9MoviesOfTheirShape) {
     const QByteArray mp4 = file.readAll();
     EXPECT_EQ(mp4.mid(4, 4), "ftyp");
     EXPECT_TRUE(mp4.contains("vp09"));
-    EXPECT_NEAR(mp4Seconds(mp4), 4.0, 0.1);
+    EXPECT_FALSE(mp4.contains("avc1"));
+    EXPECT_NEAR(mp4Seconds(mp4), c.seconds, 0.1);
     EXPECT_EQ(mp4TrackSize(mp4), c.size);
     EXPECT_FALSE(seen.contains(mp4));
     seen << mp4;

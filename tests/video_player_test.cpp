@@ -36,11 +36,12 @@ const QString kBanner2 = QStringLiteral(":/videos/index_banner2.mp4");
 // Real decoding on a shared, loaded machine: the waits guard against a hang only.
 constexpr int kRealTimeGuardMs = 60000;
 
-// The shipped clip is H.264 in MP4: without an H.264 decoder (GStreamer's libav plugin,
-// installed by scripts/setup) the machine cannot play it at all.
+// The shipped clips are VP9 in MP4, decoded by GStreamer's good plugins; the service's clips
+// are H.264, decoded by its libav plugin. Without the media plugins scripts/setup installs
+// the machine cannot play them at all.
 bool canDecodeClip() {
-  // (This backend lists MP4 among neither its containers nor its codecs' containers; the
-  // demuxer comes with the good plugins.)
+  // (This backend lists neither MP4 among its containers nor VP9 among its codecs; it lists
+  // H.264 once the libav plugin is in, which comes with the good plugins.)
   QMediaFormat format;
   return format.supportedVideoCodecs(QMediaFormat::Decode).contains(QMediaFormat::VideoCodec::H264);
 }

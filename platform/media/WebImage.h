@@ -115,8 +115,12 @@ class WebImageManager : public QObject {
  public:
   using Completion = std::function<void(const WebImageResult&)>;
 
-  // Disk cache under `diskFolder`; memory cache of at most `memoryLimitBytes` of pixels.
-  explicit WebImageManager(QString diskFolder, qint64 memoryLimitBytes = 128LL << 20);
+  // Disk cache under `diskFolder`; memory cache of at most `memoryLimitBytes` of pixels. The
+  // default holds a screenful and more of covers at the phone's scale (one is 0.7 to 1 MiB):
+  // what was just on screen comes back at once; pictures of screens left long ago are read
+  // from disk again rather than held for the rest of the run.
+  static constexpr qint64 kDefaultMemoryLimitBytes = 16LL << 20;
+  explicit WebImageManager(QString diskFolder, qint64 memoryLimitBytes = kDefaultMemoryLimitBytes);
   ~WebImageManager() override;
 
   // The process-wide manager (disk cache in the caches folder).

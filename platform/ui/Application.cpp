@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Termination.h"
@@ -14,6 +16,19 @@
 namespace platform {
 namespace {
 Application* g_shared = nullptr;
+
+// The heap of a process that runs for hours with a few dozen short-lived worker threads:
+// - two arenas, not eight per core: every pool thread that ever allocated kept an arena of
+//   its own, each holding its freed pictures and pipeline buffers for good;
+// - pictures and buffers of 128 KiB and more each in a mapping of their own, given back
+//   whole when freed; by default that bound rises to 32 MiB as large blocks are freed, after
+//   which decoded pictures sit in the arenas and their holes stay resident;
+// - the top of a heap given back once 1 MiB of it is free.
+void tuneHeap() {
+  mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+}
 
 void post(const QString& name, const Application* app, const QVariantMap& info = {}) {
   NotificationCenter::defaultCenter().post(name, app, info);
@@ -46,6 +61,7 @@ int Application::main(std::function<std::unique_ptr<ApplicationDelegate>()> dele
     qCritical("platform: Application::main needs a QApplication");
     return 1;
   }
+  tuneHeap();
   Application app(delegateFactory ? delegateFactory() : nullptr,
                   sceneDelegateFactory ? sceneDelegateFactory() : nullptr);
   Keyboard::followInputMethod();

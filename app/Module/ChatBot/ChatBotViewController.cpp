@@ -16,6 +16,7 @@
 #include "QN/QNMediationMgr.h"
 #include "Common/Extension/ZTTextView.h"
 #include "platform/foundation/Bound.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewListLayout.h"
@@ -60,6 +61,8 @@ ChatBotViewController::~ChatBotViewController() {
   delete viewModel_;
   viewModel_ = nullptr;
   if (indexVC) UtilsAd::showInter(kChatClickScene);
+  // The chat's pictures are let go once its views have gone with it.
+  platform::Dispatch::main([] { ChatImages::releaseUnused(); });
 }
 
 ChatBotViewModel* ChatBotViewController::viewModel() {

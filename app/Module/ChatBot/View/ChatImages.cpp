@@ -125,11 +125,22 @@ QImage make(const QString& name) {
 
 QString typingFrameName(int i) { return QString::asprintf("对话加载_000%02d", i); }
 
+namespace {
+QHash<QString, QImage>& made() {
+  static QHash<QString, QImage> pictures;
+  return pictures;
+}
+}  // namespace
+
 QImage named(const QString& name) {
-  static QHash<QString, QImage> made;
-  auto it = made.find(name);
-  if (it == made.end()) it = made.insert(name, make(name));
+  auto it = made().find(name);
+  if (it == made().end()) it = made().insert(name, make(name));
   return it.value();
+}
+
+void releaseUnused() {
+  // A picture whose data only this cache refers to is detached.
+  made().removeIf([](const QHash<QString, QImage>::iterator it) { return it.value().isDetached(); });
 }
 
 QList<QImage> typingFrames() {
