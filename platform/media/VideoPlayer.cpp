@@ -659,8 +659,16 @@ void VideoPlayerView::paintEvent(QPaintEvent*) {
       shown_ = frame;
       if (shown_.devicePixelRatio() != ratio) shown_.setDevicePixelRatio(ratio);
     } else if (exact) {
-      shown_ = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      // Copied into the view's own picture when nothing else holds it, as below: a card's
+      // every frame otherwise took a fresh picture to cut its corners in.
+      if (shown_.size() != pixels || shown_.format() != QImage::Format_ARGB32_Premultiplied || !shown_.isDetached())
+        shown_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       shown_.setDevicePixelRatio(ratio);
+      {
+        QPainter s(&shown_);
+        s.setCompositionMode(QPainter::CompositionMode_Source);
+        s.drawImage(QRectF(rect()), frame);
+      }
       if (rounded) cutCorners(ratio);
     } else {
       // Scaled into the view's own picture when nothing else holds it: a new one per frame (a
