@@ -16,10 +16,14 @@ namespace {
 
 // What the first screen shows from its first picture on, for a launch measurement that
 // watches for it (see FirstPaint.h). The welcome page shows its clip at once; the overlay
-// over it fades in later.
+// over it fades in later. The clip's first paint may wait a moment for its poster: the test
+// waits the same moment, so a paint that shows the poster it waited for counts.
 void expectFirstContent(GuidePageVC* guide) {
   if (platform::VideoPlayerView* clip = guide->contentView1 ? guide->contentView1->mPlayerLayer.data() : nullptr)
-    platform::expectFirstContent(clip, [clip] { return !clip->frameRect().isEmpty(); });
+    platform::expectFirstContent(clip, [clip] {
+      clip->readyFirstPaint();
+      return !clip->frameRect().isEmpty();
+    });
 }
 
 // The splash screen: the launch picture with the logo over it.

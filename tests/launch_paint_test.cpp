@@ -10,9 +10,12 @@
 #include <QWidget>
 
 #include <atomic>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "platform/media/VideoPlayer.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/PathMonitor.h"
 #include "platform/ui/Application.h"
@@ -139,6 +142,48 @@ TEST(LaunchPaintTest, ThePlayerKeepsWhatItIsToldUntilThePaintThenPlaysFromThere)
   EXPECT_GE(paused->position(), 2000);
 }
 
+// While the launch holds, a clip its first picture does not show reads its poster only once
+// that picture is out (its read would compete with the one the paint waits for); a clip the
+// paint shows reads it when painted; once the launch is out, posters are read at once.
+TEST(LaunchPaintTest, PostersTheFirstPictureDoesNotShowAreReadAfterIt) {
+  QStringList reads;
+  class CountedPosters : public FakeVideoPlayer {
+   public:
+    CountedPosters(const QString& source, QStringList* reads) : FakeVideoPlayer(source), reads_(reads) {}
+
+   protected:
+    VideoClip::Poster loadPoster(const QString& source, std::function<void(const QImage&)>) override {
+      reads_->append(source);
+      return {};
+    }
+
+   private:
+    QStringList* reads_;
+  };
+  VideoPlayer::setFactoryForTesting([&](const QString& source) { return std::make_unique<CountedPosters>(source, &reads); });
+  struct Restore {
+    ~Restore() { VideoPlayer::setFactoryForTesting({}); }
+  } restore;
+
+  Application::holdWorkUntilFirstPaint();
+  LaunchPaint::afterFirstPaint(nullptr, [&] { reads << "released"; });
+  std::unique_ptr<VideoPlayer> behind = VideoPlayer::make(QStringLiteral("behind.mp4"));
+  std::unique_ptr<VideoPlayer> shown = VideoPlayer::make(QStringLiteral("shown.mp4"));
+  QWidget window;
+  window.resize(100, 100);
+  auto* view = new VideoPlayerView(&window);
+  view->setGeometry(window.rect());
+  view->setPlayer(shown.get());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reads.join(' '), "");
+
+  window.show();
+  ASSERT_TRUE(processEventsUntil([] { return !LaunchPaint::isHolding(); }, 5000));
+  EXPECT_EQ(reads.join(' '), "shown.mp4 released behind.mp4");
+  std::unique_ptr<VideoPlayer> later = VideoPlayer::make(QStringLiteral("later.mp4"));
+  EXPECT_EQ(reads.last(), "later.mp4");
+}
+
 // The content paint waits for every named view to be painted holding its picture: a paint
 // that finds one still empty does not count, nor does the window's first paint. A program
 // that names no view has it at its first paint.
@@ -179,4 +224,55 @@ TEST(LaunchPaintTest, TheContentPaintComesOnceEveryNamedViewHasBeenPaintedHoldin
   ContentPaintWatch::install([&] { ++reported; });
   bare.show();
   ASSERT_TRUE(processEventsUntil([&] { return reported == 2; }, 5000));
+}
+
+// A clip's first paint waits a moment for a poster still being read. A content test that
+// readies that paint before judging it sees the picture the paint will show: the first paint,
+// which shows the poster it waited for, is the content paint, with nothing painted after it.
+TEST(LaunchPaintTest, AClipsFirstPaintShowingThePosterItWaitedForIsTheContentPaint) {
+  // A poster that is still being read when the paint is judged, and comes right after. The
+  // reading thread is under way before the window shows, so that it answers well within the
+  // paint's short wait even on a busy machine.
+  class PosterReadLate : public FakeVideoPlayer {
+   public:
+    using FakeVideoPlayer::FakeVideoPlayer;
+    std::shared_ptr<std::atomic<bool>> judged = std::make_shared<std::atomic<bool>>(false);
+
+   protected:
+    VideoClip::Poster loadPoster(const QString&, std::function<void(const QImage&)>) override {
+      auto poster = std::make_shared<std::promise<QImage>>();
+      Dispatch::global([poster, judged = judged] {
+        while (!*judged) std::this_thread::yield();
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        poster->set_value(picture);
+      });
+      return {poster->get_future().share(), true};
+    }
+  };
+  PosterReadLate player(QStringLiteral(":/videos/custom.mp4"));
+  struct EndTheRead {
+    std::shared_ptr<std::atomic<bool>> judged;
+    ~EndTheRead() { *judged = true; }
+  } endTheRead{player.judged};
+  EXPECT_TRUE(player.poster().isNull());  // being read
+  QWidget window;
+  window.resize(100, 100);
+  auto* view = new VideoPlayerView(&window);
+  view->setGeometry(window.rect());
+  view->setPlayer(&player);
+  int reported = 0;
+  ContentPaintWatch::install([&] { ++reported; });
+  expectFirstContent(view, [&] {
+    *player.judged = true;
+    view->readyFirstPaint();
+    return !view->frameRect().isEmpty();
+  });
+  int firstPaints = 0;
+  FirstPaintWatch::install([&] { ++firstPaints; });
+  window.show();
+  ASSERT_TRUE(processEventsUntil([&] { return firstPaints > 0; }, 5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(reported, 1);
+  EXPECT_FALSE(player.poster().isNull());
 }

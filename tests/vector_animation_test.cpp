@@ -222,6 +222,10 @@ TEST(VectorAnimationPlayer, APrefetchedAnimationIsTakenByTheNextPlayerAndDrawsAs
   auto other = VectorAnimationPlayer::make("logo");
   fresh->setCurrentProgress(0);
   EXPECT_EQ(other->renderFrame(size), fresh->renderFrame(size));
+  // Read only (scale 0): nothing drawn ahead, the frame asked for is drawn then.
+  VectorAnimationPlayer::prefetch("logo", 0);
+  auto readOnly = VectorAnimationPlayer::make("logo");
+  EXPECT_EQ(readOnly->renderFrame(size), fresh->renderFrame(size));
   // Taken once: the next player reads the animation itself.
   EXPECT_TRUE(VectorAnimationPlayer::make("logo")->hasAnimation());
   VectorAnimationPlayer::prefetch("noSuchAnimation", 1);

@@ -44,7 +44,8 @@ class VectorAnimationPlayer : public QObject {
   // Starts reading the bundle's animation `name` and drawing its first frame `scale` times
   // its size on a worker thread, for the next machine-made player of `name` to take (waiting
   // for it if need be): a launch prepares its first screen's animation while it sets up.
-  // Main thread.
+  // A `scale` of 0 reads the animation only: for one that shows later than the first picture,
+  // whose frame would be drawn for nothing while the launch is busy. Main thread.
   static void prefetch(const QString& name, qreal scale);
 
   ~VectorAnimationPlayer() override;

@@ -159,6 +159,11 @@ Poster loadPoster(const QString& source, BoundContext context, std::function<voi
   return poster;
 }
 
+bool isPosterReadAhead(const QString& source) {
+  std::lock_guard lock(g_aheadMutex);
+  return g_ahead.contains(source);
+}
+
 void readPosterAhead(const QString& source) {
   if (source.isEmpty() || !(isResource(source) || isFresh(posterPath(source), source))) return;
   auto promise = std::make_shared<std::promise<QImage>>();

@@ -52,6 +52,9 @@ Poster loadPoster(const QString& source, BoundContext context, std::function<voi
 // instead of asking for it halfway through being put together. Nothing is taken from a
 // clip here. Main thread.
 void readPosterAhead(const QString& source);
+// Whether a poster of `source` is being read ahead (or has been) for a loadPoster still to
+// come.
+bool isPosterReadAhead(const QString& source);
 
 }  // namespace VideoClip
 }  // namespace platform

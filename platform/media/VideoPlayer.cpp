@@ -466,7 +466,12 @@ std::unique_ptr<VideoPlayer> VideoPlayer::make(const QString& source) {
     factory = g_factory;
   }
   std::unique_ptr<VideoPlayer> player = factory ? factory(source) : std::make_unique<MachineVideoPlayer>(source);
-  player->requestPoster();
+  // A clip the launch's first picture does not show (a page behind it, an overlay still
+  // faded out) would read its poster alongside the one that picture waits for.
+  if (LaunchPaint::isHolding() && !VideoClip::isPosterReadAhead(source))
+    LaunchPaint::afterFirstPaint(player.get(), [p = player.get()] { p->poster(); });
+  else
+    player->requestPoster();
   return player;
 }
 
@@ -590,6 +595,12 @@ QRectF VideoPlayerView::frameRect() const {
   return aspectFillRect(frame.size(), rect());
 }
 
+void VideoPlayerView::readyFirstPaint() {
+  if (painted_ || !player_) return;
+  painted_ = true;
+  player_->awaitPoster(VideoPlayer::kFirstPaintPosterWaitMs);
+}
+
 void VideoPlayerView::setCornerRadius(qreal radius, unsigned corners) {
   cornerRadius_ = qMax<qreal>(0, radius);
   corners_ = corners & AllCorners;
@@ -637,10 +648,7 @@ void VideoPlayerView::paintEvent(QPaintEvent*) {
   if (!player_) return;
   // Painted while its player thought it unseen: it may just have come into sight.
   if (!player_->isOnScreen()) lookAgain();
-  if (!painted_) {
-    painted_ = true;
-    player_->awaitPoster(VideoPlayer::kFirstPaintPosterWaitMs);
-  }
+  readyFirstPaint();
   const QImage frame = player_->picture();
   const QRectF target = aspectFillRect(frame.size(), rect());
   if (target.isEmpty()) return;

@@ -63,7 +63,9 @@ class VideoPlayer : public QObject {
 
   // A paused player of `source`: a file path or a resource path (":/videos/custom.mp4"),
   // or none (empty) until setSource. Made by the installed factory, else the machine's. Its
-  // poster starts loading at once.
+  // poster starts loading at once; while the launch holds back what its first picture does
+  // not need (see LaunchPaint), a poster not read ahead for that picture loads after it,
+  // unless a paint asks for it first.
   static std::unique_ptr<VideoPlayer> make(const QString& source = {});
   // Starts reading the poster of `source` ahead of the player made for it (see
   // VideoClip::readPosterAhead), for a clip on the launch's first screen. Nothing while a
@@ -273,6 +275,11 @@ class VideoPlayerView : public QWidget {
   VideoPlayer* player() const { return player_; }
   // Where the current picture lands in the view's coordinates; empty without one.
   QRectF frameRect() const;
+  // Readies the view's first paint with its player: waits, once and at most
+  // VideoPlayer::kFirstPaintPosterWaitMs, for a poster being read. The first paint does this
+  // itself; whoever judges that paint before it runs (the launch's content-paint watch) calls
+  // it first, so that both see the picture the paint shows.
+  void readyFirstPaint();
   // Rounds `corners` (RectCorner flags) by `radius` points.
   void setCornerRadius(qreal radius, unsigned corners = AllCorners);
   qreal cornerRadius() const { return cornerRadius_; }

@@ -1,6 +1,5 @@
 #include "Commercial/guide/View/FaceSwapGuideUIView.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -101,7 +100,9 @@ FaceSwapGuideUIView::~FaceSwapGuideUIView() {
 }
 
 void FaceSwapGuideUIView::prefetchAnimation() {
-  platform::VectorAnimationPlayer::prefetch(kLoadingAnimation, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+  // Read, not drawn: the loading animation shows seconds after the first picture, and drawing
+  // its frame now would compete with the welcome clip's poster, which that picture waits for.
+  platform::VectorAnimationPlayer::prefetch(kLoadingAnimation, 0);
 }
 
 void FaceSwapGuideUIView::styleContinueButton(platform::Button* button) {
