@@ -192,6 +192,28 @@ TEST_F(BaseControllers, TheSharedBackgroundReplacesTheScreensOwnOnlyWhenWanted) 
   }
 }
 
+TEST_F(BaseControllers, ScreensOfOneSizeShareTheirBackgroundAndAnotherSizeGetsItsOwn) {
+  // The picture is drawn once per size and shared: screens of different sizes taking turns
+  // each still paint the picture drawn for their own size.
+  const auto shot = [](QWidget* view) {
+    QImage image(view->size(), QImage::Format_ARGB32);
+    view->render(&image);
+    return image;
+  };
+  OwnBackground first(true), other(true), second(true);
+  const QList<std::pair<OwnBackground*, QSize>> screens{
+      {&first, QSize(300, 500)}, {&other, QSize(200, 600)}, {&second, QSize(300, 500)}};
+  for (const auto& [screen, size] : screens) {
+    screen->view()->show();
+    screen->view()->resize(size);
+  }
+  const QImage firstShot = shot(first.view()), otherShot = shot(other.view()), secondShot = shot(second.view());
+  EXPECT_EQ(secondShot, firstShot);
+  EXPECT_NE(otherShot.pixelColor(190, 590), QColor(Qt::black));  // drawn to its own bottom edge
+  EXPECT_EQ(shot(other.view()), otherShot);
+  EXPECT_EQ(shot(first.view()), firstShot);
+}
+
 }  // namespace
 
 #include "base_controllers_test.moc"

@@ -194,6 +194,25 @@ TEST(ImageAssetsTest, AssetsComeAtTheDisplaysScaleAndAMissingOneIsNullWithALine)
   DeviceProfile::resetForTesting();
 }
 
+TEST(ImageAssetsTest, AnIconIsDrawnOncePerScaleAndShared) {
+  const QImage first = imageNamed("speedNormal");
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(imageNamed("speedNormal").cacheKey(), first.cacheKey());
+  // Another scale is another picture, and the first is still there for its own scale.
+  DeviceProfile profile;
+  profile.scale = 0.5;
+  DeviceProfile::setCurrentForTesting(profile);
+  const QImage half = imageNamed("speedNormal");
+  DeviceProfile::resetForTesting();
+  EXPECT_EQ(half.devicePixelRatio(), 0.5);
+  EXPECT_EQ(half.deviceIndependentSize(), first.deviceIndependentSize());
+  EXPECT_EQ(imageNamed("speedNormal").cacheKey(), first.cacheKey());
+  // What a caller paints on its copy stays its own.
+  QImage changed = imageNamed("speedNormal");
+  changed.fill(Qt::red);
+  EXPECT_EQ(imageNamed("speedNormal"), first);
+}
+
 TEST(ImageAssetsTest, APrefetchedPictureIsTheDrawnOneTakenOnceAtItsScale) {
   const QImage drawn = imageNamed("launchBg");
   ASSERT_FALSE(drawn.isNull());

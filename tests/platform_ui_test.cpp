@@ -606,6 +606,62 @@ TEST(ContainmentTest, ANewContainerHostsItsScreensThroughTheProtectedCalls) {
   EXPECT_EQ(pager->children(), QList<ViewController*>{one});
 }
 
+// A page that lays out a panel, which lays out its own label, each when told its size.
+class LaidOutPage : public ViewController {
+  Q_OBJECT
+ public:
+  struct Sized : QWidget {
+    using QWidget::QWidget;
+    QList<QSize> heard;
+    std::function<void()> onResize;
+    void resizeEvent(QResizeEvent* e) override {
+      QWidget::resizeEvent(e);
+      heard.append(size());
+      if (onResize) onResize();
+    }
+  };
+  Sized* panel = nullptr;
+  Sized* label = nullptr;
+  QList<QSize> layouts;
+
+ protected:
+  void viewDidLoad() override {
+    ViewController::viewDidLoad();
+    panel = new Sized(view());
+    label = new Sized(panel);
+    panel->onResize = [this] { label->setGeometry(0, 0, panel->width(), 20); };
+  }
+  void viewDidLayoutSubviews() override {
+    ViewController::viewDidLayoutSubviews();
+    layouts.append(view()->size());
+    panel->setGeometry(10, 10, view()->width() - 20, view()->height() - 20);
+  }
+};
+
+TEST(ContainmentTest, AHiddenPageIsLaidOutAtItsFrameWhenAskedAndShowingItLaysOutNothingMore) {
+  QWidget host;
+  host.resize(390, 844);
+  host.show();
+  LaidOutPage page;
+  QWidget* v = page.view();
+  v->setParent(&host);
+  v->hide();
+  v->setGeometry(host.rect());
+  page.layoutViewIfNeeded();
+  EXPECT_EQ(page.layouts, QList<QSize>{QSize(390, 844)});
+  EXPECT_EQ(page.panel->heard, QList<QSize>{QSize(370, 824)});
+  EXPECT_EQ(page.label->heard, QList<QSize>{QSize(370, 20)});
+  page.layoutViewIfNeeded();  // nothing changed since
+  v->show();
+  EXPECT_EQ(page.layouts.size(), 1);
+  EXPECT_EQ(page.panel->heard.size(), 1);
+  EXPECT_EQ(page.label->heard.size(), 1);
+  // Shown, a page lays itself out as it is resized, as ever.
+  v->resize(300, 600);
+  EXPECT_EQ(page.layouts.last(), QSize(300, 600));
+  EXPECT_EQ(page.label->heard.last(), QSize(280, 20));
+}
+
 // ---- application lifecycle -------------------------------------------------------
 
 struct Journal {

@@ -16,6 +16,7 @@
 
 #include "Common/Extension/GradientLayerView.h"
 #include "Common/Extension/NSAttributedStringExtension.h"
+#include "Common/Extension/RoundedView.h"
 #include "Common/Extension/UIButtonExtension.h"
 #include "Common/Extension/UIColorExtension.h"
 #include "Common/Extension/UIViewExtension.h"
@@ -90,6 +91,43 @@ TEST(ColourParser, Table) {
     EXPECT_TRUE(near(got, c.expected, 1)) << c.text.toStdString();
     EXPECT_EQ(console, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.text.toStdString();
   }
+}
+
+// Rounded views of one look share its drawing; each still shows its own fill, corners and
+// border, and a change of any of them is seen at the next paint.
+TEST(RoundedViewLook, EachViewShowsItsOwnLookThroughTheSharedDrawings) {
+  const auto shot = [](RoundedView& v) {
+    QImage image(v.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    v.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  RoundedView a(Qt::red, 20), b(Qt::red, 20);
+  a.resize(120, 100);
+  b.resize(120, 100);
+  QImage shotA = shot(a);
+  EXPECT_EQ(shotA.pixel(60, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(shotA.pixel(1, 1), qRgb(0, 0, 0));  // outside the rounded corner
+  EXPECT_EQ(shot(b), shotA);
+
+  struct Case {
+    const char* what;
+    std::function<void(RoundedView&)> change;
+    QPoint at;
+    QRgb seen;
+  } cases[] = {
+      {"fill", [](RoundedView& v) { v.setFillColor(Qt::green); }, {60, 50}, qRgb(0, 255, 0)},
+      {"square top left", [](RoundedView& v) { v.setCornerRadius(20, RoundedView::BottomRight); }, {1, 1},
+       qRgb(0, 255, 0)},
+      {"border", [](RoundedView& v) { v.setBorder(Qt::blue, 4); }, {60, 1}, qRgb(0, 0, 255)},
+      {"size", [](RoundedView& v) { v.resize(200, 150); }, {150, 140}, qRgb(0, 255, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(b);
+    EXPECT_EQ(shot(b).pixel(c.at), c.seen);
+  }
+  EXPECT_EQ(shot(a), shotA);  // the first view's look is as it was
 }
 
 TEST(ColourBlend, ComponentsMoveAlphaStays) {

@@ -192,6 +192,22 @@ TEST_F(VideoCacheTest, DownloadTaskKeepsItsFileOnlyUntilTheLastHandleUnlessMoved
 
 // The stored clips hold at most the cache's total: each new one pushes out the oldest
 // stored, never itself, and an earlier run's excess goes at the first use.
+TEST_F(VideoCacheTest, AVideoIsStoredThoughItsFolderWentAwayWhileItCame) {
+  // Looking a video up makes no folder; storing one makes it again if it has gone.
+  const QUrl url(h.url(demo(7)));
+  h.service.scriptNext(Operation::Video, Reply::standard().delayed(300));
+  auto loaded = loadVideo(cache, url);
+  QTest::qWait(50);  // the first call's tidying of the folder has run
+  ASSERT_EQ(loaded->calls, 0);
+  ASSERT_TRUE(QDir(cache.cacheDirectory()).removeRecursively());
+  const QString path = cache.localPath(url);
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
+  ASSERT_TRUE(waitFor(loaded));
+  ASSERT_TRUE(loaded->local);
+  EXPECT_EQ(loaded->local->toLocalFile(), path);
+  EXPECT_TRUE(QFileInfo(path).isFile());
+}
+
 TEST_F(VideoCacheTest, StoredClipsHoldABoundedTotalOldestOutFirst) {
   const qint64 clip = localservice::DemoContent::demoVideo(kTool).size();
   ASSERT_GT(clip, 0);

@@ -610,6 +610,41 @@ TEST(VideoPlayerViewTest, TheViewPaintsThePlayersNewestFrameCroppedToFill) {
   EXPECT_TRUE(view.frameRect().isEmpty());
 }
 
+// Frames scaled into the view (a poster, a clip not yet decoded at the view's size) replace
+// the one before wholly: a frame's see-through part shows what is under the view, not the
+// frame before it, and rounded corners stay cut frame after frame.
+TEST(VideoPlayerViewTest, AScaledFrameReplacesTheOneBeforeWhole) {
+  FakeVideoPlayer player;
+  VideoPlayerView view;
+  view.resize(100, 100);
+  view.setPlayer(&player);
+  const auto shot = [&view] {
+    QImage image(view.size(), QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);  // no window background
+    return image;
+  };
+  for (const qreal radius : {0.0, 20.0}) {
+    SCOPED_TRACE(radius);
+    view.setCornerRadius(radius);
+    QImage red(200, 200, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    player.showFrame(red);
+    EXPECT_EQ(shot().pixel(50, 50), qRgb(255, 0, 0));
+    QImage half(200, 200, QImage::Format_ARGB32_Premultiplied);
+    half.fill(Qt::transparent);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 100; x < 200; ++x) half.setPixel(x, y, qRgb(0, 255, 0));
+    player.showFrame(half);
+    const QImage after = shot();
+    EXPECT_EQ(after.pixel(25, 50), qRgb(0, 0, 255));
+    EXPECT_EQ(after.pixel(75, 50), qRgb(0, 255, 0));
+    EXPECT_EQ(after.pixel(99, 99), radius > 0 ? qRgb(0, 0, 255) : qRgb(0, 255, 0));
+    player.showFrame(red);
+    EXPECT_EQ(shot().pixel(1, 1), radius > 0 ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+  }
+}
+
 // A clip on a screen that is fading (in or out) is seen through, over what lies beneath it,
 // on every paint: the view never claims to cover what is under it, which would leave that
 // unpainted and show the clip at full strength, or over black.

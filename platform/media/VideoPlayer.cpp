@@ -670,38 +670,75 @@ void VideoPlayerView::paintEvent(QPaintEvent*) {
       shown_ = frame;
       if (shown_.devicePixelRatio() != ratio) shown_.setDevicePixelRatio(ratio);
     } else if (exact) {
-      shown_ = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      // Copied into the view's own picture when nothing else holds it, as below: a card's
+      // every frame otherwise took a fresh picture to cut its corners in.
+      if (shown_.size() != pixels || shown_.format() != QImage::Format_ARGB32_Premultiplied || !shown_.isDetached())
+        shown_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
       shown_.setDevicePixelRatio(ratio);
+      {
+        QPainter s(&shown_);
+        s.setCompositionMode(QPainter::CompositionMode_Source);
+        s.drawImage(QRectF(rect()), frame);
+      }
       if (rounded) cutCorners(ratio);
     } else {
-      shown_ = QImage(pixels, rounded || frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                 : QImage::Format_RGB32);
+      // Scaled into the view's own picture when nothing else holds it: a new one per frame (a
+      // poster, a clip not yet decoded at the view's size) cost a fresh allocation of the
+      // view's pixels and a fill of it, a full-screen clip's first paint most of all. The
+      // frame covers the whole picture and replaces what was there; the corners are cut after.
+      const QImage::Format format =
+          rounded || frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+      if (shown_.size() != pixels || shown_.format() != format || !shown_.isDetached()) shown_ = QImage(pixels, format);
       shown_.setDevicePixelRatio(ratio);
-      shown_.fill(Qt::transparent);
-      QPainter s(&shown_);
-      s.setRenderHint(QPainter::SmoothPixmapTransform);
-      if (rounded) {
-        s.setRenderHint(QPainter::Antialiasing);
-        s.setClipPath(roundedRectPath(rect(), cornerRadius_, corners_));
+      {
+        QPainter s(&shown_);
+        s.setCompositionMode(QPainter::CompositionMode_Source);
+        s.setRenderHint(QPainter::SmoothPixmapTransform);
+        s.drawImage(target, frame);
       }
-      s.drawImage(target, frame);
+      if (rounded) cutCorners(ratio);
     }
     shownFrom_ = frame.cacheKey();
   }
   p.drawImage(QPointF(0, 0), shown_);
 }
 
+namespace {
+
+// The rounded outline of a view of `size`, at `pixels`, opaque inside: drawn once for each
+// shape and shared, as the views of a list's cards all have one (a list reloaded makes its
+// views anew).
+QImage outlineMask(const QSize& size, const QSize& pixels, qreal ratio, qreal radius, unsigned corners) {
+  struct Mask {
+    QSize size, pixels;
+    qreal ratio, radius;
+    unsigned corners;
+    QImage image;
+  };
+  static QList<Mask> masks;  // main thread; the few shapes of the screens
+  for (const Mask& m : std::as_const(masks))
+    if (m.size == size && m.pixels == pixels && m.ratio == ratio && m.radius == radius && m.corners == corners)
+      return m.image;
+  QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+  mask.setDevicePixelRatio(ratio);
+  mask.fill(Qt::transparent);
+  {
+    QPainter m(&mask);
+    m.setRenderHint(QPainter::Antialiasing);
+    m.fillPath(roundedRectPath(QRectF(QPointF(0, 0), size), radius, corners), Qt::white);
+  }
+  constexpr qsizetype kMostShapes = 8;
+  if (masks.size() >= kMostShapes) masks.removeFirst();
+  masks.append({size, pixels, ratio, radius, corners, mask});
+  return mask;
+}
+
+}  // namespace
+
 void VideoPlayerView::cutCorners(qreal ratio) {
   const QSize pixels = shown_.size();
-  if (cornerMask_.size() != pixels || cornerMask_.devicePixelRatio() != ratio) {
-    // The view's outline, drawn once for its size: only the corners of each frame are cut by it.
-    cornerMask_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    cornerMask_.setDevicePixelRatio(ratio);
-    cornerMask_.fill(Qt::transparent);
-    QPainter m(&cornerMask_);
-    m.setRenderHint(QPainter::Antialiasing);
-    m.fillPath(roundedRectPath(rect(), cornerRadius_, corners_), Qt::white);
-  }
+  if (cornerMask_.size() != pixels || cornerMask_.devicePixelRatio() != ratio)
+    cornerMask_ = outlineMask(size(), pixels, ratio, cornerRadius_, corners_);
   const qreal side = std::ceil(std::min({cornerRadius_, width() / 2.0, height() / 2.0})) + 1;
   QPainter s(&shown_);
   s.setCompositionMode(QPainter::CompositionMode_DestinationIn);

@@ -53,38 +53,6 @@ struct Prefetch {
 std::mutex g_prefetchMutex;
 std::vector<Prefetch> g_prefetches;
 
-// Small vector pictures (icons, marks) once drawn, by name and scale: a screen that shows the
-// same mark in every cell, or is made again, draws it once. Large ones (backgrounds) are
-// drawn for each use, never kept here.
-constexpr qint64 kCachedPixelsAtMost = 256 * 256;
-constexpr int kCacheKiB = 4 * 1024;
-std::mutex g_cacheMutex;
-QCache<QString, QImage>& cache() {
-  static QCache<QString, QImage> c(kCacheKiB);
-  return c;
-}
-QString cacheKey(const QString& name, qreal scale) { return name + QLatin1Char('@') + QString::number(scale); }
-
-std::optional<QImage> cached(const QString& name, qreal scale) {
-  std::lock_guard lock(g_cacheMutex);
-  if (const QImage* image = cache().object(cacheKey(name, scale))) return *image;
-  return std::nullopt;
-}
-
-void keep(const QString& name, qreal scale, const QImage& image) {
-  if (image.isNull() || qint64(image.width()) * image.height() > kCachedPixelsAtMost) return;
-  std::lock_guard lock(g_cacheMutex);
-  cache().insert(cacheKey(name, scale), new QImage(image), std::max<int>(1, int(image.sizeInBytes() / 1024)));
-}
-
-// Draws the vector asset, or takes it from the small pictures already drawn.
-QImage vectorImage(const QString& name, qreal scale) {
-  if (std::optional<QImage> image = cached(name, scale)) return *image;
-  QImage image = renderSvg(svgPath(name), scale);
-  keep(name, scale, image);
-  return image;
-}
-
 std::optional<std::shared_future<QImage>> takePrefetch(const QString& name, qreal scale) {
   std::lock_guard lock(g_prefetchMutex);
   for (auto it = g_prefetches.begin(); it != g_prefetches.end(); ++it) {
@@ -94,6 +62,46 @@ std::optional<std::shared_future<QImage>> takePrefetch(const QString& name, qrea
     return image;
   }
   return std::nullopt;
+}
+
+// Small pictures already drawn, by name and scale: icons come back with every cell made or
+// set up again (a list's badges, a tab's icons), and drawing a vector picture costs far more
+// than painting it. Full-screen pictures are left out: they are asked for once per screen,
+// and each would hold a screen's worth of pixels for good.
+constexpr qsizetype kMostCachedPictureBytes = 256 * 1024;
+constexpr qsizetype kMostCachedBytes = 4 * 1024 * 1024;
+
+struct DrawnKey {
+  QString name;
+  qreal scale;
+  bool operator==(const DrawnKey&) const = default;
+};
+size_t qHash(const DrawnKey& key, size_t seed = 0) { return qHashMulti(seed, key.name, key.scale); }
+
+std::mutex g_drawnMutex;
+QCache<DrawnKey, QImage>& drawnPictures() {
+  static QCache<DrawnKey, QImage> cache(kMostCachedBytes);
+  return cache;
+}
+
+std::optional<QImage> cachedPicture(const QString& name, qreal scale) {
+  std::lock_guard lock(g_drawnMutex);
+  if (const QImage* hit = drawnPictures().object({name, scale})) return *hit;
+  return std::nullopt;
+}
+
+QImage keep(const QString& name, qreal scale, QImage image) {
+  const qsizetype bytes = image.sizeInBytes();
+  if (image.isNull() || bytes > kMostCachedPictureBytes) return image;
+  std::lock_guard lock(g_drawnMutex);
+  drawnPictures().insert({name, scale}, new QImage(image), bytes);
+  return image;
+}
+
+// Draws the vector asset, or takes it from the small pictures already drawn. Any thread.
+QImage vectorImage(const QString& name, qreal scale) {
+  if (std::optional<QImage> image = cachedPicture(name, scale)) return *std::move(image);
+  return keep(name, scale, renderSvg(svgPath(name), scale));
 }
 
 }  // namespace
@@ -109,6 +117,7 @@ QImage imageNamed(const QString& name) {
   const qreal scale = assetScale();
   if (!name.isEmpty() && !name.contains(QLatin1Char('/'))) {
     const QString base = QStringLiteral(":/images/") + name;
+    if (std::optional<QImage> cached = cachedPicture(name, scale)) return *std::move(cached);
     if (const auto prefetched = takePrefetch(name, scale)) {
       QImage image = prefetched->get();
       if (!image.isNull()) return image;
@@ -125,7 +134,7 @@ QImage imageNamed(const QString& name) {
       QImage image(base + QLatin1String(png.suffix));
       if (image.isNull()) continue;
       image.setDevicePixelRatio(png.scale);
-      return image;
+      return keep(name, scale, std::move(image));
     }
   }
   qWarning("image asset \"%s\" not found", qPrintable(name));
@@ -148,7 +157,7 @@ void warmImages(const QStringList& names) {
   const qreal scale = assetScale();
   QStringList wanted;
   for (const QString& name : names)
-    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && !cached(name, scale) && QFile::exists(svgPath(name)))
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && !cachedPicture(name, scale) && QFile::exists(svgPath(name)))
       wanted << name;
   if (wanted.isEmpty()) return;
   Dispatch::global([wanted, scale] {

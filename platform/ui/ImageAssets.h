@@ -15,7 +15,8 @@ namespace platform {
 // picture at the phone's 3 for a window of density 1 costs nine times the pixels for nothing.
 qreal assetScale();
 
-// The asset's picture; a null picture, and one console line, when there is none.
+// The asset's picture; a null picture, and one console line, when there is none. Small
+// pictures (icons) are drawn once per scale and shared after that.
 QImage imageNamed(const QString& name);
 
 // Starts drawing the vector asset `name` at assetScale() on a worker thread, for the next

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPalette>
 #include <QPointer>
 
@@ -588,6 +590,33 @@ void ViewController::releaseChildViewController(ViewController* child) {
   removeChildViewController(child);
   if (child->view_) child->view_->hide();
   child->deleteLater();
+}
+
+namespace {
+
+// What Qt does for a widget as it is shown: the move and resize it kept back while hidden,
+// then the same for the widgets inside it, which the first may have placed.
+void sendPendingGeometry(QWidget* w) {
+  if (w->testAttribute(Qt::WA_PendingMoveEvent)) {
+    w->setAttribute(Qt::WA_PendingMoveEvent, false);
+    QMoveEvent e(w->pos(), QPoint());
+    QCoreApplication::sendEvent(w, &e);
+  }
+  if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+    w->setAttribute(Qt::WA_PendingResizeEvent, false);
+    QResizeEvent e(w->size(), QSize());
+    QCoreApplication::sendEvent(w, &e);
+  }
+  for (QObject* child : w->children()) {
+    auto* cw = qobject_cast<QWidget*>(child);
+    if (cw && !cw->isWindow()) sendPendingGeometry(cw);
+  }
+}
+
+}  // namespace
+
+void ViewController::layoutViewIfNeeded() {
+  if (view_ && !view_->isVisible()) sendPendingGeometry(view_);
 }
 
 QWidget* ViewController::hostView(ViewController* child, QWidget* host, const QRect& frame) {

@@ -40,6 +40,11 @@ class ViewController : public QObject {
   QWidget* view();
   QWidget* viewIfLoaded() const { return view_; }
   bool isViewLoaded() const { return view_ != nullptr; }
+  // Lays the loaded view and what is in it out at their frames now, even while hidden: a
+  // hidden widget otherwise hears of its new size only when it is shown, so a page kept
+  // hidden by its container (a tab) would lay itself out all over again, cells and all, in
+  // the turn that shows it.
+  void layoutViewIfNeeded();
 
   // The unqualified name of the most derived class, as in "IndexViewController", from its
   // meta-object: every screen class declares Q_OBJECT.

@@ -4,6 +4,7 @@
 // not clipped to the corners.
 
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 
 class RoundedView : public QWidget {
@@ -30,4 +31,5 @@ class RoundedView : public QWidget {
   unsigned corners_ = AllCorners;
   QColor borderColor_;
   qreal borderWidth_ = 0;
+  QImage picture_;  // its look as last painted, shared with the views that look the same
 };

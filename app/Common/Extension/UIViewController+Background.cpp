@@ -63,10 +63,26 @@ QImage takePrepared(const QSize& size, qreal ratio) {
   return prepared->image.get();
 }
 
+// The picture drawn once for a size and shared by every screen of that size (main thread):
+// the screens are all as large as the window, so a page shown for the first time (a tab)
+// paints the picture the first screen drew rather than parsing and drawing it again.
+QImage drawnBackground(const QSize& size, const QSize& pixels, qreal ratio) {
+  static QImage drawn;
+  static QSize drawnFor;
+  if (drawnFor == size && drawn.size() == pixels && drawn.devicePixelRatio() == ratio) return drawn;
+  drawn = takePrepared(size, ratio);
+  if (drawn.isNull()) {
+    static QSvgRenderer renderer(kPicture);
+    drawn = drawPicture(renderer, size, pixels, ratio);
+  }
+  drawnFor = drawn.isNull() ? QSize() : size;
+  return drawn;
+}
+
 // The "bg_common" picture, drawn aspect-fill: scaled to cover the view, centred, clipped.
 class BackgroundImageView : public QWidget {
  public:
-  explicit BackgroundImageView(QWidget* parent) : QWidget(parent), renderer_(kPicture) {
+  explicit BackgroundImageView(QWidget* parent) : QWidget(parent) {
     setObjectName(kBackgroundImageViewName);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(parent->rect());
@@ -85,19 +101,13 @@ class BackgroundImageView : public QWidget {
     QPainter p(this);
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : devicePixelRatioF();
     const QSize pixels = pixelsOf(size(), ratio);
-    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) draw(pixels, ratio);
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != ratio) drawn_ = drawnBackground(size(), pixels, ratio);
     if (drawn_.isNull()) return;
     const QRect dirty = e->rect() & rect();
     p.drawImage(dirty, drawn_, QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
   }
 
  private:
-  void draw(const QSize& pixels, qreal ratio) {
-    drawn_ = takePrepared(size(), ratio);
-    if (drawn_.isNull()) drawn_ = drawPicture(renderer_, size(), pixels, ratio);
-  }
-
-  QSvgRenderer renderer_;
   QImage drawn_;
 };
 

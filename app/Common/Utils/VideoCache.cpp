@@ -17,14 +17,20 @@ VideoCache& VideoCache::shared() {
   return *cache;
 }
 
+namespace {
+QString videoFolder() { return platform::Folders::caches() + QStringLiteral("/VideoCache"); }
+}  // namespace
+
 QString VideoCache::cacheDirectory() const {
-  const QString dir = platform::Folders::caches() + QStringLiteral("/VideoCache");
+  const QString dir = videoFolder();
   QDir().mkpath(dir);
   return dir;
 }
 
 QString VideoCache::localPath(const QUrl& url) const {
-  return cacheDirectory() + QLatin1Char('/') + sha256Hex(url.toString(QUrl::FullyEncoded)) + QStringLiteral(".mp4");
+  // Only named here: the folder is made where a video is written into it. A list's every
+  // card asks for its path, twice, each time the list is set up.
+  return videoFolder() + QLatin1Char('/') + sha256Hex(url.toString(QUrl::FullyEncoded)) + QStringLiteral(".mp4");
 }
 
 void VideoCache::trim(const QString& keep) {
@@ -82,6 +88,7 @@ void VideoCache::loadVideo(const QUrl& url, const QObject* context, Completion c
             debugPrint(QStringLiteral("下载视频失败: ") + QStringLiteral("HTTP %1, %2 bytes").arg(status).arg(file->size()));
           } else {
             QString why;
+            cacheDirectory();
             if (file->moveTo(local, &why) || QFile::exists(local)) {
               debugPrint(QStringLiteral("下载并缓存视频：") + localUrl.toString());
               stored = localUrl;

@@ -186,6 +186,8 @@ void IndexViewController::hostPage(platform::ViewController* page) {
   QWidget* pv = hostView(page, v, v->rect());
   pv->hide();
   pv->stackUnder(tabBarView_);
+  // Laid out now at its frame, in the turn that makes it, so the tab that shows it only paints.
+  page->layoutViewIfNeeded();
 }
 
 void IndexViewController::viewDidLayoutSubviews() {
@@ -193,9 +195,13 @@ void IndexViewController::viewDidLayoutSubviews() {
   if (!homeContentView_) return;
   const QRect bounds = view()->rect();
   homeContentView_->setGeometry(bounds);
+  // The hidden pages are laid out with the screen, so the tab that shows one only paints it.
   for (platform::ViewController* page : {static_cast<platform::ViewController*>(customVC_),
                                          static_cast<platform::ViewController*>(vorlixVC_)})
-    if (QWidget* pv = page->parentViewController() == this ? page->viewIfLoaded() : nullptr) pv->setGeometry(bounds);
+    if (QWidget* pv = page->parentViewController() == this ? page->viewIfLoaded() : nullptr) {
+      pv->setGeometry(bounds);
+      page->layoutViewIfNeeded();
+    }
   const int barHeight = int(std::ceil(UtilsStore::tabBarHeight()));
   tabBarView_->setGeometry(0, bounds.height() - barHeight, bounds.width(), barHeight);
 }
