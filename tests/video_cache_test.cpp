@@ -49,8 +49,17 @@ QString demo(int n) { return QStringLiteral("/videos/%1.mp4?copy=%2").arg(kTool)
 
 class VideoCacheTest : public ::testing::Test {
  protected:
+  // Each case starts from empty folders, whichever cases ran before it in this process:
+  // what an earlier one stored or planted is not this one's.
+  struct EmptyFolders {
+    EmptyFolders() {
+      QDir(platform::Folders::caches() + QStringLiteral("/VideoCache")).removeRecursively();
+      for (const QString& name : leftoverDownloads()) QFile::remove(platform::Folders::caches() + '/' + name);
+    }
+  };
   void SetUp() override { ASSERT_TRUE(h.started); }
   int videoRequests() const { return int(h.service.requests(Operation::Video).size()); }
+  EmptyFolders emptyFolders;
   ServiceHarness h;
   VideoCache cache;
 };
