@@ -115,6 +115,66 @@ TEST(ImageViewTest, ShrunkPicturesFollowTheirSourceAcrossViews) {
   EXPECT_EQ(shot.pixelColor(10, 27).alpha(), 0);
 }
 
+TEST(ImageViewTest, ShrinkingAveragesTheAreaUnderEachPixel) {
+  // Blocks of 3x3 and 2x2 source pixels each give their own colour, alpha premultiplied
+  // whatever the source's format; a pixel over half a transparent block is half as opaque.
+  const struct {
+    QImage::Format format;
+    QRgb pixel;
+    QRgb expected;  // premultiplied
+  } blocks[] = {
+      {QImage::Format_ARGB32, qRgba(255, 0, 0, 128), qRgba(128, 0, 0, 128)},
+      {QImage::Format_ARGB32_Premultiplied, qRgba(0, 100, 0, 200), qRgba(0, 100, 0, 200)},
+      {QImage::Format_RGB32, qRgb(10, 20, 30), qRgb(10, 20, 30)},
+      {QImage::Format_RGB888, qRgb(10, 20, 30), qRgb(10, 20, 30)},  // through Qt's own scaling
+  };
+  for (const auto& c : blocks) {
+    SCOPED_TRACE(int(c.format));
+    for (const int factor : {2, 3}) {
+      QImage source(4 * factor, 2 * factor, c.format);
+      source.fill(Qt::transparent);
+      for (int y = 0; y < 2 * factor; ++y) {
+        for (int x = factor; x < 4 * factor; ++x) source.setPixel(x, y, x < 2 * factor ? c.pixel : qRgb(255, 255, 255));
+      }
+      source.setDevicePixelRatio(3);
+      const QImage out = shrinkPicture(source, {4, 2});
+      ASSERT_EQ(out.size(), QSize(4, 2));
+      EXPECT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+      EXPECT_EQ(out.devicePixelRatio(), 3);
+      EXPECT_EQ(out.pixel(1, 1), c.expected);
+      EXPECT_EQ(out.pixel(3, 0), qRgb(255, 255, 255));
+      if (source.hasAlphaChannel()) {
+        EXPECT_EQ(out.pixel(0, 0), 0u);
+      }
+    }
+  }
+  // Half-and-half: one output pixel over a red and a transparent column.
+  QImage half(2, 1, QImage::Format_ARGB32);
+  half.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  half.setPixel(1, 0, qRgba(0, 0, 255, 0));
+  EXPECT_EQ(shrinkPicture(half, {1, 1}).pixel(0, 0), qRgba(128, 0, 0, 128));
+
+  // Any ratio, whole or not: what Qt's smooth scaling gives of a smooth picture, within rounding.
+  QImage gradient(372, 300, QImage::Format_ARGB32);
+  for (int y = 0; y < gradient.height(); ++y)
+    for (int x = 0; x < gradient.width(); ++x)
+      gradient.setPixel(x, y, qRgba(x * 255 / 371, y * 255 / 299, (x + y) * 255 / 670, 128 + y * 127 / 299));
+  for (const QSize size : {QSize(124, 100), QSize(93, 75), QSize(100, 77), QSize(371, 299), QSize(1, 1)}) {
+    SCOPED_TRACE(size.width());
+    const QImage ours = shrinkPicture(gradient, size);
+    const QImage qt = gradient.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = ours.pixel(x, y), b = qt.pixel(x, y);
+        worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                          std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 3);
+  }
+}
+
 TEST(ImageViewTest, ANewPictureFadesInOverTheOld) {
   ScopedVirtualTime time;
   ImageView view(solid(Qt::red));

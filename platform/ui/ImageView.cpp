@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/DisplayLink.h"
@@ -25,8 +26,7 @@ QCache<QPair<qint64, quint64>, QImage>& shrunkPictures() {
 QImage shrunk(const QImage& img, const QSize& pixels, qreal ratio) {
   const QPair<qint64, quint64> key(img.cacheKey(), (quint64(quint32(pixels.width())) << 32) | quint32(pixels.height()));
   if (const QImage* hit = shrunkPictures().object(key); hit && hit->devicePixelRatio() == ratio) return *hit;
-  QImage out = img.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage out = shrinkPicture(img, pixels);
   out.setDevicePixelRatio(ratio);
   shrunkPictures().insert(key, new QImage(out), int(std::max<qsizetype>(1, out.sizeInBytes() / 1024)));
   return out;
@@ -178,6 +178,92 @@ void drawUnscaled(QPainter& p, const QPointF& at, const QImage& img) {
   } else {
     p.drawImage(at, img);
   }
+}
+
+namespace {
+// The source pixels under each of `to` pixels spread over `from`: [first, last], the two
+// ends weighted by how much of them lies under it, the ones between whole.
+struct Span {
+  int first = 0, last = 0;
+  float firstWeight = 1, lastWeight = 1;
+};
+std::vector<Span> spans(int from, int to) {
+  std::vector<Span> out(size_t(std::max(0, to)));
+  const double step = double(from) / to;
+  for (int i = 0; i < to; ++i) {
+    const double a = i * step, b = std::min(double(from), (i + 1) * step);
+    Span& s = out[size_t(i)];
+    s.first = std::min(from - 1, int(a));
+    s.last = std::clamp(int(std::ceil(b)) - 1, s.first, from - 1);
+    if (s.first == s.last) {
+      s.firstWeight = s.lastWeight = float(b - a);
+    } else {
+      s.firstWeight = float(s.first + 1 - a);
+      s.lastWeight = float(b - s.last);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+QImage shrinkPicture(const QImage& img, const QSize& pixels) {
+  const QImage::Format format = img.format();
+  const bool direct = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied ||
+                      format == QImage::Format_RGB32;
+  if (img.isNull() || pixels.isEmpty() || pixels.width() > img.width() || pixels.height() > img.height() || !direct) {
+    QImage out = img.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(img.devicePixelRatio());
+    return out;
+  }
+  // Qt's own smooth scaling first converts a picture that is not premultiplied into a full-size
+  // copy; the fresh pages of that copy cost far more than the averaging. Here each source row
+  // is premultiplied into one small buffer as it is read.
+  const int w = pixels.width(), h = pixels.height(), sw = img.width();
+  const std::vector<Span> xs = spans(sw, w), ys = spans(img.height(), h);
+  const float area = float(double(sw) / w * double(img.height()) / h);
+  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+  std::vector<QRgb> row(static_cast<size_t>(sw));
+  std::vector<float> sum(static_cast<size_t>(w) * 4);
+  for (int oy = 0; oy < h; ++oy) {
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    const Span& sy = ys[size_t(oy)];
+    for (int y = sy.first; y <= sy.last; ++y) {
+      const float wy = y == sy.first ? sy.firstWeight : (y == sy.last ? sy.lastWeight : 1.0f);
+      const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < sw; ++x)
+        row[size_t(x)] = format == QImage::Format_ARGB32   ? qPremultiply(line[x])
+                         : format == QImage::Format_RGB32 ? (line[x] | 0xff000000u)
+                                                          : line[x];
+      float* s = sum.data();
+      for (const Span& sx : xs) {
+        float a = 0, r = 0, g = 0, b = 0;
+        for (int x = sx.first; x <= sx.last; ++x) {
+          const float wx = x == sx.first ? sx.firstWeight : (x == sx.last ? sx.lastWeight : 1.0f);
+          const QRgb p = row[size_t(x)];
+          a += wx * float(qAlpha(p));
+          r += wx * float(qRed(p));
+          g += wx * float(qGreen(p));
+          b += wx * float(qBlue(p));
+        }
+        s[0] += wy * a;
+        s[1] += wy * r;
+        s[2] += wy * g;
+        s[3] += wy * b;
+        s += 4;
+      }
+    }
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(oy));
+    const auto channel = [area](float v) { return std::clamp(int(v / area + 0.5f), 0, 255); };
+    for (int ox = 0; ox < w; ++ox) {
+      const float* s = sum.data() + size_t(ox) * 4;
+      const int a = channel(s[0]);
+      // Premultiplied: no colour above its alpha, whatever the rounding did.
+      dst[ox] = qRgba(std::min(channel(s[1]), a), std::min(channel(s[2]), a), std::min(channel(s[3]), a), a);
+    }
+  }
+  out.setDevicePixelRatio(img.devicePixelRatio());
+  return out;
 }
 
 QSize ImageView::sizeHint() const {

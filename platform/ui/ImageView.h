@@ -107,4 +107,9 @@ class ImageView : public QWidget {
 // no more than a translation the result is the same as QPainter::drawImage, only faster.
 void drawUnscaled(QPainter& p, const QPointF& at, const QImage& img);
 
+// `img` shrunk to `pixels` (no larger than it either way) by averaging the source area under
+// each pixel, premultiplied, its ratio kept. 32-bit pictures with or without alpha are read as
+// they are, premultiplied on the way; other formats go through Qt's smooth scaling.
+QImage shrinkPicture(const QImage& img, const QSize& pixels);
+
 }  // namespace platform
