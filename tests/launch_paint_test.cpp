@@ -97,7 +97,8 @@ TEST(LaunchPaintTest, AMonitorStartedAtLaunchHearsOfThePathOnceAfterThePaint) {
   window.resize(100, 100);
   window.show();
   ASSERT_TRUE(processEventsUntil([] { return !LaunchPaint::isHolding(); }, 1000));
-  EXPECT_TRUE(source.isPathKnown());
+  // Known once a worker has loaded the backends' libraries and the main thread read the path.
+  ASSERT_TRUE(processEventsUntil([&] { return source.isPathKnown(); }, 1000));
   ASSERT_TRUE(processEventsUntil(
       [&] {
         monitor.drainForTesting();

@@ -4,6 +4,9 @@
 
 #include "PlainHttp.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QNetworkReply>
@@ -233,7 +236,20 @@ std::unique_ptr<PathReader> readPath(PathEvents events) {
   return std::make_unique<QtPathReader>(info, std::move(events));
 }
 
-const Module kModule{&makeTransport, &readPath};
+// The default backend is chosen among every network-information plugin, each made to ask
+// it: all of them are loaded here (not made), so their libraries are mapped and relocated on
+// the calling thread. A library loaded this way stays loaded; the plugin loader finds it so.
+void preparePath() {
+  for (const QString& folder : QCoreApplication::libraryPaths()) {
+    const QDir plugins(folder + QStringLiteral("/networkinformation"));
+    for (const QFileInfo& file : plugins.entryInfoList(QDir::Files)) {
+      QLibrary library(file.absoluteFilePath());
+      library.load();
+    }
+  }
+}
+
+const Module kModule{&makeTransport, &readPath, &preparePath};
 
 }  // namespace
 }  // namespace platform::networkmodule

@@ -93,6 +93,9 @@ struct Module {
   std::unique_ptr<Transport> (*makeTransport)();
   // Null when the machine has no backend.
   std::unique_ptr<PathReader> (*readPath)(PathEvents events);
+  // Loads the libraries readPath's backends come from, without making a backend. Any
+  // thread: called on a worker first, it leaves readPath only the backend to make.
+  void (*preparePath)();
 };
 
 // The one symbol the module exports.

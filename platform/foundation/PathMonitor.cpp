@@ -18,13 +18,13 @@ class SystemPathSource : public PathSource {
  public:
   // The backends load the network module, plugins and their libraries: a launch looks for
   // the network only once it has shown its first picture, and its monitors hear of the
-  // path then.
+  // path then, once a worker has loaded those libraries.
   SystemPathSource() {
     if (Dispatch::isMainThread()) {
       if (LaunchPaint::isHolding()) known_ = false;
-      LaunchPaint::afterFirstPaint(nullptr, [this] { load(); });
+      LaunchPaint::afterFirstPaint(nullptr, [this] { prepareThenLoad(); });
     } else {
-      Dispatch::main([this] { LaunchPaint::afterFirstPaint(nullptr, [this] { load(); }); });
+      Dispatch::main([this] { LaunchPaint::afterFirstPaint(nullptr, [this] { prepareThenLoad(); }); });
     }
   }
 
@@ -36,6 +36,15 @@ class SystemPathSource : public PathSource {
   bool isPathKnown() const override { return known_; }
 
  private:
+  // Loading the module and the backends' libraries took the main thread 20-30 ms: a worker
+  // loads them, and the main thread then only makes the backend.
+  void prepareThenLoad() {
+    Dispatch::global([this] {
+      if (const networkmodule::Module* module = networkmodule::load(nullptr)) module->preparePath();
+      Dispatch::main([this] { load(); });
+    });
+  }
+
   // Main thread. Without the module or a backend the path stays usable, its interface
   // unknown (the module's loader says once why it is missing).
   void load() {
