@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -315,6 +316,45 @@ TEST(ProxySettingsTest, InterfacesAreTheUpOnesBesideLoopbackEachOnce) {
   std::sort(expected.begin(), expected.end());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, expected);
+}
+
+TEST(ProxySettingsTest, TheRecentListIsReadOnceAtOnceThenAgainOffTheCallersThreadWhenOld) {
+  ScopedVirtualTime time;
+  struct Reads {
+    std::mutex mutex;
+    QStringList names{"en0"};
+    std::vector<std::thread::id> threads;
+  };
+  auto reads = std::make_shared<Reads>();
+  ProxySettings::setSystemReaderForTesting([reads] {
+    std::lock_guard lock(reads->mutex);
+    reads->threads.push_back(std::this_thread::get_id());
+    return reads->names;
+  });
+  const auto count = [&] {
+    std::lock_guard lock(reads->mutex);
+    return reads->threads.size();
+  };
+  const auto change = [&](const QStringList& names) {
+    std::lock_guard lock(reads->mutex);
+    reads->names = names;
+  };
+
+  EXPECT_EQ(ProxySettings::recentScopedInterfaceNames(), QStringList{"en0"});  // the first: at once
+  ASSERT_EQ(count(), 1u);
+  EXPECT_EQ(reads->threads[0], std::this_thread::get_id());
+  change({"en0", "utun3"});
+  time.scheduler.advance(ProxySettings::kRecentMs - 1);
+  EXPECT_EQ(ProxySettings::recentScopedInterfaceNames(), QStringList{"en0"});  // still recent: not read
+  EXPECT_EQ(count(), 1u);
+  time.scheduler.advance(1);
+  // Old: answered as it is, read again elsewhere, and only once however often it is asked.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ProxySettings::recentScopedInterfaceNames(), QStringList{"en0"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ProxySettings::recentScopedInterfaceNames().size() == 2; }, 5000));
+  ASSERT_EQ(count(), 2u);
+  EXPECT_NE(reads->threads[1], std::this_thread::get_id());
+  EXPECT_EQ(ProxySettings::recentScopedInterfaceNames(), (QStringList{"en0", "utun3"}));
+  ProxySettings::setSystemReaderForTesting(nullptr);
 }
 
 TEST(NotificationCenter, DeliversByNameSenderAndContextLifetime) {

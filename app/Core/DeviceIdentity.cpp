@@ -156,7 +156,8 @@ QVariantMap headerParams() {
 }
 
 bool isVpnOn() {
-  for (const QString& name : platform::ProxySettings::scopedInterfaceNames()) {
+  // Asked by every event record: the interfaces as last read, never a wait for the kernel.
+  for (const QString& name : platform::ProxySettings::recentScopedInterfaceNames()) {
     if (name.contains(QLatin1String("tap")) || name.contains(QLatin1String("tun")) ||
         name.contains(QLatin1String("ppp")))
       return true;
