@@ -37,8 +37,8 @@ const QString kBanner2 = QStringLiteral(":/videos/index_banner2.mp4");
 constexpr int kRealTimeGuardMs = 60000;
 
 // The shipped clips are VP9 in MP4, decoded by GStreamer's good plugins; the service's clips
-// are H.264, decoded by its libav plugin. Without the media plugins scripts/setup installs
-// the machine cannot play them at all.
+// are H.264, decoded with OpenH264 in the video module. Without the media plugins
+// scripts/setup installs the machine cannot play them at all.
 bool canDecodeClip() {
   // (This backend lists neither MP4 among its containers nor VP9 among its codecs; it lists
   // H.264 once the libav plugin is in, which comes with the good plugins.)
