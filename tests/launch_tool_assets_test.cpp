@@ -28,8 +28,8 @@ TEST(LaunchAndToolAssets, PicturesAreShippedAtTheirSizeAndDrawSomething) {
   }
 }
 
-// Every clip we ship is VP9, which the good plugins decode: one H.264 clip of ours would load
-// the libav decoders and the libraries behind them for the rest of the run.
+// Every clip we ship is VP9, which the good plugins decode (the launch's clips need no second
+// decoder loaded beside the one the banner uses).
 TEST(LaunchAndToolAssets, ShippedClipsAreShortVP9MoviesOfTheirShape) {
   const struct {
     const char* name;

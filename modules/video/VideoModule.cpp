@@ -16,6 +16,8 @@
 #include <gst/video/video.h>
 #include <malloc.h>
 
+#include "modules/video/H264Decoder.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,6 +48,8 @@ bool initialise(QString* error) {
     ok = gst_init_check(nullptr, nullptr, &err);
     if (!ok) why = QStringLiteral("GStreamer cannot start: %1").arg(QString::fromUtf8(err ? err->message : "unknown"));
     g_clear_error(&err);
+    // Without it H.264 still plays, through the libav plugin and everything it loads.
+    if (ok && !registerH264Decoder()) qWarning("platform: the H.264 decoder cannot be registered");
   });
   if (!ok && error) *error = why;
   return ok;
