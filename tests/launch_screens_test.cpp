@@ -208,6 +208,51 @@ TEST_F(SplashScreen, ALoadedAdIsShownAndItsCloseOpensTheMainScreen) {
   EXPECT_TRUE(inMain());
 }
 
+TEST_F(SplashScreen, BehindAShownAdTheMainScreenIsMadeAheadAndItsCloseShowsThatOne) {
+  // With the new user's interstitial owed the main screen shows it as it loads: nothing is
+  // made ahead then.
+  for (const bool interstitialOwed : {false, true}) {
+    SCOPED_TRACE(interstitialOwed);
+    SetUp();
+    platform::UserDefaults::standard().set("shouldShowInterNew", interstitialOwed);
+    configure();
+    launch();
+    startAds();
+    // The application's own request, at its own scene, when the screen asks for the
+    // interstitial instead.
+    if (interstitialOwed) {
+      ASSERT_TRUE(QNMediationMgr::shared().requestAd("page_ad_splash", "application"));
+    }
+    time.scheduler.advance(300);
+    drainMainQueue();
+    ASSERT_EQ(AdNetwork::shared().showingAdUnit(), "unit-splash");
+    drainEvents();
+    auto* ahead = splash->findChild<IndexViewController*>();
+    EXPECT_FALSE(inMain());
+    if (interstitialOwed) {
+      EXPECT_EQ(ahead, nullptr);
+    } else {
+      ASSERT_NE(ahead, nullptr);
+      // Made and laid out at the window's size, but not on screen: it has not appeared.
+      ASSERT_TRUE(ahead->isViewLoaded());
+      EXPECT_EQ(ahead->view()->size(), window->size());
+      EXPECT_FALSE(ahead->view()->isVisible());
+      EXPECT_TRUE(events.named("homepage").empty());
+    }
+    ASSERT_TRUE(AdNetwork::shared().closeShowingAd());
+    time.scheduler.advance(0);
+    drainMainQueue();
+    ASSERT_TRUE(inMain());
+    if (!interstitialOwed) {
+      EXPECT_EQ(rootScreen(), ahead);
+      EXPECT_EQ(events.names("homepage"), QStringList{"homepage/show"});
+    }
+    EXPECT_TRUE(rootScreen()->view()->isVisible());
+    window = std::make_unique<platform::Window>();
+    drainEvents();
+  }
+}
+
 TEST_F(SplashScreen, ALoadFailureCutsTheWaitToHalfASecond) {
   struct Case {
     Outcome outcome;

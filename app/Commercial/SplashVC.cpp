@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include "Commercial/HotSplashAdVC.h"
 #include "Commercial/SplashView.h"
@@ -142,6 +143,26 @@ void SplashVC::showSplashAd() {
   }
   splashUIView->startProgress(0.5f, [] {});
   AppStatusMgr::shared().onActiveStatusChangeDelegate = nullptr;
+  prepareMainScreen();
+}
+
+void SplashVC::prepareMainScreen() {
+  // Made in the turn that closes the advertisement, the main screen, its feed's cells and
+  // their texts held the main thread 10 ms and more just before its first picture; made in a
+  // turn of its own while the advertisement shows, the close only puts it on screen. Not when
+  // the new user's interstitial is still owed: the main screen shows that as it loads.
+  if (!UtilsStore::getBool(QStringLiteral("hasShowGuide"), false) ||
+      UtilsStore::getBool(QStringLiteral("shouldShowInterNew"), true))
+    return;
+  QTimer::singleShot(0, this, [this] {
+    platform::Window* window = currentWindow();
+    if (enteredMain_ || preparedMain_ || !window) return;
+    platform::ViewController* main = HotSplashAdVC::makeMainScreen();
+    main->setParent(this);
+    preparedMain_ = main;
+    main->view()->resize(window->size());
+    main->layoutViewIfNeeded();
+  });
 }
 
 void SplashVC::onActiveStatusChange(bool active) {
@@ -157,7 +178,10 @@ void SplashVC::enterMain() {
   enteredMain_ = true;
   if (splashUIView && splashUIView->mTimer) splashUIView->mTimer->invalidate();
   platform::ViewController* next = nullptr;
-  if (UtilsStore::getBool(QStringLiteral("hasShowGuide"), false))
+  if (preparedMain_) {
+    next = preparedMain_;
+    next->setParent(nullptr);
+  } else if (UtilsStore::getBool(QStringLiteral("hasShowGuide"), false))
     next = HotSplashAdVC::makeMainScreen();
   else
     next = new GuidePageVC();

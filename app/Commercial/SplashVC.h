@@ -52,5 +52,8 @@ class SplashVC : public QNSplashUIViewController {
  private:
   // The clock over "splash_timeout", ending in enterMain.
   void startSplashClock();
+  // Behind the shown advertisement: the main screen made and laid out at the window's size.
+  void prepareMainScreen();
   bool enteredMain_ = false;
+  QPointer<platform::ViewController> preparedMain_;  // a child of this screen until it enters
 };
