@@ -227,6 +227,9 @@ TEST_F(SplashScreen, BehindAShownAdTheMainScreenIsMadeAheadAndItsCloseShowsThatO
     drainMainQueue();
     ASSERT_EQ(AdNetwork::shared().showingAdUnit(), "unit-splash");
     drainEvents();
+    EXPECT_EQ(splash->findChild<IndexViewController*>(), nullptr);  // not in the showing's turns
+    time.scheduler.advance(SplashVC::kPrepareMainAfterAdMs);
+    drainEvents();
     auto* ahead = splash->findChild<IndexViewController*>();
     EXPECT_FALSE(inMain());
     if (interstitialOwed) {

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPointer>
-#include <QTimer>
 
 #include "Commercial/HotSplashAdVC.h"
 #include "Commercial/SplashView.h"
@@ -149,12 +148,14 @@ void SplashVC::showSplashAd() {
 void SplashVC::prepareMainScreen() {
   // Made in the turn that closes the advertisement, the main screen, its feed's cells and
   // their texts held the main thread 10 ms and more just before its first picture; made in a
-  // turn of its own while the advertisement shows, the close only puts it on screen. Not when
-  // the new user's interstitial is still owed: the main screen shows that as it loads.
+  // turn of its own while the advertisement shows, the close only puts it on screen. A timer's
+  // turn, once the advertisement's first picture is drawn: a call queued from here would run
+  // in the same batch of posted events as the showing. Not when the new user's interstitial
+  // is still owed: the main screen shows that as it loads.
   if (!UtilsStore::getBool(QStringLiteral("hasShowGuide"), false) ||
       UtilsStore::getBool(QStringLiteral("shouldShowInterNew"), true))
     return;
-  QTimer::singleShot(0, this, [this] {
+  platform::Scheduler::shared().after(this, kPrepareMainAfterAdMs, [this] {
     platform::Window* window = currentWindow();
     if (enteredMain_ || preparedMain_ || !window) return;
     platform::ViewController* main = HotSplashAdVC::makeMainScreen();

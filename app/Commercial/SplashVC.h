@@ -42,6 +42,8 @@ class SplashVC : public QNSplashUIViewController {
   void onActiveStatusChange(bool active);
 
   bool hasEnteredMain() const { return enteredMain_; }
+  // How long after the advertisement shows the main screen is made behind it.
+  static constexpr int kPrepareMainAfterAdMs = 100;
 
  protected:
   void viewDidLoad() override;
