@@ -117,7 +117,8 @@ TEST(ImageViewTest, ShrunkPicturesFollowTheirSourceAcrossViews) {
 
 TEST(ImageViewTest, ShrinkingAveragesTheAreaUnderEachPixel) {
   // Blocks of 3x3 and 2x2 source pixels each give their own colour, alpha premultiplied
-  // whatever the source's format; a pixel over half a transparent block is half as opaque.
+  // whatever the source's format (a picture that is not premultiplied is averaged by the view
+  // itself, the others by Qt); a pixel over half a transparent block is half as opaque.
   const struct {
     QImage::Format format;
     QRgb pixel;
@@ -126,7 +127,7 @@ TEST(ImageViewTest, ShrinkingAveragesTheAreaUnderEachPixel) {
       {QImage::Format_ARGB32, qRgba(255, 0, 0, 128), qRgba(128, 0, 0, 128)},
       {QImage::Format_ARGB32_Premultiplied, qRgba(0, 100, 0, 200), qRgba(0, 100, 0, 200)},
       {QImage::Format_RGB32, qRgb(10, 20, 30), qRgb(10, 20, 30)},
-      {QImage::Format_RGB888, qRgb(10, 20, 30), qRgb(10, 20, 30)},  // through Qt's own scaling
+      {QImage::Format_RGB888, qRgb(10, 20, 30), qRgb(10, 20, 30)},
   };
   for (const auto& c : blocks) {
     SCOPED_TRACE(int(c.format));

@@ -207,10 +207,10 @@ std::vector<Span> spans(int from, int to) {
 }  // namespace
 
 QImage shrinkPicture(const QImage& img, const QSize& pixels) {
-  const QImage::Format format = img.format();
-  const bool direct = format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied ||
-                      format == QImage::Format_RGB32;
-  if (img.isNull() || pixels.isEmpty() || pixels.width() > img.width() || pixels.height() > img.height() || !direct) {
+  // Qt's smooth scaling reads premultiplied and opaque 32-bit pictures as they are, spread over
+  // its threads when large; only a picture that is not premultiplied is averaged here.
+  if (img.format() != QImage::Format_ARGB32 || pixels.isEmpty() || pixels.width() > img.width() ||
+      pixels.height() > img.height()) {
     QImage out = img.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(img.devicePixelRatio());
@@ -231,10 +231,7 @@ QImage shrinkPicture(const QImage& img, const QSize& pixels) {
     for (int y = sy.first; y <= sy.last; ++y) {
       const float wy = y == sy.first ? sy.firstWeight : (y == sy.last ? sy.lastWeight : 1.0f);
       const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-      for (int x = 0; x < sw; ++x)
-        row[size_t(x)] = format == QImage::Format_ARGB32   ? qPremultiply(line[x])
-                         : format == QImage::Format_RGB32 ? (line[x] | 0xff000000u)
-                                                          : line[x];
+      for (int x = 0; x < sw; ++x) row[size_t(x)] = qPremultiply(line[x]);
       float* s = sum.data();
       for (const Span& sx : xs) {
         float a = 0, r = 0, g = 0, b = 0;

@@ -108,8 +108,8 @@ class ImageView : public QWidget {
 void drawUnscaled(QPainter& p, const QPointF& at, const QImage& img);
 
 // `img` shrunk to `pixels` (no larger than it either way) by averaging the source area under
-// each pixel, premultiplied, its ratio kept. 32-bit pictures with or without alpha are read as
-// they are, premultiplied on the way; other formats go through Qt's smooth scaling.
+// each pixel, premultiplied, its ratio kept. A 32-bit picture that is not premultiplied is read
+// as it is, premultiplied row by row on the way; other formats go through Qt's smooth scaling.
 QImage shrinkPicture(const QImage& img, const QSize& pixels);
 
 }  // namespace platform
