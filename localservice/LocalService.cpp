@@ -367,6 +367,12 @@ class TricklingSocket : public QTcpSocket {
 
  private:
   void sendOne() {
+    // A client that went away (a user leaving a slow job) closed this socket: writing past
+    // the close goes into a buffer that is no longer there.
+    if (state() != QAbstractSocket::ConnectedState || !isWritable()) {
+      timer_->stop();
+      return;
+    }
     if (sent_ >= pending_.size()) return;
     QTcpSocket::writeData(pending_.constData() + sent_++, 1);
     flush();

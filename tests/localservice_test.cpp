@@ -13,7 +13,9 @@
 #include <QSignalSpy>
 #include <QPainter>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "BuildSettings.h"
 #include "envelope/Envelope.h"
@@ -375,6 +377,29 @@ TEST(LocalServiceBadReplies, EachGoesToItsTargetAndALargeAnswerStaysValid) {
   player->play();
   ASSERT_TRUE(processEventsUntil([&] { return !player->currentFrame().isNull() || !failures.isEmpty(); }, 15000));
   EXPECT_TRUE(failures.isEmpty());
+}
+
+// Clients that walk away from a trickled answer (a user leaving a job that takes too long):
+// the service goes on trickling to nobody, never into a socket already closed, and answers
+// the next client.
+TEST(LocalServiceTrickle, ClientsLeavingMidAnswerLeaveTheServiceServing) {
+  ServiceHarness h;
+  ASSERT_TRUE(h.started);
+  h.service.setTrickle({Operation::Picture}, 1);
+  const QUrl base(h.service.baseUrl());
+  for (int i = 0; i < 40; ++i) {
+    QTcpSocket client;
+    client.connectToHost(base.host(), quint16(base.port()));
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("GET /pictures/cover/101.jpg HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(client.waitForReadyRead(5000));
+    // Gone after a few bytes: half of them closed, half cut off at once.
+    if (i % 2) client.abort(); else client.disconnectFromHost();
+    QTest::qWait(i % 5);
+  }
+  QTest::qWait(100);
+  h.service.setTrickle({});
+  EXPECT_FALSE(download(h.url("/pictures/cover/101.jpg")).isNull());
 }
 
 TEST(LocalServiceUploads, ConfirmsOnlyAHeadFollowedByRecords) {
