@@ -1,0 +1,102 @@
+// Pictures kept as pixels ready to paint: what is written reads back pixel for pixel, a bad
+// file is no picture, and the launch picture built in that form is what its SVG draws and
+// is painted from the program's own pages.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QResource>
+#include <QTemporaryDir>
+
+#include "platform/ui/ImageAssets.h"
+#include "platform/ui/PixelPicture.h"
+
+using namespace platform;
+
+namespace {
+
+QImage gradient(QImage::Format format, int alpha) {
+  QImage image(37, 23, format);  // odd sizes: rows are not padded
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  QLinearGradient g(0, 0, 37, 23);
+  g.setColorAt(0, QColor(10, 200, 30, alpha));
+  g.setColorAt(1, QColor(250, 20, 90, alpha));
+  p.fillRect(image.rect(), g);
+  return image;
+}
+
+QString written(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return path;
+}
+
+}  // namespace
+
+TEST(PixelPicture, WhatIsWrittenReadsBackPixelForPixel) {
+  QTemporaryDir dir;
+  const struct {
+    const char* what;
+    QImage picture;
+    QImage::Format kept;
+  } cases[] = {
+      {"opaque, kept as a plain copy", gradient(QImage::Format_ARGB32_Premultiplied, 255), QImage::Format_RGB32},
+      {"see-through", gradient(QImage::Format_ARGB32_Premultiplied, 120), QImage::Format_ARGB32_Premultiplied},
+      {"three bytes a pixel", gradient(QImage::Format_RGB888, 255), QImage::Format_RGB32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage read = readPixelPicture(written(dir, c.what, pixelPictureBytes(c.picture)), 2);
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.format(), c.kept);
+    EXPECT_EQ(read.devicePixelRatio(), 2.0);
+    EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), c.picture.convertToFormat(QImage::Format_ARGB32));
+  }
+  EXPECT_TRUE(pixelPictureBytes(QImage()).isEmpty());
+}
+
+TEST(PixelPicture, ABadFileIsNoPicture) {
+  QTemporaryDir dir;
+  const QByteArray good = pixelPictureBytes(gradient(QImage::Format_ARGB32_Premultiplied, 120));
+  QByteArray otherMagic = good, indexed = good, noWidth = good;
+  otherMagic[0] = 'Q';
+  indexed[12] = char(QImage::Format_Indexed8);
+  noWidth[4] = noWidth[5] = 0;
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {{"empty", {}},
+               {"head only", good.left(16)},
+               {"a row short", good.chopped(37 * 4)},
+               {"a byte long", good + 'x'},
+               {"another kind of file", otherMagic},
+               {"a format of one byte a pixel", indexed},
+               {"no width", noWidth}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(readPixelPicture(written(dir, c.what, c.bytes), 1).isNull());
+  }
+  EXPECT_TRUE(readPixelPicture(dir.filePath("missing"), 1).isNull());
+  EXPECT_FALSE(readPixelPicture(written(dir, "good", good), 1).isNull());
+}
+
+TEST(PixelPicture, TheBuiltInLaunchPictureIsItsVectorPictureReadInPlace) {
+  const QString path = QStringLiteral(":/images/launchBg@1x.pixels");
+  const QImage built = readPixelPicture(path, 1);
+  ASSERT_FALSE(built.isNull());
+  const QImage drawn = drawVectorPicture(QStringLiteral(":/images/launchBg.svg"), 1);
+  ASSERT_FALSE(drawn.isNull());
+  EXPECT_EQ(built.convertToFormat(drawn.format()), drawn) << "built from another version of the picture";
+  // Stored uncompressed and not copied: painting it reads the program's pages.
+  const QResource resource(path);
+  EXPECT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+  EXPECT_EQ(built.constBits(), resource.data() + 16);
+  // At the display's density of 1 the asset is that picture, taken ahead or not.
+  EXPECT_EQ(imageNamed(QStringLiteral("launchBg")).constBits(), built.constBits());
+  prefetchImage(QStringLiteral("launchBg"));
+  EXPECT_EQ(imageNamed(QStringLiteral("launchBg")).constBits(), built.constBits());
+}

@@ -1,0 +1,35 @@
+// Build step: draws a vector picture at a scale and writes it as pixels ready to paint
+// (platform/ui/PixelPicture.h), for the pictures a launch shows at once.
+//
+//   pellora_draw_pixels <picture.svg> <scale> <out.pixels>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <cstdio>
+
+#include "platform/ui/PixelPicture.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  bool ok = false;
+  const double scale = args.size() == 4 ? args[2].toDouble(&ok) : 0;
+  if (!ok || scale <= 0) {
+    std::fprintf(stderr, "usage: pellora_draw_pixels <picture.svg> <scale> <out.pixels>\n");
+    return 2;
+  }
+  const QByteArray bytes = platform::pixelPictureBytes(platform::drawVectorPicture(args[1], scale));
+  if (bytes.isEmpty()) {
+    std::fprintf(stderr, "pellora_draw_pixels: %s cannot be drawn\n", qPrintable(args[1]));
+    return 1;
+  }
+  QSaveFile out(args[3]);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    std::fprintf(stderr, "pellora_draw_pixels: %s cannot be written\n", qPrintable(args[3]));
+    return 1;
+  }
+  return 0;
+}
