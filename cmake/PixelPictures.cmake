@@ -1,12 +1,18 @@
-# The vector pictures a launch shows at once, drawn at build time as pixels ready to paint
-# (platform/ui/PixelPicture.h) and built in uncompressed beside the SVG as
-# ":/images/<name>@<scale>x.pixels": the first paint copies them from the program's pages
-# instead of waiting for a worker to draw them into fresh memory. Drawn at scale 1, the
-# density of a desktop screen; at any other scale the SVG is drawn as before.
+# The pictures a launch shows at once, written at build time as pixels ready to paint
+# (platform/ui/PixelPicture.h) and built in uncompressed: the first paint copies them from
+# the program's pages instead of waiting for a worker to draw or decode them into fresh
+# memory.
+# - Vector pictures, beside their SVG as ":/images/<name>@1x.pixels": drawn at scale 1, the
+#   density of a desktop screen; at any other scale the SVG is drawn as before.
+# - Posters of clips, beside the JPEG as ":/videos/<name>.poster.pixels" (needs
+#   VIDEO_POSTER_DIR, from VideoPosters.cmake).
 #
-# Sets PIXEL_PICTURE_DIR (the folder) and PIXEL_PICTURE_FILES (the pictures).
+# Sets PIXEL_PICTURE_DIR and PIXEL_PICTURE_FILES (the vector pictures), PIXEL_POSTER_DIR
+# and PIXEL_POSTER_FILES (the posters).
 
 set(PIXEL_PICTURES launchBg)
+# The guide's welcome clip: the first launch's first picture.
+set(PIXEL_POSTERS guide_hellow)
 
 add_executable(pellora_draw_pixels tools/draw_pixels.cpp platform/ui/PixelPicture.cpp)
 target_include_directories(pellora_draw_pixels PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -25,4 +31,18 @@ foreach(_name ${PIXEL_PICTURES})
     COMMENT "Drawing ${_name} as pixels"
     VERBATIM)
   list(APPEND PIXEL_PICTURE_FILES ${_pixels})
+endforeach()
+
+set(PIXEL_POSTER_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-pixel-posters)
+set(PIXEL_POSTER_FILES "")
+file(MAKE_DIRECTORY ${PIXEL_POSTER_DIR})
+foreach(_name ${PIXEL_POSTERS})
+  set(_jpeg ${VIDEO_POSTER_DIR}/${_name}.poster.jpg)
+  set(_pixels ${PIXEL_POSTER_DIR}/${_name}.poster.pixels)
+  add_custom_command(OUTPUT ${_pixels}
+    COMMAND pellora_draw_pixels ${_jpeg} 1 ${_pixels}
+    DEPENDS pellora_draw_pixels ${_jpeg}
+    COMMENT "Writing the poster of ${_name} as pixels"
+    VERBATIM)
+  list(APPEND PIXEL_POSTER_FILES ${_pixels})
 endforeach()

@@ -1,6 +1,7 @@
 // Pictures kept as pixels ready to paint: what is written reads back pixel for pixel, a bad
-// file is no picture, and the launch picture built in that form is what its SVG draws and
-// is painted from the program's own pages.
+// file is no picture, and the launch picture and the welcome clip's poster built in that
+// form are what their SVG draws or their picture file holds, painted from the program's
+// own pages.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QResource>
 #include <QTemporaryDir>
 
+#include "platform/media/VideoClip.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/PixelPicture.h"
 
@@ -99,4 +101,22 @@ TEST(PixelPicture, TheBuiltInLaunchPictureIsItsVectorPictureReadInPlace) {
   EXPECT_EQ(imageNamed(QStringLiteral("launchBg")).constBits(), built.constBits());
   prefetchImage(QStringLiteral("launchBg"));
   EXPECT_EQ(imageNamed(QStringLiteral("launchBg")).constBits(), built.constBits());
+}
+
+TEST(PixelPicture, TheBuiltInWelcomePosterIsItsPictureFileReadInPlace) {
+  const QString clip = QStringLiteral(":/videos/guide_hellow.mp4");
+  const QString path = QStringLiteral(":/videos/guide_hellow.poster.pixels");
+  const QImage built = readPixelPicture(path, 1);
+  ASSERT_FALSE(built.isNull());
+  EXPECT_EQ(built, QImage(VideoClip::posterPath(clip))) << "built from another version of the poster";
+  const auto load = [&] {
+    QObject context;
+    VideoClip::Poster poster = VideoClip::loadPoster(clip, &context, [](const QImage&) {});
+    EXPECT_TRUE(poster.kept);
+    return poster.picture.get();
+  };
+  // Loaded, read ahead or not, the poster is those pixels where the program keeps them.
+  EXPECT_EQ(load().constBits(), QResource(path).data() + 16);
+  VideoClip::readPosterAhead(clip);
+  EXPECT_EQ(load().constBits(), QResource(path).data() + 16);
 }

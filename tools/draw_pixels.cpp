@@ -1,10 +1,12 @@
-// Build step: draws a vector picture at a scale and writes it as pixels ready to paint
-// (platform/ui/PixelPicture.h), for the pictures a launch shows at once.
+// Build step: writes a picture as pixels ready to paint (platform/ui/PixelPicture.h), for the
+// pictures a launch shows at once: a vector picture drawn at the scale given, any other
+// picture (a clip's poster) as it is decoded.
 //
-//   pellora_draw_pixels <picture.svg> <scale> <out.pixels>
+//   pellora_draw_pixels <picture.svg | picture> <scale> <out.pixels>
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -18,10 +20,12 @@ int main(int argc, char** argv) {
   bool ok = false;
   const double scale = args.size() == 4 ? args[2].toDouble(&ok) : 0;
   if (!ok || scale <= 0) {
-    std::fprintf(stderr, "usage: pellora_draw_pixels <picture.svg> <scale> <out.pixels>\n");
+    std::fprintf(stderr, "usage: pellora_draw_pixels <picture.svg | picture> <scale> <out.pixels>\n");
     return 2;
   }
-  const QByteArray bytes = platform::pixelPictureBytes(platform::drawVectorPicture(args[1], scale));
+  const QImage picture =
+      args[1].endsWith(QLatin1String(".svg")) ? platform::drawVectorPicture(args[1], scale) : QImage(args[1]);
+  const QByteArray bytes = platform::pixelPictureBytes(picture);
   if (bytes.isEmpty()) {
     std::fprintf(stderr, "pellora_draw_pixels: %s cannot be drawn\n", qPrintable(args[1]));
     return 1;
