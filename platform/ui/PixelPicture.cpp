@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -41,6 +42,21 @@ bool opaque(const QImage& image) {
       if (qAlpha(row[x]) != 255) return false;
   }
   return true;
+}
+
+struct PageSpan {
+  const uchar* begin;
+  qsizetype size;
+};
+
+// The whole pages within a span of the program's read-only pages are dropped from the
+// process's resident memory; they are read from the file again if touched.
+void letGoOfPages(void* info) {
+  std::unique_ptr<PageSpan> span(static_cast<PageSpan*>(info));
+  const auto page = quintptr(sysconf(_SC_PAGESIZE));
+  const quintptr first = (reinterpret_cast<quintptr>(span->begin) + page - 1) & ~(page - 1);
+  const quintptr end = (reinterpret_cast<quintptr>(span->begin) + quintptr(span->size)) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), size_t(end - first), MADV_DONTNEED);
 }
 
 }  // namespace
@@ -105,9 +121,17 @@ QImage readPixelPicture(const QString& path, qreal scale) {
   if (width == 0 || height == 0 || width > 16384 || height > 16384 || !fourBytesAPixel(format) ||
       size != kHeadBytes + qint64(width) * 4 * height)
     return {};
-  // Over the resource's pages, read-only: painting it reads them where they are.
-  QImage image(data + kHeadBytes, int(width), int(height), qsizetype(width) * 4, format);
-  if (!owned.isEmpty()) image = image.copy();
+  const qsizetype row = qsizetype(width) * 4;
+  QImage image;
+  if (owned.isEmpty()) {
+    // Over the resource's pages, read-only: painting it reads them where they are. When the
+    // picture goes, its pages leave the process's resident memory (they are read from the
+    // program's file again if it is wanted again), as the decoded picture's memory would.
+    image = QImage(data + kHeadBytes, int(width), int(height), row, format, &letGoOfPages,
+                   new PageSpan{data + kHeadBytes, row * height});
+  } else {
+    image = QImage(data + kHeadBytes, int(width), int(height), row, format).copy();
+  }
   image.setDevicePixelRatio(scale);
   return image;
 }
