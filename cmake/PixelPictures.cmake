@@ -4,19 +4,23 @@
 # memory.
 # - Vector pictures, beside their SVG as ":/images/<name>@1x.pixels": drawn at scale 1, the
 #   density of a desktop screen; at any other scale the SVG is drawn as before.
+# - First frames of vector animations, beside the animation as
+#   ":/animations/<name>@1x.first.pixels": drawn at scale 1 as the player draws them.
 # - Posters of clips, beside the JPEG as ":/videos/<name>.poster.pixels" (needs
 #   VIDEO_POSTER_DIR, from VideoPosters.cmake).
 #
-# Sets PIXEL_PICTURE_DIR and PIXEL_PICTURE_FILES (the vector pictures), PIXEL_POSTER_DIR
-# and PIXEL_POSTER_FILES (the posters).
+# Sets PIXEL_PICTURE_DIR and PIXEL_PICTURE_FILES (the vector pictures), PIXEL_FRAME_DIR
+# and PIXEL_FRAME_FILES (the first frames), PIXEL_POSTER_DIR and PIXEL_POSTER_FILES (the
+# posters).
 
 set(PIXEL_PICTURES launchBg)
+# The splash's logo.
+set(PIXEL_FIRST_FRAMES logo)
 # The guide's welcome clip: the first launch's first picture.
 set(PIXEL_POSTERS guide_hellow)
 
-add_executable(pellora_draw_pixels tools/draw_pixels.cpp platform/ui/PixelPicture.cpp)
-target_include_directories(pellora_draw_pixels PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(pellora_draw_pixels PRIVATE Qt6::Gui Qt6::Svg)
+add_executable(pellora_draw_pixels tools/draw_pixels.cpp)
+target_link_libraries(pellora_draw_pixels PRIVATE pellora_platform)
 target_compile_options(pellora_draw_pixels PRIVATE ${PELLORA_WARNINGS})
 
 set(PIXEL_PICTURE_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-pixels)
@@ -45,4 +49,18 @@ foreach(_name ${PIXEL_POSTERS})
     COMMENT "Writing the poster of ${_name} as pixels"
     VERBATIM)
   list(APPEND PIXEL_POSTER_FILES ${_pixels})
+endforeach()
+
+set(PIXEL_FRAME_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-pixel-frames)
+set(PIXEL_FRAME_FILES "")
+file(MAKE_DIRECTORY ${PIXEL_FRAME_DIR})
+foreach(_name ${PIXEL_FIRST_FRAMES})
+  set(_json ${CMAKE_CURRENT_SOURCE_DIR}/resources/animations/${_name}.json)
+  set(_pixels ${PIXEL_FRAME_DIR}/${_name}@1x.first.pixels)
+  add_custom_command(OUTPUT ${_pixels}
+    COMMAND pellora_draw_pixels ${_json} 1 ${_pixels}
+    DEPENDS pellora_draw_pixels ${_json}
+    COMMENT "Drawing the first frame of ${_name} as pixels"
+    VERBATIM)
+  list(APPEND PIXEL_FRAME_FILES ${_pixels})
 endforeach()

@@ -1,7 +1,7 @@
 // Pictures kept as pixels ready to paint: what is written reads back pixel for pixel, a bad
-// file is no picture, and the launch picture and the welcome clip's poster built in that
-// form are what their SVG draws or their picture file holds, painted from the program's
-// own pages.
+// file is no picture, and the launch picture, the logo's first frame and the welcome clip's
+// poster built in that form are what their SVG or animation draws or their picture file
+// holds, painted from the program's own pages.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <QResource>
 #include <QTemporaryDir>
 
+#include "platform/media/VectorAnimationPlayer.h"
 #include "platform/media/VideoClip.h"
 #include "platform/ui/ImageAssets.h"
 #include "platform/ui/PixelPicture.h"
@@ -119,4 +120,29 @@ TEST(PixelPicture, TheBuiltInWelcomePosterIsItsPictureFileReadInPlace) {
   EXPECT_EQ(load().constBits(), QResource(path).data() + 16);
   VideoClip::readPosterAhead(clip);
   EXPECT_EQ(load().constBits(), QResource(path).data() + 16);
+}
+
+TEST(PixelPicture, TheBuiltInFirstFrameOfTheLogoIsItsFrameAndTheRestIsDrawn) {
+  const QString path = QStringLiteral(":/animations/logo@1x.first.pixels");
+  const QImage built = readPixelPicture(path, 1);
+  ASSERT_FALSE(built.isNull());
+  const QSize pixels = VectorAnimationPlayer::make(QStringLiteral("logo"))->animationSize();
+  ASSERT_EQ(built.size(), pixels);
+  EXPECT_EQ(built.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            VectorAnimationPlayer::make(QStringLiteral("logo"))->renderFrame(pixels))
+      << "built from another version of the animation";
+
+  // A player read ahead at scale 1 shows those pixels in place first, then draws its frames.
+  VectorAnimationPlayer::prefetch(QStringLiteral("logo"), 1);
+  const auto player = VectorAnimationPlayer::make(QStringLiteral("logo"));
+  const QImage first = player->renderFrame(pixels);
+  EXPECT_EQ(first.constBits(), QResource(path).data() + 16);
+  player->setCurrentProgress(0.5);
+  const QImage later = player->renderFrame(pixels);
+  EXPECT_NE(later.constBits(), first.constBits());
+  EXPECT_NE(later, first);
+  // At another scale the frame is drawn.
+  VectorAnimationPlayer::prefetch(QStringLiteral("logo"), 2);
+  const QImage twice = VectorAnimationPlayer::make(QStringLiteral("logo"))->renderFrame(pixels * 2);
+  EXPECT_EQ(twice.size(), pixels * 2);
 }

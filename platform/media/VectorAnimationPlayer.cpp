@@ -15,6 +15,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/PixelPicture.h"
 
 namespace platform {
 namespace {
@@ -42,6 +43,12 @@ std::unique_ptr<rlottie::Animation> parse(const QByteArray& json, const QString&
 }
 
 QString bundlePath(const QString& name) { return QStringLiteral(":/animations/%1.json").arg(name); }
+
+// The first frame drawn at build time at `pixels` (see PixelPicture.h), if there is one.
+QImage builtFirstFrame(const QString& name, const QSize& pixels) {
+  QImage frame = readPixelPicture(QStringLiteral(":/animations/%1@1x.first.pixels").arg(name), 1);
+  return frame.size() == pixels ? frame : QImage();
+}
 
 // An animation read ahead of its player, and its first frame being drawn on the same worker:
 // the player may start as soon as the animation is read, and waits for that drawing before
@@ -189,8 +196,13 @@ void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
     size_t w = 0, h = 0;
     animation->size(w, h);
     const QSize pixels(int(std::ceil(double(w) * scale)), int(std::ceil(double(h) * scale)));
-    QImage frame;
-    if (!pixels.isEmpty()) drawFrame(*animation, 0, pixels, frame);
+    // One drawn at build time is taken as it is, its pages mapped in here rather than by
+    // the paint that shows it.
+    QImage frame = builtFirstFrame(name, pixels);
+    if (!frame.isNull())
+      mapInPixels(frame);
+    else if (!pixels.isEmpty())
+      drawFrame(*animation, 0, pixels, frame);
     drawn.set_value(std::move(frame));
   });
   // One the launch did not take by its first picture is let go then.
