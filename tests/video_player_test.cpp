@@ -23,6 +23,9 @@
 #include "platform/media/VideoClip.h"
 #include "platform/media/VideoModule.h"
 #include "platform/media/VideoPlayer.h"
+#ifdef PELLORA_HAVE_LOCALSERVICE
+#include "localservice/DemoContent.h"
+#endif
 #include "support/ResidentMemory.h"
 #include "support/ScopedShared.h"
 
@@ -285,40 +288,53 @@ TEST(VideoPlayerTest, AHiddenClipLetsGoOfItsPipelineThreadsAndMemoryAndComesBack
 // Every pipeline let go hands back all it held. Two clips taking turns open a new pipeline
 // for each turn; one that stayed behind (its decoder, its pool of pictures) cost a couple of
 // megabytes a turn, for as long as the process ran. Counted in what the allocator has handed
-// out and not taken back, which what it keeps for later reuse does not blur.
+// out and not taken back, which what it keeps for later reuse does not blur. For each of the
+// decoders in use: the shipped clips' (VP9) and the service's (H.264).
 TEST(VideoModuleTest, PipelinesLetGoHoldNothingAfterwards) {
   if (!canDecodeClip()) GTEST_SKIP() << "no H.264/MP4 decoder in Qt Multimedia's backend (run scripts/setup)";
   QString why;
   const videomodule::Module* module = videomodule::load(&why);
   ASSERT_NE(module, nullptr) << why.toStdString();
-  const QString file = VideoClip::playableFile(kBanner1, &why);
-  ASSERT_FALSE(file.isEmpty()) << why.toStdString();
+  QTemporaryDir dir;
+  QStringList files{VideoClip::playableFile(kBanner1, &why)};
+  ASSERT_FALSE(files.first().isEmpty()) << why.toStdString();
+#ifdef PELLORA_HAVE_LOCALSERVICE
+  {
+    QFile demo(dir.filePath(QStringLiteral("demo.mp4")));
+    ASSERT_TRUE(demo.open(QIODevice::WriteOnly));
+    demo.write(localservice::DemoContent::demoVideo(QStringLiteral("ai_cartoon")));
+    files << demo.fileName();
+  }
+#endif
   const auto inUse = [] {
     const struct mallinfo2 m = mallinfo2();
     return qint64(m.uordblks + m.hblkhd);
   };
-  const auto turn = [&] {
-    std::atomic<int> frames{0};
-    videomodule::PipelineEvents events;
-    events.frame = [&frames](const QImage&, qint64) { ++frames; };
-    std::unique_ptr<videomodule::Pipeline> pipeline = module->makePipeline(std::move(events));
-    QString error;
-    ASSERT_TRUE(pipeline->open(file, 0, QSize(390, 455), &error)) << error.toStdString();
-    pipeline->setPlaying(true);
-    QElapsedTimer guard;
-    guard.start();
-    while (frames < 5 && guard.elapsed() < kRealTimeGuardMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_GE(frames, 5);
-    pipeline.reset();
-    module->trim();
-  };
-  // The first turns load the decoders and fill the library's own lasting tables.
-  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(turn());
-  const qint64 settled = inUse();
-  for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(turn());
-  const qint64 grown = inUse() - settled;
-  RecordProperty("grown_kb", int(grown / 1024));
-  EXPECT_LT(grown, qint64(4) << 20) << "ten pipelines let go left " << grown / 1024 << " KiB behind";
+  for (const QString& file : std::as_const(files)) {
+    SCOPED_TRACE(file.toStdString());
+    const auto turn = [&] {
+      std::atomic<int> frames{0};
+      videomodule::PipelineEvents events;
+      events.frame = [&frames](const QImage&, qint64) { ++frames; };
+      std::unique_ptr<videomodule::Pipeline> pipeline = module->makePipeline(std::move(events));
+      QString error;
+      ASSERT_TRUE(pipeline->open(file, 0, QSize(390, 455), &error)) << error.toStdString();
+      pipeline->setPlaying(true);
+      QElapsedTimer guard;
+      guard.start();
+      while (frames < 5 && guard.elapsed() < kRealTimeGuardMs) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_GE(frames, 5);
+      pipeline.reset();
+      module->trim();
+    };
+    // The first turns load the decoders and fill the library's own lasting tables.
+    for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(turn());
+    const qint64 settled = inUse();
+    for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(turn());
+    const qint64 grown = inUse() - settled;
+    RecordProperty("grown_kb", int(grown / 1024));
+    EXPECT_LT(grown, qint64(4) << 20) << "ten pipelines let go left " << grown / 1024 << " KiB behind";
+  }
 }
 
 // A clip's poster is its first picture, taken once: kept beside the clip and read from there
