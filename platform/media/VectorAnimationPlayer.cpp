@@ -44,6 +44,25 @@ std::unique_ptr<rlottie::Animation> parse(const QByteArray& json, const QString&
 
 QString bundlePath(const QString& name) { return QStringLiteral(":/animations/%1.json").arg(name); }
 
+// The animation library starts a pool of rasterising threads, one per core, the first time
+// anything is drawn. A first frame drawn at build time leaves that to the next frame, drawn
+// in a paint on the main thread: a worker draws a one-pixel document instead, after it has
+// handed over its work.
+void startRasterThreads() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const auto dot = rlottie::Animation::loadFromData(
+        R"({"v":"5.7.0","fr":30,"ip":0,"op":1,"w":1,"h":1,"layers":[{"ty":4,"ind":1,"ip":0,"op":1,"st":0,)"
+        R"("ks":{},"shapes":[{"ty":"rc","p":{"a":0,"k":[0,0]},"s":{"a":0,"k":[1,1]},"r":{"a":0,"k":0}},)"
+        R"({"ty":"fl","c":{"a":0,"k":[0,0,0,1]},"o":{"a":0,"k":100}}]}]})",
+        "pellora-raster-threads", "", false);
+    if (!dot) return;
+    uint32_t pixel = 0;
+    rlottie::Surface surface(&pixel, 1, 1, 4);
+    dot->renderSync(0, surface, false);
+  });
+}
+
 // The first frame drawn at build time at `pixels` (see PixelPicture.h), if there is one.
 QImage builtFirstFrame(const QString& name, const QSize& pixels) {
   QImage frame = readPixelPicture(QStringLiteral(":/animations/%1@1x.first.pixels").arg(name), 1);
@@ -199,11 +218,13 @@ void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
     // One drawn at build time is taken as it is, its pages mapped in here rather than by
     // the paint that shows it.
     QImage frame = builtFirstFrame(name, pixels);
-    if (!frame.isNull())
+    const bool built = !frame.isNull();
+    if (built)
       mapInPixels(frame);
     else if (!pixels.isEmpty())
       drawFrame(*animation, 0, pixels, frame);
     drawn.set_value(std::move(frame));
+    if (built) startRasterThreads();
   });
   // One the launch did not take by its first picture is let go then.
   if (LaunchPaint::isHolding()) LaunchPaint::afterFirstPaint(nullptr, [name] { dropPrefetch(name); });
