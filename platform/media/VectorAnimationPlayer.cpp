@@ -6,6 +6,7 @@
 #include <rlottie.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -46,8 +47,8 @@ QString bundlePath(const QString& name) { return QStringLiteral(":/animations/%1
 
 // The animation library starts a pool of rasterising threads, one per core, the first time
 // anything is drawn. A first frame drawn at build time leaves that to the next frame, drawn
-// in a paint on the main thread: a worker draws a one-pixel document instead, after it has
-// handed over its work.
+// in a paint on the main thread: a worker draws a one-pixel document instead, once the
+// launch's first picture is up (not beside the work that picture waits for).
 void startRasterThreads() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -197,7 +198,9 @@ void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
     std::lock_guard lock(g_prefetchMutex);
     g_prefetches.push_back({name, read->get_future().share()});
   }
-  Dispatch::global([name, scale, read] {
+  // Whether the first frame handed over was drawn at build time.
+  auto built = std::make_shared<std::atomic<bool>>(false);
+  Dispatch::global([name, scale, read, built] {
     auto prepared = std::make_shared<Prepared>();
     const QString path = bundlePath(name);
     QFile file(path);
@@ -218,16 +221,21 @@ void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
     // One drawn at build time is taken as it is, its pages mapped in here rather than by
     // the paint that shows it.
     QImage frame = builtFirstFrame(name, pixels);
-    const bool built = !frame.isNull();
-    if (built)
+    if (!frame.isNull()) {
       mapInPixels(frame);
-    else if (!pixels.isEmpty())
+      *built = true;
+    } else if (!pixels.isEmpty()) {
       drawFrame(*animation, 0, pixels, frame);
+    }
     drawn.set_value(std::move(frame));
-    if (built) startRasterThreads();
   });
-  // One the launch did not take by its first picture is let go then.
-  if (LaunchPaint::isHolding()) LaunchPaint::afterFirstPaint(nullptr, [name] { dropPrefetch(name); });
+  // One the launch did not take by its first picture is let go then; after a first frame
+  // drawn at build time, the library's threads start then, on a worker.
+  if (LaunchPaint::isHolding())
+    LaunchPaint::afterFirstPaint(nullptr, [name, built] {
+      dropPrefetch(name);
+      if (*built) Dispatch::global(startRasterThreads);
+    });
 }
 
 VectorAnimationPlayer::~VectorAnimationPlayer() {
