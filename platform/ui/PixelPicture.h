@@ -1,7 +1,7 @@
 #pragma once
 // A picture kept as its pixels, ready to paint: a 16-byte head ("PXL1", then the width, the
 // height and the QImage format, each a little-endian 32-bit number), then the rows, 4 bytes
-// a pixel, without padding. The pictures a launch shows at once are drawn into this form at
+// a pixel in the building machine's byte order (the program's own), without padding. The pictures a launch shows at once are drawn into this form at
 // build time (tools/draw_pixels.cpp) and built in uncompressed: their first paint copies
 // them straight from the program's own pages, with no drawing, no decoding and no fresh
 // memory to fault in.
