@@ -3,7 +3,10 @@
 // and the animations the application ships.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSignalSpy>
+
+#include <cmath>
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/media/VectorAnimationPlayer.h"
@@ -303,6 +306,45 @@ TEST(VectorAnimationView, PaintsThePlayersPictureFittedAndFollowsItsFrames) {
   time.scheduler.advance(1000);
   EXPECT_NEAR(squareInRow(50), 177, 2);
   EXPECT_EQ(squareInRow(20), -1) << "nothing above the fitted picture";
+}
+
+// What the view shows is the player's frame where the animation lands, whether it lands on
+// whole pixels (copied as it is) or between them (resampled to its place).
+TEST(VectorAnimationView, ShowsTheFrameWhereItLandsOnWholeAndOnPartPixels) {
+  ScopedVirtualTime time;
+  const struct {
+    QSize view;
+    QRectF lands;
+  } cases[] = {
+      {{100, 30}, {0, 10, 100, 10}},      // on whole pixels, drawn at its own size
+      {{100, 31}, {0, 10.5, 100, 10}},    // half a pixel down
+      {{150, 40}, {0, 12.5, 150, 15}},    // scaled, between pixels
+      {{201, 30}, {0, 4.95, 201, 20.1}},  // a part pixel high: its frame resampled
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.view.width()).arg(c.view.height()).toStdString());
+    VectorAnimationView view(slider());
+    view.resize(c.view);
+    view.player()->setCurrentProgress(0.5);
+    ASSERT_EQ(view.animationRect(), c.lands);
+    QImage shot(c.view, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::transparent);
+    view.render(&shot, {}, {}, QWidget::DrawChildren);
+
+    // The frame resampled to its place, as the view would always draw it.
+    const QImage frame =
+        view.player()->renderFrame(QSize(int(std::ceil(c.lands.width())), int(std::ceil(c.lands.height()))));
+    ASSERT_FALSE(frame.isNull());
+    QImage expected(c.view, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(c.lands, frame);
+    }
+    EXPECT_NE(squareX(shot.copy(0, c.view.height() / 2 - 1, c.view.width(), 3)), -1);
+    EXPECT_EQ(shot, expected);
+  }
 }
 
 // Every Lottie document the application ships loads, has a length, changes as it plays and

@@ -6,6 +6,7 @@
 #include <rlottie.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LaunchPaint.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/PixelPicture.h"
 
 namespace platform {
 namespace {
@@ -42,6 +44,31 @@ std::unique_ptr<rlottie::Animation> parse(const QByteArray& json, const QString&
 }
 
 QString bundlePath(const QString& name) { return QStringLiteral(":/animations/%1.json").arg(name); }
+
+// The animation library starts a pool of rasterising threads, one per core, the first time
+// anything is drawn. A first frame drawn at build time leaves that to the next frame, drawn
+// in a paint on the main thread: a worker draws a one-pixel document instead, once the
+// launch's first picture is up (not beside the work that picture waits for).
+void startRasterThreads() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const auto dot = rlottie::Animation::loadFromData(
+        R"({"v":"5.7.0","fr":30,"ip":0,"op":1,"w":1,"h":1,"layers":[{"ty":4,"ind":1,"ip":0,"op":1,"st":0,)"
+        R"("ks":{},"shapes":[{"ty":"rc","p":{"a":0,"k":[0,0]},"s":{"a":0,"k":[1,1]},"r":{"a":0,"k":0}},)"
+        R"({"ty":"fl","c":{"a":0,"k":[0,0,0,1]},"o":{"a":0,"k":100}}]}]})",
+        "pellora-raster-threads", "", false);
+    if (!dot) return;
+    uint32_t pixel = 0;
+    rlottie::Surface surface(&pixel, 1, 1, 4);
+    dot->renderSync(0, surface, false);
+  });
+}
+
+// The first frame drawn at build time at `pixels` (see PixelPicture.h), if there is one.
+QImage builtFirstFrame(const QString& name, const QSize& pixels) {
+  QImage frame = readPixelPicture(QStringLiteral(":/animations/%1@1x.first.pixels").arg(name), 1);
+  return frame.size() == pixels ? frame : QImage();
+}
 
 // An animation read ahead of its player, and its first frame being drawn on the same worker:
 // the player may start as soon as the animation is read, and waits for that drawing before
@@ -171,7 +198,9 @@ void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
     std::lock_guard lock(g_prefetchMutex);
     g_prefetches.push_back({name, read->get_future().share()});
   }
-  Dispatch::global([name, scale, read] {
+  // Whether the first frame handed over was drawn at build time.
+  auto built = std::make_shared<std::atomic<bool>>(false);
+  Dispatch::global([name, scale, read, built] {
     auto prepared = std::make_shared<Prepared>();
     const QString path = bundlePath(name);
     QFile file(path);
@@ -189,12 +218,24 @@ void VectorAnimationPlayer::prefetch(const QString& name, qreal scale) {
     size_t w = 0, h = 0;
     animation->size(w, h);
     const QSize pixels(int(std::ceil(double(w) * scale)), int(std::ceil(double(h) * scale)));
-    QImage frame;
-    if (!pixels.isEmpty()) drawFrame(*animation, 0, pixels, frame);
+    // One drawn at build time is taken as it is, its pages mapped in here rather than by
+    // the paint that shows it.
+    QImage frame = builtFirstFrame(name, pixels);
+    if (!frame.isNull()) {
+      mapInPixels(frame);
+      *built = true;
+    } else if (!pixels.isEmpty()) {
+      drawFrame(*animation, 0, pixels, frame);
+    }
     drawn.set_value(std::move(frame));
   });
-  // One the launch did not take by its first picture is let go then.
-  if (LaunchPaint::isHolding()) LaunchPaint::afterFirstPaint(nullptr, [name] { dropPrefetch(name); });
+  // One the launch did not take by its first picture is let go then; after a first frame
+  // drawn at build time, the library's threads start then, on a worker.
+  if (LaunchPaint::isHolding())
+    LaunchPaint::afterFirstPaint(nullptr, [name, built] {
+      dropPrefetch(name);
+      if (*built) Dispatch::global(startRasterThreads);
+    });
 }
 
 VectorAnimationPlayer::~VectorAnimationPlayer() {

@@ -49,7 +49,14 @@ void VectorAnimationView::paintEvent(QPaintEvent*) {
   if (picture_.isNull()) return;
   QPainter p(this);
   p.setClipRect(rect());
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // A frame that lands pixel for pixel (the usual case: it is drawn at the pixels it fills)
+  // is copied as it is. Smoothing it would change nothing on screen, but it takes the raster
+  // engine off its plain copy onto a path that splits the picture over pool threads: at
+  // launch, the logo's first frame started them inside the first paint.
+  const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-6; };
+  const bool exact = picture_.size() == pixels && whole(target.x() * dpr) && whole(target.y() * dpr) &&
+                     whole(target.width() * dpr) && whole(target.height() * dpr);
+  if (!exact) p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.drawImage(target, picture_);
 }
 

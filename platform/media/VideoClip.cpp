@@ -17,6 +17,7 @@
 #include "platform/foundation/DurableFile.h"
 #include "platform/foundation/Folders.h"
 #include "platform/media/VideoModule.h"
+#include "platform/ui/PixelPicture.h"
 
 namespace platform::VideoClip {
 namespace {
@@ -68,6 +69,23 @@ std::shared_future<QImage> takePosterReadAhead(const QString& source) {
 bool isFresh(const QString& poster, const QString& clip) {
   const QFileInfo p(poster);
   return p.isFile() && p.size() > 0 && p.lastModified() >= QFileInfo(clip).lastModified();
+}
+
+// The poster kept for `source`: a built-in clip's may also be built in as pixels ready to
+// paint (see PixelPicture.h), read in place and its pages mapped in now, on this worker,
+// rather than by the paint that shows it; else the picture file beside the clip. Any thread.
+QImage readKeptPoster(const QString& source) {
+  if (isResource(source)) {
+    const QFileInfo clip(source);
+    QImage pixels = readPixelPicture(clip.path() + QLatin1Char('/') + clip.completeBaseName() +
+                                         QStringLiteral(".poster.pixels"),
+                                     1);
+    if (!pixels.isNull()) {
+      mapInPixels(pixels);
+      return pixels;
+    }
+  }
+  return QImage(posterPath(source));
 }
 
 // On the queue: the poster kept beside `clip`, else its first picture, then kept there.
@@ -144,7 +162,7 @@ Poster loadPoster(const QString& source, BoundContext context, std::function<voi
   Dispatch::global([source, finish, kept, ahead] {
     // Read where it is kept (a resource clip's is built in), else taken from the clip.
     if (kept) {
-      QImage image = ahead.valid() ? ahead.get() : QImage(posterPath(source));
+      QImage image = ahead.valid() ? ahead.get() : readKeptPoster(source);
       if (!image.isNull()) {
         finish(image);
         return;
@@ -172,7 +190,7 @@ void readPosterAhead(const QString& source) {
     if (g_ahead.contains(source)) return;
     g_ahead.insert(source, promise->get_future().share());
   }
-  Dispatch::global([source, promise] { promise->set_value(QImage(posterPath(source))); });
+  Dispatch::global([source, promise] { promise->set_value(readKeptPoster(source)); });
 }
 
 }  // namespace platform::VideoClip

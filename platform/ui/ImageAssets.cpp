@@ -3,8 +3,6 @@
 #include <QCache>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <QThread>
 
 #include <algorithm>
@@ -18,31 +16,21 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/LaunchPaint.h"
+#include "platform/ui/PixelPicture.h"
 
 namespace platform {
 namespace {
-
-QImage renderSvg(const QString& path, qreal scale) {
-  QSvgRenderer renderer(path);
-  if (!renderer.isValid()) return {};
-  const QSizeF points = renderer.defaultSize();
-  if (points.isEmpty()) return {};
-  QImage image(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale)),
-               QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) return {};
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    renderer.render(&p, QRectF(QPointF(0, 0), image.size()));
-  }
-  image.setDevicePixelRatio(scale);
-  return image;
-}
 
 // The pixel density of the display, as last read on the main thread (0 before).
 std::atomic<double> g_displayScale{0};
 
 QString svgPath(const QString& name) { return QStringLiteral(":/images/") + name + QStringLiteral(".svg"); }
+
+// The picture drawn at build time for `scale`, if there is one (see PixelPicture.h).
+QImage builtPixels(const QString& name, qreal scale) {
+  if (scale != std::round(scale)) return {};
+  return readPixelPicture(QStringLiteral(":/images/%1@%2x.pixels").arg(name).arg(int(scale)), scale);
+}
 
 // Pictures being drawn ahead of their first use.
 struct Prefetch {
@@ -101,7 +89,7 @@ QImage keep(const QString& name, qreal scale, QImage image) {
 // Draws the vector asset, or takes it from the small pictures already drawn. Any thread.
 QImage vectorImage(const QString& name, qreal scale) {
   if (std::optional<QImage> image = cachedPicture(name, scale)) return *std::move(image);
-  return keep(name, scale, renderSvg(svgPath(name), scale));
+  return keep(name, scale, drawVectorPicture(svgPath(name), scale));
 }
 
 }  // namespace
@@ -122,6 +110,7 @@ QImage imageNamed(const QString& name) {
       QImage image = prefetched->get();
       if (!image.isNull()) return image;
     }
+    if (QImage built = builtPixels(name, scale); !built.isNull()) return built;
     if (QFile::exists(svgPath(name))) {
       QImage image = vectorImage(name, scale);
       if (!image.isNull()) return image;
@@ -144,7 +133,15 @@ QImage imageNamed(const QString& name) {
 void prefetchImage(const QString& name) {
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || !QFile::exists(svgPath(name))) return;
   const qreal scale = assetScale();
-  auto draw = std::make_shared<std::packaged_task<QImage()>>([path = svgPath(name), scale] { return renderSvg(path, scale); });
+  // One drawn at build time is not drawn again: the worker only maps its pages in, so that
+  // the paint that shows it does not stop at each of them.
+  auto draw = std::make_shared<std::packaged_task<QImage()>>([name, path = svgPath(name), scale] {
+    if (QImage built = builtPixels(name, scale); !built.isNull()) {
+      mapInPixels(built);
+      return built;
+    }
+    return drawVectorPicture(path, scale);
+  });
   {
     std::lock_guard lock(g_prefetchMutex);
     g_prefetches.push_back({name, scale, draw->get_future().share()});

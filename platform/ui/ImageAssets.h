@@ -2,7 +2,8 @@
 // Pictures of the application's resources by asset name. Their size in points is the
 // asset's own; the device pixel ratio says how densely they are drawn. An asset is
 // ":/images/<name>.svg", drawn at assetScale(), or a PNG, ":/images/<name>@3x.png", "@2x" or
-// plain (one pixel a point). Any thread.
+// plain (one pixel a point). A vector asset the launch shows at once is also built in as its
+// pixels at scale 1 (see PixelPicture.h), taken as it is at that scale. Any thread.
 
 #include <QImage>
 #include <QString>
