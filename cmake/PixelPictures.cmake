@@ -23,44 +23,33 @@ add_executable(pellora_draw_pixels tools/draw_pixels.cpp)
 target_link_libraries(pellora_draw_pixels PRIVATE pellora_platform)
 target_compile_options(pellora_draw_pixels PRIVATE ${PELLORA_WARNINGS})
 
+# One picture: `source` drawn into `dir`/`file` at scale 1, appended to the list `files_var`.
+function(pellora_pixel_picture files_var dir file source comment)
+  set(_pixels ${dir}/${file})
+  add_custom_command(OUTPUT ${_pixels}
+    COMMAND pellora_draw_pixels ${source} 1 ${_pixels}
+    DEPENDS pellora_draw_pixels ${source}
+    COMMENT "${comment}"
+    VERBATIM)
+  set(${files_var} ${${files_var}} ${_pixels} PARENT_SCOPE)
+endfunction()
+
 set(PIXEL_PICTURE_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-pixels)
-set(PIXEL_PICTURE_FILES "")
-file(MAKE_DIRECTORY ${PIXEL_PICTURE_DIR})
-foreach(_name ${PIXEL_PICTURES})
-  set(_svg ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/${_name}.svg)
-  set(_pixels ${PIXEL_PICTURE_DIR}/${_name}@1x.pixels)
-  add_custom_command(OUTPUT ${_pixels}
-    COMMAND pellora_draw_pixels ${_svg} 1 ${_pixels}
-    DEPENDS pellora_draw_pixels ${_svg}
-    COMMENT "Drawing ${_name} as pixels"
-    VERBATIM)
-  list(APPEND PIXEL_PICTURE_FILES ${_pixels})
-endforeach()
-
 set(PIXEL_POSTER_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-pixel-posters)
-set(PIXEL_POSTER_FILES "")
-file(MAKE_DIRECTORY ${PIXEL_POSTER_DIR})
-foreach(_name ${PIXEL_POSTERS})
-  set(_jpeg ${VIDEO_POSTER_DIR}/${_name}.poster.jpg)
-  set(_pixels ${PIXEL_POSTER_DIR}/${_name}.poster.pixels)
-  add_custom_command(OUTPUT ${_pixels}
-    COMMAND pellora_draw_pixels ${_jpeg} 1 ${_pixels}
-    DEPENDS pellora_draw_pixels ${_jpeg}
-    COMMENT "Writing the poster of ${_name} as pixels"
-    VERBATIM)
-  list(APPEND PIXEL_POSTER_FILES ${_pixels})
-endforeach()
-
 set(PIXEL_FRAME_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated-pixel-frames)
+set(PIXEL_PICTURE_FILES "")
+set(PIXEL_POSTER_FILES "")
 set(PIXEL_FRAME_FILES "")
-file(MAKE_DIRECTORY ${PIXEL_FRAME_DIR})
+file(MAKE_DIRECTORY ${PIXEL_PICTURE_DIR} ${PIXEL_POSTER_DIR} ${PIXEL_FRAME_DIR})
+foreach(_name ${PIXEL_PICTURES})
+  pellora_pixel_picture(PIXEL_PICTURE_FILES ${PIXEL_PICTURE_DIR} ${_name}@1x.pixels
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/images/${_name}.svg "Drawing ${_name} as pixels")
+endforeach()
+foreach(_name ${PIXEL_POSTERS})
+  pellora_pixel_picture(PIXEL_POSTER_FILES ${PIXEL_POSTER_DIR} ${_name}.poster.pixels
+    ${VIDEO_POSTER_DIR}/${_name}.poster.jpg "Writing the poster of ${_name} as pixels")
+endforeach()
 foreach(_name ${PIXEL_FIRST_FRAMES})
-  set(_json ${CMAKE_CURRENT_SOURCE_DIR}/resources/animations/${_name}.json)
-  set(_pixels ${PIXEL_FRAME_DIR}/${_name}@1x.first.pixels)
-  add_custom_command(OUTPUT ${_pixels}
-    COMMAND pellora_draw_pixels ${_json} 1 ${_pixels}
-    DEPENDS pellora_draw_pixels ${_json}
-    COMMENT "Drawing the first frame of ${_name} as pixels"
-    VERBATIM)
-  list(APPEND PIXEL_FRAME_FILES ${_pixels})
+  pellora_pixel_picture(PIXEL_FRAME_FILES ${PIXEL_FRAME_DIR} ${_name}@1x.first.pixels
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/animations/${_name}.json "Drawing the first frame of ${_name} as pixels")
 endforeach()
